@@ -1,0 +1,120 @@
+#include "game/hra.h"
+#include "game/jazda.h"
+
+void cestuj(Hra &h) {
+    Den &d = h.d;
+    pis(h.k,
+        "Na cestovanie máš ešte %d %s. Posunieš sa ešte o nejaký\nten kilometrík? (A/N) > ",
+        d.hodiny, cas(d.hodiny));
+    d.c = static_cast<int16_t>(znak(h.k));
+    if (!ano(d.c)) {
+        text(h.k, "Máš recht. Aj oddychovať sa musí.\n");
+        freebuff(h.k);
+        return;
+    }
+    freebuff(h.k);
+
+    text(h.k, "Zvoľ dop. prostriedok. ");
+    if (d.vlak) text(h.k, "V.) Vlak ,");
+    if (d.bus) text(h.k, "B.) Bus ,");
+    text(h.k, "N.) Nohy. (");
+    if (d.vlak) text(h.k, "V/");
+    if (d.bus) text(h.k, "B/");
+    text(h.k, "N) > ");
+    d.c = static_cast<int16_t>(znak(h.k));
+    // A means not running today becomes a letter that names none.
+    if ((!d.bus && (d.c == 'b' || d.c == 'B')) || (!d.vlak && (d.c == 'v' || d.c == 'V')))
+        d.c = 'a';
+    freebuff(h.k);
+
+    pis(h.k, "Koľko hodín takto pôjdeš? (1 - %d) > ", d.hodiny);
+    auto hodin = cislo(h.k, INT16_MIN, INT16_MAX);
+    freebuff(h.k);
+    d.k = hodin ? static_cast<int16_t>(*hodin) : 0;  // not a number: a change of mind
+    if (d.k > d.hodiny) d.k = d.hodiny;
+    if (d.k <= 0) {
+        text(h.k, "Takže si si to rozmyslel...\n");
+        return;
+    }
+
+    switch (d.c) {
+    case 'B':
+    case 'b': autobus(h); break;
+    case 'V':
+    case 'v': vlakom(h); break;
+    case 'N':
+    case 'n': pesi(h); break;
+    default:
+        text(h.k, "Počkať... Ty si si vybral nejaký neexistujúci dop. prostriedok...\n");
+        text(h.k, "Takže nikam.\n");
+        break;
+    }
+}
+
+void autobus(Hra &h) {
+    Stav &s = h.s;
+    Den &d = h.d;
+    d.n = static_cast<int16_t>(random(h.r, 400));
+    d.rychlost = static_cast<float>((random(h.r, 901) + 200) / 10.0);
+    pis(h.k, "Autobus šiel priemernou rýchlosťou %.0f km/hod", static_cast<double>(d.rychlost));
+    d.bus = dostupne(s, d, d.buscena);
+
+    switch (vysledok(d.k, d.n, d.bus)) {
+    case Vysledok::dokoncena: {
+        double dlzka = km(d, d.k);
+        double suma = cena(d, d.k, d.buscena);
+        pis(h.k, ", takže si úspešne\nzdolal %.0f km a stálo ťa to %.0f peňazí.", dlzka, suma);
+        zaplat(s, suma);
+        prejdi(s, dlzka);
+        d.hodiny -= d.k;
+        s.cesta += d.k;
+        pripocitaj(s.bkm, dlzka);
+        s.energia -= static_cast<int16_t>(5 * d.k);
+        break;
+    }
+    case Vysledok::nehoda: {
+        // The breakdown refunds the fare.
+        double dlzka = km(d, d.n);
+        prejdi(s, dlzka);
+        pis(h.k, ". Avšak za %d %s sa mu začalo\nzozadu kadiť a vy ste museli predčasne ukončiť cestu.",
+            d.n, cas(d.n));
+        pis(h.k, " Prešli ste zatiaľ\n%.0f km. A vrátili ti cestovné, takže ťa to nestálo ani korunu.",
+            dlzka);
+        d.hodiny -= d.n;
+        s.cesta += d.n;
+        pripocitaj(s.bkm, dlzka);
+        s.energia -= static_cast<int16_t>(5 * d.n);
+        break;
+    }
+    case Vysledok::peniaze: {
+        // Fewer hours than chosen, so the count fits the 16-bit counters.
+        int16_t hodin = static_cast<int16_t>(d.bus);
+        double dlzka = km(d, hodin);
+        prejdi(s, dlzka);
+        pis(h.k, ", takže ti už nevyšli\npeniaze, cestoval si iba %d %s a prešiel %.0f km.", hodin,
+            cas(hodin), dlzka);
+        s.hotovost = 0;  // the change smaller than an hour's fare is gone too
+        s.cesta += hodin;
+        pripocitaj(s.bkm, dlzka);
+        d.hodiny -= hodin;
+        s.energia -= static_cast<int16_t>(5 * hodin);
+        break;
+    }
+    }
+}
+
+void pesi(Hra &h) {
+    Stav &s = h.s;
+    Den &d = h.d;
+    d.rychlost = static_cast<float>((random(h.r, 41) + 10) / 10.0);
+    double dlzka = km(d, d.k);
+    pis(h.k, "Nabral si priemernú rýchlosť %.1f km/hod a prekonal si úspešne %.0f km.\n",
+        static_cast<double>(d.rychlost), dlzka);
+    prejdi(s, dlzka);
+    d.hodiny -= d.k;
+    s.cesta += d.k;
+    pripocitaj(s.nkm, dlzka);
+    // Faster than 2 km an hour tires, slower rests.
+    s.energia = static_cast<int16_t>(static_cast<double>(s.energia) -
+                                     d.k * (static_cast<double>(d.rychlost) - 2.0) * 4.0);
+}

@@ -1,0 +1,51 @@
+#include "game/hra.h"
+
+static void den(Hra &h) {
+    h.s.den += 1;
+    zmaz(h.k);
+    h.d.hodiny = 12;
+    rano(h);
+    hladaj(h);
+    if (h.d.zarobok >= 20) robota(h);
+    if (h.d.hodiny > 0) {
+        cestuj(h);
+        if (h.basa) return;
+    }
+    vecer(h);
+    h.s.energia += 50;
+}
+
+static void hra(Hra &h) {
+    zmaz(h.k);
+    uvod(h);
+    text(h.k, "Pred cestou by si si mal nejaké peniaze z banky vytiahnuť.\n");
+    bankomat(h);  // free of hours and energy, and before any chance
+    randomize(h.r, h.hodinky());
+
+    do {
+        den(h);
+        if (h.basa) {
+            freebuff(h.k);
+            return;
+        }
+    } while (h.s.ostava > 0);
+
+    // The bet: 80 days or fewer wins it.
+    if (h.s.den <= 80)
+        h.s.hotovost += 25000;
+    else
+        h.s.hotovost -= 5000;
+    zaver(h);
+    koniec(h.k, h.subor, h.s.den, static_cast<long>(h.s.hotovost) + h.s.banka);
+    freebuff(h.k);
+}
+
+void hraj(Hra &h) {
+    try {
+        hra(h);
+    } catch (const KoniecVstupu &) {
+        // Input has ended: leave the screen as it is, on a line of its own.
+        text(h.k, "\n");
+    }
+    vyprazdni(h.k);
+}

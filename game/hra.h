@@ -1,0 +1,36 @@
+// One game: its state, day variables, chance and console, owned together so
+// that a test can play any number of games side by side.
+#pragma once
+
+#include <functional>
+
+#include "game/konzola.h"
+#include "game/stav.h"
+#include "topten/desat.h"
+
+struct Hra {
+    Stav s;
+    Den d;
+    Nahoda r;
+    Konzola k;
+    std::function<long long()> hodinky;  // the clock, in seconds, for the seed
+    Subor subor;                         // where the top-ten file lives
+    bool basa = false;                   // caught without money: the game ends in jail
+};
+
+// The whole game, intro to the final wait. Returns when it is over or when
+// the input has ended.
+void hraj(Hra &h);
+
+// The phases of the game, in the order the driver calls them.
+void uvod(Hra &h);
+void bankomat(Hra &h);
+void rano(Hra &h);     // the day's figures and offers
+void hladaj(Hra &h);   // the offer to look for an ATM
+void robota(Hra &h);   // work, on days with a wage of 20 or more
+void cestuj(Hra &h);   // the travel offer and menu
+void autobus(Hra &h);  // a bus trip of `k` hours
+void pesi(Hra &h);     // a walk of `k` hours
+void vlakom(Hra &h);   // a train trip of `k` hours, with fare dodging
+void vecer(Hra &h);    // day close: the wait, rest, exhaustion or an event
+void zaver(Hra &h);    // the verdict, money and statistics

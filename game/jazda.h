@@ -1,0 +1,47 @@
+// Rules shared by bus and train trips: the speed and fare are the stored
+// single-precision values, every product is taken in double, and the result
+// is truncated toward zero when it goes back into an integer.
+#pragma once
+
+#include <cstdint>
+
+#include "game/stav.h"
+
+enum class Vysledok { dokoncena, nehoda, peniaze };
+
+inline double km(const Den &d, int64_t hodin) {
+    return static_cast<double>(hodin) * static_cast<double>(d.rychlost);
+}
+
+inline double cena(const Den &d, int64_t hodin, float za_km) {
+    return static_cast<double>(hodin) * static_cast<double>(d.rychlost) *
+           static_cast<double>(za_km);
+}
+
+// The whole hours the cash pays for.
+inline int64_t dostupne(const Stav &s, const Den &d, float za_km) {
+    return static_cast<int64_t>(static_cast<double>(s.hotovost) /
+                                (static_cast<double>(d.rychlost) * static_cast<double>(za_km)));
+}
+
+// Whichever of the chosen hours, the incident and the end of the money
+// comes first; an incident in the hour the cash runs out is an incident.
+inline Vysledok vysledok(int64_t k, int64_t n, int64_t dost) {
+    if (k <= n && k <= dost) return Vysledok::dokoncena;
+    if (n < k && n <= dost) return Vysledok::nehoda;
+    return Vysledok::peniaze;
+}
+
+// A fractional kilometre counts in the player's favour.
+inline void prejdi(Stav &s, double vzdialenost) {
+    s.ostava = static_cast<int32_t>(static_cast<double>(s.ostava) - vzdialenost);
+}
+
+// A fractional price costs the next whole unit.
+inline void zaplat(Stav &s, double suma) {
+    s.hotovost = static_cast<int32_t>(static_cast<double>(s.hotovost) - suma);
+}
+
+inline void pripocitaj(float &kilometre, double vzdialenost) {
+    kilometre = static_cast<float>(static_cast<double>(kilometre) + vzdialenost);
+}

@@ -1,0 +1,49 @@
+// The console: every text goes out through here and every answer comes in
+// through here, so that all prompts behave alike, quirks included.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+
+struct Konzola {
+    // Delivers up to n bytes of input, blocking like a terminal; 0 is the
+    // end of input.
+    std::function<size_t(char *, size_t)> citaj;
+    // Takes output bytes.
+    std::function<void(const char *, size_t)> zapis;
+    bool terminal = false;  // clear the screen with escape codes, not a form feed
+
+    std::string von;       // output not yet written
+    std::string vstup;     // input received and not yet read
+    size_t poz = 0;        // next byte of `vstup`
+    long long zapisy = 0;  // calls of `zapis`, one per wait at most
+};
+
+// Thrown by every read when the input has ended; the driver stops the game.
+struct KoniecVstupu {};
+
+void text(Konzola &k, std::string_view s);
+void pis(Konzola &k, const char *format, ...) __attribute__((format(printf, 2, 3)));
+void zmaz(Konzola &k);
+// Writes what is held back; done by itself before every wait for input.
+void vyprazdni(Konzola &k);
+
+// The next input byte, 0..255.
+int znak(Konzola &k);
+// Puts a byte back in front of the pending input.
+void vrat(Konzola &k, int c);
+// Drops the rest of the line, or waits for Enter when nothing is pending.
+void freebuff(Konzola &k);
+// A decimal integer with optional sign after white space (line ends
+// included), saturated to lo..hi; none when no digit follows the sign.
+// The byte that ended it stays pending.
+std::optional<long> cislo(Konzola &k, long lo, long hi);
+
+inline bool ano(int c) { return c == 'a' || c == 'A'; }
+
+// The word for hour after a count: "hodinu", "hodiny" or "hodín".
+const char *cas(int pocet);

@@ -1,0 +1,22 @@
+#include "game/stav.h"
+
+#include <stdexcept>
+#include <string>
+
+void randomize(Nahoda &r, long long sekundy) { r.stav = static_cast<uint32_t>(sekundy & 0xFFFF); }
+
+int random(Nahoda &r, int n) {
+    if (r.dane) {
+        if (r.poradie.empty())
+            throw std::logic_error("random(" + std::to_string(n) + ") beyond the given draws");
+        auto [m, v] = r.poradie.front();
+        r.poradie.pop_front();
+        if (m != n || v < 0 || v >= n)
+            throw std::logic_error("random(" + std::to_string(n) + ") given as random(" +
+                                   std::to_string(m) + ") = " + std::to_string(v));
+        return v;
+    }
+    r.stav = r.stav * 22695477u + 1u;
+    int32_t x = static_cast<int32_t>((r.stav >> 16) & 0x7FFF);
+    return static_cast<int>(x * n / 32768);
+}

@@ -1,0 +1,81 @@
+#include "game/hra.h"
+#include "game/jazda.h"
+
+// Books `hodin` hours of train travel.
+static void odvez(Hra &h, int16_t hodin) {
+    double dlzka = km(h.d, hodin);
+    h.d.hodiny -= hodin;
+    h.s.cesta += hodin;
+    pripocitaj(h.s.vkm, dlzka);
+    prejdi(h.s, dlzka);
+}
+
+void vlakom(Hra &h) {
+    Stav &s = h.s;
+    Den &d = h.d;
+    d.n = static_cast<int16_t>(random(h.r, 600));
+    d.rychlost = static_cast<float>((random(h.r, 1201) + 300) / 10.0);
+    pis(h.k, "Vlak šiel priemernou rýchlosťou %.0f km/hod", static_cast<double>(d.rychlost));
+    d.vlak = dostupne(s, d, d.vlakcena);
+
+    switch (vysledok(d.k, d.n, d.vlak)) {
+    case Vysledok::dokoncena: {
+        double suma = cena(d, d.k, d.vlakcena);
+        pis(h.k, ", takže si úspešne\nzdolal %.0f km a stálo ťa to %.0f peňazí.", km(d, d.k),
+            suma);
+        zaplat(s, suma);
+        odvez(h, d.k);
+        s.energia += 2 * d.k;
+        break;
+    }
+    case Vysledok::nehoda: {
+        // The fare is refunded; the rest counts the hours chosen, not ridden.
+        pis(h.k,
+            ". Avšak za %d %s rušňovodič\noznámil, že pred vlakom chýbajú koľajnice. Asi ich "
+            "ukradli.",
+            d.n, cas(d.n));
+        pis(h.k, "Prešli ste\nzatiaľ %.0f km. Železnice sa ospravedlnili a vrátili cestovné.",
+            km(d, d.n));
+        odvez(h, d.n);
+        s.energia += 2 * d.k;
+        break;
+    }
+    case Vysledok::peniaze: {
+        int16_t platene = static_cast<int16_t>(d.vlak);  // fewer than the hours chosen
+        int16_t zvysok = static_cast<int16_t>(d.k - platene);
+        pis(h.k, ", takže ti už nevyšli\npeniaze, cestoval si iba %d %s a prešiel %.0f km.\n",
+            platene, cas(platene), km(d, platene));
+        pis(h.k, "Ešte ti ostáva %d %s. Riskneš to na čierno? (A/N) > ", zvysok, cas(zvysok));
+        s.energia += 2 * d.k;
+        d.bus = znak(h.k);
+        if (ano(static_cast<int>(d.bus))) {
+            freebuff(h.k);
+            if (random(h.r, 20) < zvysok) {
+                text(h.k, "Oops. Nejako to nevyšlo. Chytil ťa revízor a cestu si musel uhradiť "
+                          "spolu s\n");
+                text(h.k, "500 korunovou pokutou.");
+                // The fine and the fare of the hours without a ticket come from the bank.
+                s.banka = static_cast<int32_t>(static_cast<double>(s.banka) -
+                                               (cena(d, zvysok, d.vlakcena) + 500.0));
+                if (s.banka < 0) {
+                    text(h.k, " Ale toľko už bohužiaľ v banke nemáš. Ideš za mreže...\n\n     "
+                              "Smola...");
+                    h.basa = true;
+                    return;
+                }
+                pis(h.k, " Prešiel si teda ešte %.0f km. Ale bola to drahá cesta.",
+                    km(d, zvysok));
+            } else {
+                pis(h.k, "Mal si ty šťastie. Zadara si sa odviezol ešte %.0f km...",
+                    km(d, zvysok));
+            }
+            odvez(h, d.k);
+        } else {
+            odvez(h, platene);
+            freebuff(h.k);
+        }
+        s.hotovost = 0;
+        break;
+    }
+    }
+}

@@ -1,0 +1,93 @@
+#include "tests/hrac.h"
+
+#include <algorithm>
+#include <cstring>
+
+void pripoj(Konzola &k, Terminal &t) {
+    k.citaj = [&t](char *buf, size_t n) -> size_t {
+        if (t.poz == t.vstup.size() && t.hrac) {
+            t.vstup += t.hrac(t.von);
+        }
+        size_t koniec = t.vstup.find('\n', t.poz);
+        koniec = koniec == std::string::npos ? t.vstup.size() : koniec + 1;
+        size_t dlzka = std::min(n, koniec - t.poz);
+        std::memcpy(buf, t.vstup.data() + t.poz, dlzka);
+        t.poz += dlzka;
+        return dlzka;
+    };
+    k.zapis = [&t](const char *buf, size_t n) { t.von.append(buf, n); };
+}
+
+void dane(Hra &h, std::initializer_list<std::pair<int, int>> draws) {
+    h.r.dane = true;
+    h.r.poradie.assign(draws.begin(), draws.end());
+}
+
+std::string faza(Hra &h, const std::string &vstup, const std::function<void(Hra &)> &f) {
+    Terminal t{vstup};
+    pripoj(h.k, t);
+    try {
+        f(h);
+    } catch (const KoniecVstupu &) {
+        h.k.von += "<EOF>";
+    }
+    vyprazdni(h.k);
+    return t.von;
+}
+
+std::string zahraj(Hra &h, const std::string &vstup, long long seed) {
+    Terminal t{vstup};
+    pripoj(h.k, t);
+    h.hodinky = [seed] { return seed; };
+    hraj(h);
+    return t.von;
+}
+
+std::string nevycitane(const Hra &h, const Terminal &t) {
+    return h.k.vstup.substr(h.k.poz) + t.vstup.substr(t.poz);
+}
+
+const std::string UVOD =
+    "                     VANDROLA ver.1.2\n\n"
+    "Jedného pekného dňa si sa v šenku stavil s piatimi chlapíkmi, o päť tácov, že\n"
+    "sa zahráš na Trundolfa a za 80 dní v pohode zmákneš 40000 km, čo je zhruba\n"
+    "obvod našej matičky Zeme. Na moria som sa v tejto hre vykašľal (alebo vysral?)\n"
+    "takže sa môžeš pohybovať iba autobusom, vlakom, alebo po svojich. To posledné\n"
+    "je síce najspoľahlivejšie a aj najlacnejšie, ale tak by ti to trvalo minimálne\n"
+    "tri roky. Vlaky bývajú zvyčajne drahšie, ale vôbec ťa nevyčerpávajú, nie je to\n"
+    "to pravidlom, ale bývajú rýchlejšie a dá sa v nich cestovať na čierno. Keď už\n"
+    "sa tu točí o tých peniazoch, tak na začiatku máš 20 tisíc a máš ich v banke.\n"
+    "V banke sú relatívne v bezpečí. Ale na platby cestovného potrebuješ hotovosť.\n"
+    "Ako to budeš riešiť je tvoja vec. Ja ti len môžem popriať šťastnú a hlavne\n"
+    "rýchlu cestu. Keď už sme pri tej rýchlosti. Cena dop. prostriedku nezávisí od\n"
+    "jeho rýchlosti! Tak ešte raz, šťastnú cestu...\n\n"
+    "                    <Treskni do klávesy s nápisom Enter>\n\n\n\n\n\n"
+    "PS: Ak potrebuješ súrne ukončiť hru, tak 'Ctrl-Pause'";
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <stdexcept>
+
+#include <stdlib.h>
+
+Adresar::Adresar() {
+    std::string vzor = (std::filesystem::temp_directory_path() / "vandrola-XXXXXX").string();
+    if (!mkdtemp(vzor.data())) throw std::runtime_error("mkdtemp");
+    cesta = vzor;
+}
+
+Adresar::~Adresar() {
+    std::error_code e;
+    std::filesystem::remove_all(cesta, e);
+}
+
+std::string obsah(const std::string &cesta) {
+    std::ifstream f(cesta, std::ios::binary);
+    if (!f) return "<none>";
+    return {std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>()};
+}
+
+void zapis_subor(const std::string &cesta, const std::string &data) {
+    std::ofstream(cesta, std::ios::binary) << data;
+}

@@ -1,0 +1,53 @@
+// An in-memory terminal for whole dialogues: bytes in, exact bytes out.
+#pragma once
+
+#include <functional>
+#include <initializer_list>
+#include <string>
+#include <utility>
+
+#include "game/hra.h"
+
+// Hands the game one line per wait, as a terminal does. When the typed lines
+// run out, `hrac` (if set) is asked for the next line with all output so
+// far; an empty answer closes the input.
+struct Terminal {
+    Terminal(std::string typed = {}) : vstup(std::move(typed)) {}
+    std::string vstup;
+    size_t poz = 0;
+    std::string von;
+    std::function<std::string(const std::string &)> hrac;
+};
+
+void pripoj(Konzola &k, Terminal &t);
+
+// Chance given draw by draw: {n, value} for each random(n), in order.
+void dane(Hra &h, std::initializer_list<std::pair<int, int>> draws);
+
+// Runs one phase on `vstup`; returns the output, with "<EOF>" where the
+// input ran out.
+std::string faza(Hra &h, const std::string &vstup, const std::function<void(Hra &)> &f);
+
+// Plays a whole game seeded with `seed`.
+std::string zahraj(Hra &h, const std::string &vstup, long long seed = 1);
+
+// Input the game has received or been given but not yet read.
+std::string nevycitane(const Hra &h, const Terminal &t);
+
+// The screen separator: a form feed off a terminal.
+inline const std::string FF = "\f";
+
+// The intro as the game shows it.
+extern const std::string UVOD;
+
+// A fresh directory, removed with everything in it at the end of the test.
+struct Adresar {
+    std::string cesta;
+    Adresar();
+    ~Adresar();
+    std::string subor() const { return cesta + "/desat.txt"; }
+};
+
+// A file's bytes, or "<none>" when it cannot be read.
+std::string obsah(const std::string &cesta);
+void zapis_subor(const std::string &cesta, const std::string &data);
