@@ -14,14 +14,14 @@ int main() {
         for (;;) {
             ssize_t r = ::read(STDIN_FILENO, buf, n);
             if (r < 0 && errno == EINTR) continue;
-            return r > 0 ? static_cast<size_t>(r) : 0;  // an error ends the input too
+            return r > 0 ? static_cast<size_t>(r) : 0; // an error ends the input too
         }
     };
     h.k.zapis = [](const char *buf, size_t n) {
         while (n > 0) {
             ssize_t r = ::write(STDOUT_FILENO, buf, n);
             if (r < 0 && errno == EINTR) continue;
-            if (r <= 0) return;  // nobody is reading: the game plays on unseen
+            if (r <= 0) return; // nobody is reading: the game plays on unseen
             buf += r;
             n -= static_cast<size_t>(r);
         }

@@ -3,8 +3,7 @@
 
 void cestuj(Hra &h) {
     Den &d = h.d;
-    pis(h.k,
-        "Na cestovanie máš ešte %d %s. Posunieš sa ešte o nejaký\nten kilometrík? (A/N) > ",
+    pis(h.k, "Na cestovanie máš ešte %d %s. Posunieš sa ešte o nejaký\nten kilometrík? (A/N) > ",
         d.hodiny, cas(d.hodiny));
     d.c = static_cast<int16_t>(znak(h.k));
     if (!ano(d.c)) {
@@ -30,7 +29,7 @@ void cestuj(Hra &h) {
     pis(h.k, "Koľko hodín takto pôjdeš? (1 - %d) > ", d.hodiny);
     auto hodin = cislo(h.k, INT16_MIN, INT16_MAX);
     freebuff(h.k);
-    d.k = hodin ? static_cast<int16_t>(*hodin) : 0;  // not a number: a change of mind
+    d.k = hodin ? static_cast<int16_t>(*hodin) : 0; // not a number: a change of mind
     if (d.k > d.hodiny) d.k = d.hodiny;
     if (d.k <= 0) {
         text(h.k, "Takže si si to rozmyslel...\n");
@@ -76,9 +75,11 @@ void autobus(Hra &h) {
         // The breakdown refunds the fare.
         double dlzka = km(d, d.n);
         prejdi(s, dlzka);
-        pis(h.k, ". Avšak za %d %s sa mu začalo\nzozadu kadiť a vy ste museli predčasne ukončiť cestu.",
+        pis(h.k,
+            ". Avšak za %d %s sa mu začalo\nzozadu kadiť a vy ste museli predčasne ukončiť cestu.",
             d.n, cas(d.n));
-        pis(h.k, " Prešli ste zatiaľ\n%.0f km. A vrátili ti cestovné, takže ťa to nestálo ani korunu.",
+        pis(h.k,
+            " Prešli ste zatiaľ\n%.0f km. A vrátili ti cestovné, takže ťa to nestálo ani korunu.",
             dlzka);
         d.hodiny -= d.n;
         s.cesta += d.n;
@@ -93,7 +94,7 @@ void autobus(Hra &h) {
         prejdi(s, dlzka);
         pis(h.k, ", takže ti už nevyšli\npeniaze, cestoval si iba %d %s a prešiel %.0f km.", hodin,
             cas(hodin), dlzka);
-        s.hotovost = 0;  // the change smaller than an hour's fare is gone too
+        s.hotovost = 0; // the change smaller than an hour's fare is gone too
         s.cesta += hodin;
         pripocitaj(s.bkm, dlzka);
         d.hodiny -= hodin;

@@ -19,7 +19,7 @@ static void hra(Hra &h) {
     zmaz(h.k);
     uvod(h);
     text(h.k, "Pred cestou by si si mal nejaké peniaze z banky vytiahnuť.\n");
-    bankomat(h);  // free of hours and energy, and before any chance
+    bankomat(h); // free of hours and energy, and before any chance
     randomize(h.r, h.hodinky());
 
     do {

@@ -13,9 +13,9 @@ struct Hra {
     Den d;
     Nahoda r;
     Konzola k;
-    std::function<long long()> hodinky;  // the clock, in seconds, for the seed
-    Subor subor;                         // where the top-ten file lives
-    bool basa = false;                   // caught without money: the game ends in jail
+    std::function<long long()> hodinky; // the clock, in seconds, for the seed
+    Subor subor;                        // where the top-ten file lives
+    bool basa = false;                  // caught without money: the game ends in jail
 };
 
 // The whole game, intro to the final wait. Returns when it is over or when
@@ -25,12 +25,12 @@ void hraj(Hra &h);
 // The phases of the game, in the order the driver calls them.
 void uvod(Hra &h);
 void bankomat(Hra &h);
-void rano(Hra &h);     // the day's figures and offers
-void hladaj(Hra &h);   // the offer to look for an ATM
-void robota(Hra &h);   // work, on days with a wage of 20 or more
-void cestuj(Hra &h);   // the travel offer and menu
-void autobus(Hra &h);  // a bus trip of `k` hours
-void pesi(Hra &h);     // a walk of `k` hours
-void vlakom(Hra &h);   // a train trip of `k` hours, with fare dodging
-void vecer(Hra &h);    // day close: the wait, rest, exhaustion or an event
-void zaver(Hra &h);    // the verdict, money and statistics
+void rano(Hra &h);    // the day's figures and offers
+void hladaj(Hra &h);  // the offer to look for an ATM
+void robota(Hra &h);  // work, on days with a wage of 20 or more
+void cestuj(Hra &h);  // the travel offer and menu
+void autobus(Hra &h); // a bus trip of `k` hours
+void pesi(Hra &h);    // a walk of `k` hours
+void vlakom(Hra &h);  // a train trip of `k` hours, with fare dodging
+void vecer(Hra &h);   // day close: the wait, rest, exhaustion or an event
+void zaver(Hra &h);   // the verdict, money and statistics

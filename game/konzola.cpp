@@ -4,7 +4,9 @@
 #include <cstdio>
 #include <vector>
 
-void text(Konzola &k, std::string_view s) { k.von.append(s); }
+void text(Konzola &k, std::string_view s) {
+    k.von.append(s);
+}
 
 void pis(Konzola &k, const char *format, ...) {
     va_list a;
@@ -21,7 +23,9 @@ void pis(Konzola &k, const char *format, ...) {
     va_end(b);
 }
 
-void zmaz(Konzola &k) { text(k, k.terminal ? "\x1b[H\x1b[2J" : "\f"); }
+void zmaz(Konzola &k) {
+    text(k, k.terminal ? "\x1b[H\x1b[2J" : "\f");
+}
 
 void vyprazdni(Konzola &k) {
     if (k.von.empty()) return;
@@ -57,7 +61,9 @@ void freebuff(Konzola &k) {
 static bool medzera(int c) {
     return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
 }
-static bool cifra(int c) { return c >= '0' && c <= '9'; }
+static bool cifra(int c) {
+    return c >= '0' && c <= '9';
+}
 
 std::optional<long> cislo(Konzola &k, long lo, long hi) {
     int c = znak(k);

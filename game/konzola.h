@@ -15,12 +15,12 @@ struct Konzola {
     std::function<size_t(char *, size_t)> citaj;
     // Takes output bytes.
     std::function<void(const char *, size_t)> zapis;
-    bool terminal = false;  // clear the screen with escape codes, not a form feed
+    bool terminal = false; // clear the screen with escape codes, not a form feed
 
-    std::string von;       // output not yet written
-    std::string vstup;     // input received and not yet read
-    size_t poz = 0;        // next byte of `vstup`
-    long long zapisy = 0;  // calls of `zapis`, one per wait at most
+    std::string von;      // output not yet written
+    std::string vstup;    // input received and not yet read
+    size_t poz = 0;       // next byte of `vstup`
+    long long zapisy = 0; // calls of `zapis`, one per wait at most
 };
 
 // Thrown by every read when the input has ended; the driver stops the game.
@@ -43,7 +43,9 @@ void freebuff(Konzola &k);
 // The byte that ended it stays pending.
 std::optional<long> cislo(Konzola &k, long lo, long hi);
 
-inline bool ano(int c) { return c == 'a' || c == 'A'; }
+inline bool ano(int c) {
+    return c == 'a' || c == 'A';
+}
 
 // The word for hour after a count: "hodinu", "hodiny" or "hodín".
 const char *cas(int pocet);

@@ -5,9 +5,9 @@
 namespace {
 
 struct Epizoda {
-    const char *prvy;    // printed with the hours and their word
-    const char *druhy;   // may be empty
-    int16_t za_hodinu;   // energy per hour
+    const char *prvy;  // printed with the hours and their word
+    const char *druhy; // may be empty
+    int16_t za_hodinu; // energy per hour
 };
 
 const Epizoda latriny = {"%d %s si čistil latríny, len preto, aby ich potom\n",
@@ -17,16 +17,16 @@ const Epizoda lopata = {"%d %s si sa opieral o lopatu a sem tam si sa tváril\n"
 const Epizoda krumple = {"%d %s si čistil krumple. Už ich máš pokrk.\n", "", 9};
 const Epizoda porno = {"%d %s si nakrúcal nejaké tvrdé porno. Partnerka\n", "nebola nič moc.\n",
                        15};
-const Epizoda spermobanka = {"%d %s si sa o čosi pokúšal v spermobanke. Ale\n",
-                             "podarilo sa.\n", 15};
+const Epizoda spermobanka = {"%d %s si sa o čosi pokúšal v spermobanke. Ale\n", "podarilo sa.\n",
+                             15};
 const Epizoda banka = {"%d %s si šaškoval pred bankou, ktorú tvoji zamestnávatelia\n",
                        "práve vykrádali.\n", 7};
 const Epizoda hrach = {"%d %s si preberal hrach.\n", "", 8};
 const Epizoda jrd = {"%d %s si makal v miestnej verzii JRD.\n", "", 10};
 
 // Indexed by random(12): the plainer jobs come up twice as often.
-const Epizoda *const epizody[12] = {&latriny, &lopata, &krumple, &porno,  &spermobanka, &banka,
-                                    &hrach,   &jrd,    &lopata,  &krumple, &hrach,      &jrd};
+const Epizoda *const epizody[12] = {&latriny, &lopata, &krumple, &porno,   &spermobanka, &banka,
+                                    &hrach,   &jrd,    &lopata,  &krumple, &hrach,       &jrd};
 
 } // namespace
 
@@ -41,7 +41,7 @@ void robota(Hra &h) {
     pis(h.k, "A koľko hodín by si tomu chcel venovať? (1 - %d) > ", d.hodiny);
     auto hodin = cislo(h.k, INT16_MIN, INT16_MAX);
     freebuff(h.k);
-    d.c = hodin ? static_cast<int16_t>(*hodin) : 0;  // not a number: a change of mind
+    d.c = hodin ? static_cast<int16_t>(*hodin) : 0; // not a number: a change of mind
     if (d.c <= 0) {
         text(h.k, "Takže si si to rozmyslel...\n");
         text(h.k, "\n");
@@ -56,9 +56,7 @@ void robota(Hra &h) {
     s.energia -= static_cast<int16_t>(d.c * e.za_hodinu);
 
     int plat = d.c * d.zarobok;
-    pis(h.k,
-        "Zarobil si si ale %d penazi. B.) uložíš ich do Banky, H.) vezmeš Hotovost.\n",
-        plat);
+    pis(h.k, "Zarobil si si ale %d penazi. B.) uložíš ich do Banky, H.) vezmeš Hotovost.\n", plat);
     text(h.k, "(B/H) > ");
     d.k = static_cast<int16_t>(znak(h.k));
     if (d.k == 'b' || d.k == 'B') {

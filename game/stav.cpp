@@ -3,7 +3,9 @@
 #include <stdexcept>
 #include <string>
 
-void randomize(Nahoda &r, long long sekundy) { r.stav = static_cast<uint32_t>(sekundy & 0xFFFF); }
+void randomize(Nahoda &r, long long sekundy) {
+    r.stav = static_cast<uint32_t>(sekundy & 0xFFFF);
+}
 
 int random(Nahoda &r, int n) {
     if (r.dane) {

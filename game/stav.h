@@ -10,13 +10,13 @@
 struct Stav {
     int16_t den = 0;
     int16_t energia = 200;
-    int16_t cesta = 0;   // hours travelled
-    int16_t praca = 0;   // hours worked
-    int16_t oddych = 0;  // hours rested
-    int16_t popen = 0;   // hours spent finding banks
-    float vkm = 0.0f;    // km by train
-    float bkm = 0.0f;    // km by bus
-    float nkm = 0.0f;    // km on foot
+    int16_t cesta = 0;  // hours travelled
+    int16_t praca = 0;  // hours worked
+    int16_t oddych = 0; // hours rested
+    int16_t popen = 0;  // hours spent finding banks
+    float vkm = 0.0f;   // km by train
+    float bkm = 0.0f;   // km by bus
+    float nkm = 0.0f;   // km on foot
     int32_t ostava = 40000;
     int32_t banka = 20000;
     int32_t hotovost = 0;
@@ -25,8 +25,8 @@ struct Stav {
 // The driver's working values; a day sets what it needs, the rest keeps
 // whatever an earlier day left there.
 struct Den {
-    int16_t hodiny = 0;    // hours left today
-    int16_t zarobok = 0;   // wage roll, work offered at 20 and more
+    int16_t hodiny = 0;  // hours left today
+    int16_t zarobok = 0; // wage roll, work offered at 20 and more
     // Offers of the day, reused during a trip for the hours the cash pays
     // for (and `bus` for the fare-dodging answer). Wide, because a rich
     // player can afford more hours than 16 bits hold.
@@ -35,16 +35,16 @@ struct Den {
     float vlakcena = 0.0f;
     float buscena = 0.0f;
     float rychlost = 0.0f;
-    int16_t n = 0;  // hours until the incident; in events, the stake
-    int16_t k = 0;  // hours of the trip; after work, the bank-or-cash letter
-    int16_t c = 0;  // the answer read last
+    int16_t n = 0; // hours until the incident; in events, the stake
+    int16_t k = 0; // hours of the trip; after work, the bank-or-cash letter
+    int16_t c = 0; // the answer read last
 };
 
 // A 32-bit linear congruential generator. Tests may instead give the exact
 // draws: each is the expected argument and the value to return.
 struct Nahoda {
     uint32_t stav = 0;
-    bool dane = false;  // draws come from `poradie`, not the generator
+    bool dane = false; // draws come from `poradie`, not the generator
     std::deque<std::pair<int, int>> poradie;
 };
 

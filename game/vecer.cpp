@@ -63,7 +63,8 @@ static void riaditel(Hra &h) {
     if (h.s.banka < 100) return;
     text(h.k, "Riaditeľ banky, kam si si vložil svoje peniaze si chcel prilepšiť k svojmu\n");
     text(h.k, "úbohému platu a tak rafinovane pobral s každého účtu jednu stovečku. Ale\n");
-    text(h.k, "prišli mu na to, chudiatkovi. Bolo to v novinách. Tú stovečku si už ale\nnevidel.\a");
+    text(h.k,
+         "prišli mu na to, chudiatkovi. Bolo to v novinách. Tú stovečku si už ale\nnevidel.\a");
     h.s.banka -= 100;
     freebuff(h.k);
 }
@@ -78,7 +79,7 @@ static void polievka(Hra &h) {
 
 void vecer(Hra &h) {
     Stav &s = h.s;
-    freebuff(h.k);  // normally the wait that keeps the day's last messages on screen
+    freebuff(h.k); // normally the wait that keeps the day's last messages on screen
     s.energia += static_cast<int16_t>(20 * h.d.hodiny);
     s.oddych += h.d.hodiny;
     zmaz(h.k);
@@ -99,6 +100,6 @@ void vecer(Hra &h) {
     case 5: kraska(h); break;
     case 6: riaditel(h); break;
     case 7: polievka(h); break;
-    default: break;  // most nights bring nothing, not even a wait
+    default: break; // most nights bring nothing, not even a wait
     }
 }

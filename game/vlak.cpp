@@ -21,8 +21,7 @@ void vlakom(Hra &h) {
     switch (vysledok(d.k, d.n, d.vlak)) {
     case Vysledok::dokoncena: {
         double suma = cena(d, d.k, d.vlakcena);
-        pis(h.k, ", takže si úspešne\nzdolal %.0f km a stálo ťa to %.0f peňazí.", km(d, d.k),
-            suma);
+        pis(h.k, ", takže si úspešne\nzdolal %.0f km a stálo ťa to %.0f peňazí.", km(d, d.k), suma);
         zaplat(s, suma);
         odvez(h, d.k);
         s.energia += 2 * d.k;
@@ -41,7 +40,7 @@ void vlakom(Hra &h) {
         break;
     }
     case Vysledok::peniaze: {
-        int16_t platene = static_cast<int16_t>(d.vlak);  // fewer than the hours chosen
+        int16_t platene = static_cast<int16_t>(d.vlak); // fewer than the hours chosen
         int16_t zvysok = static_cast<int16_t>(d.k - platene);
         pis(h.k, ", takže ti už nevyšli\npeniaze, cestoval si iba %d %s a prešiel %.0f km.\n",
             platene, cas(platene), km(d, platene));
@@ -63,11 +62,9 @@ void vlakom(Hra &h) {
                     h.basa = true;
                     return;
                 }
-                pis(h.k, " Prešiel si teda ešte %.0f km. Ale bola to drahá cesta.",
-                    km(d, zvysok));
+                pis(h.k, " Prešiel si teda ešte %.0f km. Ale bola to drahá cesta.", km(d, zvysok));
             } else {
-                pis(h.k, "Mal si ty šťastie. Zadara si sa odviezol ešte %.0f km...",
-                    km(d, zvysok));
+                pis(h.k, "Mal si ty šťastie. Zadara si sa odviezol ešte %.0f km...", km(d, zvysok));
             }
             odvez(h, d.k);
         } else {

@@ -15,7 +15,7 @@ const std::string ROZMYSLEL = "Takže si si to rozmyslel...\n\n";
 struct Rano {
     std::initializer_list<std::pair<int, int>> draws;
     int16_t energia;
-    std::string ponuka;  // from the wage line to the end
+    std::string ponuka; // from the wage line to the end
     int16_t energia_potom;
 };
 
@@ -60,7 +60,7 @@ TEST(Rano, FiguresOffersAndEnergyCap) {
 
 struct Hladanie {
     std::string vstup;
-    int hladanie;  // random(3), or -1 for no search
+    int hladanie; // random(3), or -1 for no search
     std::string von;
     int16_t hodiny, popen, energia;
     int32_t banka, hotovost;
@@ -78,16 +78,14 @@ TEST(Bankomat, SearchRowsAndAmounts) {
          5000, 100},
         {"A\n5000\n", 1, otazka + dve + suma + "Teraz máš pri sebe 5100 peňazí.\n\n", 10, 2, 80, 0,
          5100},
-        {"ano\n 1200 tisíc\n", 2, otazka + tri + suma + "Teraz máš pri sebe 1300 peňazí.\n\n", 9,
-         3, 75, 3800, 1300},
+        {"ano\n 1200 tisíc\n", 2, otazka + tri + suma + "Teraz máš pri sebe 1300 peňazí.\n\n", 9, 3,
+         75, 3800, 1300},
         // Refused amounts still cost the search; the wait swallows one line.
         {"a\n-1\nprec\n", 2, otazka + tri + suma + ZAMIETNUTE, 9, 3, 75, 5000, 100},
         {"a\n5001\n\n", 0, otazka + hodinka + suma + ZAMIETNUTE, 11, 1, 95, 5000, 100},
         {"a\nvsetko\n\n", 0, otazka + hodinka + suma + ZAMIETNUTE, 11, 1, 95, 5000, 100},
-        {"a\n99999999999999999999\n\n", 1, otazka + dve + suma + ZAMIETNUTE, 10, 2, 80, 5000,
-         100},
-        {"a\n-99999999999999999999\n\n", 1, otazka + dve + suma + ZAMIETNUTE, 10, 2, 80, 5000,
-         100},
+        {"a\n99999999999999999999\n\n", 1, otazka + dve + suma + ZAMIETNUTE, 10, 2, 80, 5000, 100},
+        {"a\n-99999999999999999999\n\n", 1, otazka + dve + suma + ZAMIETNUTE, 10, 2, 80, 5000, 100},
         {"n\n", -1, otazka, 12, 0, 100, 5000, 100},
         {"á\n", -1, otazka, 12, 0, 100, 5000, 100},
         // Enter alone is no, and the discard takes the next line with it.
@@ -148,8 +146,7 @@ TEST(Robota, EpisodesTheirTextsAndEnergy) {
         dane(h, {{12, e.los}});
         std::string von = faza(h, "a\n1\nh\n", robota);
         std::string texty = e.texty;
-        if (texty.starts_with("latríny") || texty.starts_with("krumple"))
-            texty = "čistil " + texty;
+        if (texty.starts_with("latríny") || texty.starts_with("krumple")) texty = "čistil " + texty;
         EXPECT_NE(von.find("(1 - 12) > 1 hodinu si " + texty + "Zarobil si si ale 50 penazi."),
                   std::string::npos)
             << von;
@@ -183,8 +180,8 @@ TEST(Robota, HoursPayAndWhereItGoes) {
              "Máš pri sebe už 160 peňazí.\n\n",
          9, 3, 1000, 160, ""},
         {"a\n7\nB\n", 12,
-         kolko(12) + "7 hodín si preberal hrach.\nZarobil si si ale 350 penazi." + kam + "\n", 5,
-         7, 1350, 10, ""},
+         kolko(12) + "7 hodín si preberal hrach.\nZarobil si si ale 350 penazi." + kam + "\n", 5, 7,
+         1350, 10, ""},
         // More hours than are left are lowered silently.
         {"a\n15\nh\n", 9,
          kolko(9) + "9 hodín si preberal hrach.\nZarobil si si ale 450 penazi." + kam +
@@ -244,7 +241,7 @@ struct Noc {
     int cislo;
     std::initializer_list<std::pair<int, int>> dalsie;
     int32_t hotovost, banka;
-    std::string von;  // after the cleared screen; a non-empty one waits for Enter
+    std::string von; // after the cleared screen; a non-empty one waits for Enter
     int32_t hotovost_potom, banka_potom;
 };
 
@@ -263,47 +260,84 @@ TEST(Vecer, DayEvents) {
         {0, {}, 300, 300, "", 300, 300},
         {8, {}, 300, 300, "", 300, 300},
         {19, {}, 300, 300, "", 300, 300},
-        {1, {}, 300, 300,
-         "Ukradli ti 300 peňazí, čo si mal pri sebe.\nĽudia sú proste svine.\a\n", 0, 300},
-        {1, {}, 0, 300,
+        {1,
+         {},
+         300,
+         300,
+         "Ukradli ti 300 peňazí, čo si mal pri sebe.\nĽudia sú proste svine.\a\n",
+         0,
+         300},
+        {1,
+         {},
+         0,
+         300,
          "Chcel ťa okradnúť taký chlapčisko, ale mal smolu.\nTeraz nemáš u seba žiadne prachy, "
          "chvalabohu.\n",
-         0, 300},
-        {2, {}, 300, 300,
+         0,
+         300},
+        {2,
+         {},
+         300,
+         300,
          "Spomenuli si na teba rodičia, poľutovali ťa, že čo robíš sám v tom bezcitnom\nsvete a "
          "na účte ti pribudlo 2000 peňazí.\n",
-         300, 2300},
+         300,
+         2300},
         {3, {{31, 20}}, 350, 0, kasino + "350 peňazí...\n\a", 0, 0},
         {3, {{31, 0}}, 350, 0, kasino + "200 peňazí...\n\a", 150, 0},
         {3, {{31, 30}}, 200, 0, kasino + "200 peňazí...\n\a", 0, 0},
         {3, {{31, 30}}, 199, 0, "", 199, 0},
-        {4, {{1001, 0}}, 5, 0,
+        {4,
+         {{1001, 0}},
+         5,
+         0,
          "Našiel si peňaženku, v ktorej bolo 100 peňazí.\nŽiadnu adresu si vnútri nenašiel, "
          "takže tie prachy sú tvoje.\n",
-         105, 0},
-        {4, {{1001, 1000}}, 5, 0,
+         105,
+         0},
+        {4,
+         {{1001, 1000}},
+         5,
+         0,
          "Našiel si peňaženku, v ktorej bolo 1100 peňazí.\nŽiadnu adresu si vnútri nenašiel, "
          "takže tie prachy sú tvoje.\n",
-         1105, 0},
+         1105,
+         0},
         {5, {}, 500, 0, kraska + "romantika bola v prdeli...\n", 0, 0},
-        {5, {}, 499, 0,
+        {5,
+         {},
+         499,
+         0,
          kraska + "keďže ty toľko nemáš, vzala si tvojich 499 peňazí a vraj ťa už nechce "
                   "ani\nvidieť.\n",
-         0, 0},
-        {5, {}, 100, 0,
+         0,
+         0},
+        {5,
+         {},
+         100,
+         0,
          kraska + "keďže ty toľko nemáš, vzala si tvojich 100 peňazí a vraj ťa už nechce "
                   "ani\nvidieť.\n",
-         0, 0},
-        {5, {}, 99, 0,
+         0,
+         0},
+        {5,
+         {},
+         99,
+         0,
          kraska + "keďže ty nemáš ani stovku, ľutovala, že ťa nenakazila a veľmi nasraná\nodišla.",
-         99, 0},
+         99,
+         0},
         {6, {}, 0, 100, riaditel, 0, 0},
         {6, {}, 0, 99, "", 0, 99},
-        {7, {}, 0, 5,
+        {7,
+         {},
+         0,
+         5,
          "Snažíš sa žiť skromne. Raz si si kupoval ako obvykle svoju obľúbenú\nsaklíkovú "
          "polievku Chemopack Soap a tu čo nevidíš, vyhral si 1000 peňazí.\nPošlú ti to na tvoje "
          "konto.",
-         0, 1005},
+         0,
+         1005},
     };
     for (const Noc &n : noci) {
         Hra h;

@@ -55,7 +55,7 @@ TEST(Hra, ChanceIsSeededAfterTheFirstWithdrawal) {
     EXPECT_EQ(h.s.den, 1);
     Nahoda r;
     randomize(r, 0x2345);
-    EXPECT_EQ(h.d.zarobok, random(r, 101));  // the day's first draw
+    EXPECT_EQ(h.d.zarobok, random(r, 101)); // the day's first draw
 }
 
 TEST(Hra, SameSeedAndAnswersReplayTheSameGame) {
@@ -122,8 +122,8 @@ TEST(Hra, TheBetIsWonInEightyDaysAndALostDayCounts) {
         {80, 200, 1, 81, "To vie človeka nasrať. A 5 litrov je v čudu.\nKvôli jednému blbému dňu.",
          15000},
         // Worn out on the last day: the lost day makes it 81.
-        {79, 100, 12, 81,
-         "To vie človeka nasrať. A 5 litrov je v čudu.\nKvôli jednému blbému dňu.", 15000},
+        {79, 100, 12, 81, "To vie človeka nasrať. A 5 litrov je v čudu.\nKvôli jednému blbému dňu.",
+         15000},
     };
     for (const Stavka &p : pripady) {
         Adresar dir;

@@ -9,10 +9,12 @@ namespace {
 struct Citanie {
     const char *vstup;
     std::optional<long> hodnota;
-    const char *zvysok;  // pending after the number
+    const char *zvysok; // pending after the number
 };
 
-void PrintTo(const Citanie &c, std::ostream *os) { *os << ::testing::PrintToString(c.vstup); }
+void PrintTo(const Citanie &c, std::ostream *os) {
+    *os << ::testing::PrintToString(c.vstup);
+}
 
 class Cislo : public ::testing::TestWithParam<Citanie> {};
 
@@ -71,7 +73,7 @@ TEST(Konzola, PushedBackByteIsReadFirst) {
     pripoj(h.k, t);
     EXPECT_EQ(znak(h.k), 'b');
     vrat(h.k, '\n');
-    freebuff(h.k);  // stops at the byte put back
+    freebuff(h.k); // stops at the byte put back
     EXPECT_EQ(nevycitane(h, t), "\n");
 }
 
@@ -86,9 +88,7 @@ TEST(Konzola, EndOfInputEndsEveryKindOfRead) {
         Hra h;
         Terminal t{vstup};
         pripoj(h.k, t);
-        EXPECT_THROW(
-            for (;;) citaj(h.k), KoniecVstupu)
-            << vstup;
+        EXPECT_THROW(for (;;) citaj(h.k), KoniecVstupu) << vstup;
     }
 }
 
@@ -102,7 +102,7 @@ TEST(Konzola, OutputIsWrittenOnceBeforeEachWait) {
     znak(h.k);
     EXPECT_EQ(t.von, "prvá 1 > ");
     text(h.k, "druhá > ");
-    znak(h.k);  // '\n' is still pending: no wait, nothing written
+    znak(h.k); // '\n' is still pending: no wait, nothing written
     EXPECT_EQ(t.von, "prvá 1 > ");
     znak(h.k);
     EXPECT_EQ(t.von, "prvá 1 > druhá > ");

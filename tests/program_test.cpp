@@ -14,7 +14,7 @@ namespace {
 
 struct Beh {
     std::string von;
-    bool skoncil = false;  // exited by itself in time
+    bool skoncil = false; // exited by itself in time
     double sekundy = 0;
 };
 

@@ -20,7 +20,7 @@ TEST(Nahoda, OnlyTheLowSixteenBitsOfTheClockSeed) {
 TEST(Nahoda, ScalingStaysWithinBounds) {
     Nahoda r;
     randomize(r, 0);
-    EXPECT_EQ(random(r, 101), 0);  // the first value of seed 0 is 0
+    EXPECT_EQ(random(r, 101), 0); // the first value of seed 0 is 0
     bool sto = false;
     for (int i = 0; i < 100000; ++i) {
         EXPECT_EQ(random(r, 1), 0);
@@ -37,6 +37,6 @@ TEST(Nahoda, GivenDrawsAreCheckedAgainstTheirArgument) {
     r.dane = true;
     r.poradie = {{3, 2}, {5, 7}};
     EXPECT_EQ(random(r, 3), 2);
-    EXPECT_THROW(random(r, 5), std::logic_error);  // 7 is out of range
-    EXPECT_THROW(random(r, 5), std::logic_error);  // none left
+    EXPECT_THROW(random(r, 5), std::logic_error); // 7 is out of range
+    EXPECT_THROW(random(r, 5), std::logic_error); // none left
 }

@@ -36,7 +36,7 @@ long znak_utf8(Konzola &k) {
     for (int i = 0; i < dalsie; ++i) {
         int n = znak(k);
         if ((n & 0xC0) != 0x80) {
-            vrat(k, n);  // may be the line end that ends the name
+            vrat(k, n); // may be the line end that ends the name
             return -1;
         }
         c = c << 6 | (n & 0x3F);

@@ -8,7 +8,7 @@
 // Where the table lives. Renaming is a seam for tests of a failing disk.
 struct Subor {
     std::string adresar = ".";
-    int (*premenuj)(const char *, const char *) = nullptr;  // null: the system's rename
+    int (*premenuj)(const char *, const char *) = nullptr; // null: the system's rename
 };
 
 // Loads the table (creating a missing file), lets a result of `d` days and

@@ -10,7 +10,7 @@
 constexpr size_t dlzka_zaznamu = 15;
 constexpr size_t pocet_zaznamov = 10;
 constexpr size_t dlzka_suboru = dlzka_zaznamu * pocet_zaznamov;
-constexpr int32_t najviac_penazi = 8388607;  // 24-bit sign and magnitude
+constexpr int32_t najviac_penazi = 8388607; // 24-bit sign and magnitude
 
 // In memory: three columns of eleven slots, the eleventh taking the entry
 // pushed off the bottom. Names are code page 852 bytes, at most 10.
