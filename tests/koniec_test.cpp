@@ -1,1 +1,321 @@
+// The end of a journey: verdict and statistics, and the top-ten table on disk.
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <vector>
+
+#include "tests/hrac.h"
+#include "topten/zaznam.h"
+
+namespace {
+
+const std::string HLAVICKA = "                      DESAŤ NAJLEPŠĺCH CESTOVATEĽOV\n\n";
+const std::string VYZVA = "Dostal si sa medzi desiatich najrýchlejších.\nMôžeš tu zanechať svoje "
+                          "ctené meno: ";
+const std::string NEDA_SA = "\nNie že by som ťa nemal v láske, ale nedá sa zapisovať do súboru "
+                            "desat.txt...\nNehráš to z CD-čka?\n";
+const std::string NENAJDENY = "\nNemôžem nájsť ani vytvoriť súbor desat.txt...\n";
+
+struct Riadok {
+    std::string meno; // as shown, 10 columns
+    int dni;
+    long penazi;
+};
+
+// The table on screen: the given ranks first, nobody after them.
+std::string tabulka(std::vector<Riadok> riadky) {
+    while (riadky.size() < 10) riadky.push_back({"    nobody", 999, 0});
+    std::string von = FF + HLAVICKA;
+    for (size_t i = 0; i < riadky.size(); ++i) {
+        char r[200];
+        std::snprintf(r, sizeof r, "           %2d. %s  za %3d dní a ostalo mu %5ld peňazí...\n\n",
+                      static_cast<int>(i + 1), riadky[i].meno.c_str(), riadky[i].dni,
+                      riadky[i].penazi);
+        von += r;
+    }
+    return von;
+}
+
+std::string zaznam(const std::string &meno, int dni, long penazi) {
+    Tabulka t;
+    t.meno[0] = meno;
+    t.dni[0] = static_cast<int16_t>(dni);
+    t.penazi[0] = static_cast<int32_t>(penazi);
+    Zaznam z = zakoduj(t, 0);
+    return std::string(reinterpret_cast<const char *>(z.data()), z.size());
+}
+
+const std::string NIKTO = zaznam("nobody", 999, 0);
+
+std::string predvoleny() {
+    std::string s;
+    for (int i = 0; i < 10; ++i) s += NIKTO;
+    return s;
+}
+
+struct Koniec {
+    std::string von, nevycitane;
+};
+
+Koniec skonci(const Adresar &dir, const std::string &vstup, int d, long p,
+              int (*premenuj)(const char *, const char *) = nullptr) {
+    Hra h;
+    Terminal t{vstup};
+    pripoj(h.k, t);
+    Subor s{dir.cesta, premenuj};
+    try {
+        koniec(h.k, s, d, p);
+    } catch (const KoniecVstupu &) {
+        h.k.von += "<EOF>";
+    }
+    vyprazdni(h.k);
+    return {t.von, nevycitane(h, t)};
+}
+
+int nemozno(const char *, const char *) {
+    errno = EACCES;
+    return -1;
+}
+
+size_t suborov(const Adresar &dir) {
+    size_t n = 0;
+    for ([[maybe_unused]] auto &e : std::filesystem::directory_iterator(dir.cesta)) ++n;
+    return n;
+}
+
+} // namespace
+
+TEST(Koniec, FirstGameCreatesTheFileAndEntersRankOne) {
+    Adresar dir;
+    Koniec k = skonci(dir, "Zuzka\n", 120, 3000);
+    EXPECT_EQ(k.von, VYZVA + tabulka({{"     Zuzka", 120, 3000}}));
+    EXPECT_EQ(obsah(dir.subor()), zaznam("Zuzka", 120, 3000) + predvoleny().substr(0, 135));
+    EXPECT_EQ(suborov(dir), 1u);
+}
+
+struct Poradie {
+    long penazi;
+    int dni;
+    bool vstupi;
+};
+
+TEST(Koniec, RankingAgainstADefaultTable) {
+    const Poradie pripady[] = {{0, 999, false}, {1, 999, true}, {-5000, 998, true}};
+    for (const Poradie &p : pripady) {
+        Adresar dir;
+        Koniec k = skonci(dir, "X\n", p.dni, p.penazi);
+        if (p.vstupi) {
+            EXPECT_EQ(k.von, VYZVA + tabulka({{"         X", p.dni, p.penazi}}));
+        } else {
+            EXPECT_EQ(k.von, tabulka({}));
+        }
+        EXPECT_EQ(obsah(dir.subor()).size(), 150u);
+    }
+}
+
+TEST(Koniec, FewerDaysAlwaysRankHigherAndEqualResultsStayBelow) {
+    Adresar dir;
+    std::string stary = zaznam("Prvy", 79, -5000) + zaznam("Druhy", 80, 25000) +
+                        zaznam("Treti", 80, 100) + predvoleny().substr(0, 105);
+    zapis_subor(dir.subor(), stary);
+    // Same days and same money as the third: it goes below it.
+    Koniec k = skonci(dir, "Stvrty\n", 80, 100);
+    EXPECT_EQ(k.von, VYZVA + tabulka({{"      Prvy", 79, -5000},
+                                      {"     Druhy", 80, 25000},
+                                      {"     Treti", 80, 100},
+                                      {"    Stvrty", 80, 100}}));
+    // More money on the same days passes; fewer days pass any money.
+    k = skonci(dir, "Piaty\n", 80, 101);
+    EXPECT_NE(k.von.find("            3.      Piaty  za  80"), std::string::npos) << k.von;
+    k = skonci(dir, "Siesty\n", 78, -9999999);
+    EXPECT_NE(k.von.find("            1.     Siesty  za  78 dní a ostalo mu -9999999"),
+              std::string::npos)
+        << k.von;
+    Tabulka t = z_obrazu(obsah(dir.subor()));
+    const char *mena[] = {"Siesty", "Prvy", "Druhy", "Piaty", "Treti", "Stvrty"};
+    for (size_t i = 0; i < 6; ++i) EXPECT_EQ(t.meno[i], mena[i]);
+    EXPECT_EQ(t.penazi[0], -najviac_penazi); // the file holds what 24 bits can
+}
+
+TEST(Koniec, AResultThatDoesNotQualifyLeavesTheFileAlone) {
+    Adresar dir;
+    std::string plny;
+    for (int i = 0; i < 10; ++i) plny += zaznam("Rychly", 50 + i, 0);
+    plny += "navyse"; // read by its first 150 bytes
+    zapis_subor(dir.subor(), plny);
+    Koniec k = skonci(dir, "", 60, 100000);
+    std::vector<Riadok> riadky;
+    for (int i = 0; i < 10; ++i) riadky.push_back({"    Rychly", 50 + i, 0});
+    EXPECT_EQ(k.von, tabulka(riadky));
+    EXPECT_EQ(obsah(dir.subor()), plny);
+}
+
+TEST(Koniec, ALongFileIsReplacedByExactlyOneHundredFiftyBytes) {
+    Adresar dir;
+    zapis_subor(dir.subor(), predvoleny() + "navyse");
+    skonci(dir, "Jano\n", 10, 0);
+    EXPECT_EQ(obsah(dir.subor()), zaznam("Jano", 10, 0) + predvoleny().substr(0, 135));
+}
+
+TEST(Koniec, AShortFileGivesDefaultRecordsForTheRest) {
+    Adresar dir;
+    zapis_subor(dir.subor(), zaznam("Fero", 30, 500) + "Zuz");
+    Koniec k = skonci(dir, "Jano\n", 40, 0);
+    EXPECT_EQ(k.von, VYZVA + tabulka({{"      Fero", 30, 500}, {"      Jano", 40, 0}}));
+    EXPECT_EQ(obsah(dir.subor()),
+              zaznam("Fero", 30, 500) + zaznam("Jano", 40, 0) + predvoleny().substr(0, 120));
+}
+
+struct Meno {
+    std::string vstup;
+    std::string ulozene;   // code page 852
+    std::string zobrazene; // 10 columns
+    std::string nevycitane;
+};
+
+TEST(Koniec, NamesBetweenTheTerminalAndTheFile) {
+    const Meno mena[] = {
+        {"\n", "", "          ", ""},
+        {"Jano\n", "Jano", "      Jano", ""},
+        {"Ľudovít Štúr\n", "\x95udov\xA1t \xE6t", "Ľudovít Št", "r\n"},
+        {"0123456789\n", "0123456789", "0123456789", ""},
+        {"0123456789AB\nďalší\n", "0123456789", "0123456789", "B\nďalší\n"},
+        {"0123456789Ď\n", "0123456789", "0123456789", "\n"},
+        {"Ja😀no\n", "Ja?no", "     Ja?no", ""},
+        {"a\x1b[2J\n", "a?[2J", "     a?[2J", ""},
+        {"z\xFF\xC3z\n", "z??z", "      z??z", ""},
+        {"áäčďéíĺľňó\n", "\xA0\x84\x9F\xD4\x82\xA1\x92\x96\xE5\xA2", "áäčďéíĺľňó", ""},
+    };
+    for (const Meno &m : mena) {
+        Adresar dir;
+        Koniec k = skonci(dir, m.vstup, 5, 5);
+        EXPECT_EQ(k.von, VYZVA + tabulka({{m.zobrazene, 5, 5}})) << m.vstup;
+        EXPECT_EQ(k.nevycitane, m.nevycitane) << m.vstup;
+        EXPECT_EQ(obsah(dir.subor()).substr(0, 10),
+                  (m.ulozene + std::string(10, '\0')).substr(0, 10))
+            << m.vstup;
+        // Read back by the next game, the name shows the same.
+        EXPECT_NE(skonci(dir, "", 999, 0).von.find(m.zobrazene + "  za   5"), std::string::npos);
+    }
+}
+
+TEST(Koniec, ControlBytesFromAFileAreNotSentToTheTerminal) {
+    Adresar dir;
+    zapis_subor(dir.subor(), zaznam("\x1b]0;x\x07", 3, 3) + predvoleny().substr(0, 135));
+    EXPECT_EQ(skonci(dir, "", 999, 0).von, tabulka({{"    ?]0;x?", 3, 3}}));
+}
+
+TEST(Koniec, ADirectoryNamedLikeTheFileIsLeftAlone) {
+    Adresar dir;
+    std::filesystem::create_directory(dir.subor());
+    Koniec k = skonci(dir, "Jano\n", 10, 0);
+    EXPECT_EQ(k.von, NENAJDENY);
+    EXPECT_TRUE(std::filesystem::is_directory(dir.subor()));
+    EXPECT_EQ(suborov(dir), 1u);
+}
+
+TEST(Koniec, AFailedSaveKeepsTheOldTableAndShowsTheNewOne) {
+    Adresar dir;
+    zapis_subor(dir.subor(), predvoleny());
+    chmod(dir.subor().c_str(), 0640);
+    Koniec k = skonci(dir, "Jano\n\n", 10, 0, nemozno);
+    EXPECT_EQ(k.von, VYZVA + NEDA_SA + tabulka({{"      Jano", 10, 0}}));
+    EXPECT_EQ(obsah(dir.subor()), predvoleny());
+    EXPECT_EQ(suborov(dir), 1u); // no temporary file left behind
+    struct stat st;
+    ASSERT_EQ(stat(dir.subor().c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0640u);
+
+    // The rest of an over-long name answers the wait after the messages.
+    k = skonci(dir, "Jozef Mrkvicka\n", 10, 0, nemozno);
+    EXPECT_EQ(k.von, VYZVA + NEDA_SA + tabulka({{"Jozef Mrkv", 10, 0}}));
+    EXPECT_EQ(k.nevycitane, "");
+}
+
+TEST(Koniec, ATableThatCannotBeCreatedIsReported) {
+    Adresar dir;
+    EXPECT_EQ(skonci(dir, "Jano\n", 10, 0, nemozno).von, NENAJDENY);
+    EXPECT_EQ(suborov(dir), 0u);
+}
+
+TEST(Koniec, SavingKeepsTheFilesPermissions) {
+    Adresar dir;
+    zapis_subor(dir.subor(), predvoleny());
+    chmod(dir.subor().c_str(), 0604);
+    skonci(dir, "Jano\n", 10, 0);
+    struct stat st;
+    ASSERT_EQ(stat(dir.subor().c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0604u);
+    EXPECT_EQ(obsah(dir.subor()).substr(0, 15), zaznam("Jano", 10, 0));
+}
+
+TEST(Koniec, EndOfInputInTheNameSavesNothing) {
+    Adresar dir;
+    zapis_subor(dir.subor(), predvoleny());
+    EXPECT_EQ(skonci(dir, "Jan", 10, 0).von, VYZVA + "<EOF>");
+    EXPECT_EQ(obsah(dir.subor()), predvoleny());
+}
+
+// ---- verdict and statistics ----
+
+TEST(Zaver, VerdictForEveryRangeOfDays) {
+    const std::pair<int16_t, std::string> verdikty[] = {
+        {1, "Vyhral si svojich 25 tácov a stal si sa hrdinom\nvšetkých nočných klubov."},
+        {79, "Vyhral si svojich 25 tácov a stal si sa hrdinom\nvšetkých nočných klubov."},
+        {80, "Bolo to tesné, čo? Ale 25 tácov je tvojich."},
+        {81, "To vie človeka nasrať. A 5 litrov je v čudu.\nKvôli jednému blbému dňu."},
+        {82, "To vie človeka nasrať. A 5 litrov je v čudu.\nKvôli dvom blbým dňom."},
+        {83, "To nie je tak veľa od tej osemdesiatky. Ale tých\n5 litrov vie naštvať."},
+        {85, "To nie je tak veľa od tej osemdesiatky. Ale tých\n5 litrov vie naštvať."},
+        {86, "Stále menej ako 100. Tých 5 litrov ťa mrzí, ale\nnabudúce to hádam zmákneš."},
+        {99, "Stále menej ako 100. Tých 5 litrov ťa mrzí, ale\nnabudúce to hádam zmákneš."},
+        {100, "To si sa tam nejako flákal. Obdivoval si krásy\nprírody alebo čo? Prehral si teda "
+              "5 tácov."},
+        {120, "To si sa tam nejako flákal. Obdivoval si krásy\nprírody alebo čo? Prehral si teda "
+              "5 tácov."},
+        {121, "Len tak ďalej a za chvíľku ti asi napíšem hru\nDva roky prázdnin. Čudujem sa, že "
+              "si mal toľko trpezlivosti toto aj dohrať."},
+    };
+    for (const auto &[dni, verdikt] : verdikty) {
+        Hra h;
+        h.s.den = dni;
+        h.s.cesta = static_cast<int16_t>(12 * dni);
+        h.s.hotovost = -5000;
+        h.s.banka = 1000;
+        std::string von = faza(h, "\n", zaver);
+        EXPECT_TRUE(von.starts_with(FF + "Takže si to spravil za " + std::to_string(dni) +
+                                    " dní. " + verdikt + "\nMáš teraz -4000 peňazí.\n\n"))
+            << von;
+    }
+}
+
+TEST(Zaver, Statistics) {
+    Hra h;
+    h.s.den = 10;
+    h.s.cesta = 60;
+    h.s.praca = 30;
+    h.s.popen = 20;
+    h.s.oddych = 10;
+    h.s.vkm = 30000.4f;
+    h.s.bkm = 9000.5f;
+    h.s.nkm = 1349.6f; // overshot: the shares top 100 %
+    h.s.banka = 25000;
+    EXPECT_EQ(faza(h, "\n", zaver),
+              FF +
+                  "Takže si to spravil za 10 dní. Vyhral si svojich 25 tácov a stal si sa "
+                  "hrdinom\nvšetkých nočných klubov.\nMáš teraz 25000 peňazí.\n\n"
+                  "Ale ak ťa ešte zaujímajú nejaké tie štatistické údaje ohľadom tvojej\nveľkej "
+                  "cesty, tak tu sú:\n1.) Každý deň si mal k dispozícii 12 hodín. Využil si ich "
+                  "nasledovne:\n"
+                  " - 50.0% času tvojho výletu si cestoval\n"
+                  " - 25.0% času tvojho výletu si pracoval\n"
+                  " - 16.7% času tvojho výletu ťa stáli banky a bankomaty\n"
+                  " - 8.3% času tvojho výletu si nečinne oddychoval\n"
+                  "2.) A cestoval si takto:\n"
+                  " - 75.0% cesty, čo je asi 30000 km si sa viezol vlakom\n"
+                  " - 22.5% cesty, čo je asi 9000 km si sa trepal v autobuse\n"
+                  " - 3.4% cesty, čo je asi 1350 km si si poctivo odšľapal\n" +
+                  FF);
+}
