@@ -170,45 +170,6 @@ TEST(Hra, JailEndsTheGameWithoutBetOrTable) {
     EXPECT_EQ(obsah(dir.subor()), "<none>");
 }
 
-namespace {
-
-bool konci(const std::string &von, const std::string &vyzva) {
-    return von.ends_with(vyzva);
-}
-
-// A sensible player reading the screen: keeps some cash, works on good
-// wages, takes the fastest means running, dodges fares while the bank can
-// pay a fine. Checks at the start of every day that each hour so far is
-// booked once.
-std::string hrac(Hra &h, const std::string &von, int &dni) {
-    const Stav &s = h.s;
-    if (konci(von, "Koľko si vezmeš? > "))
-        return std::to_string(std::min<int32_t>(s.banka, 6000)) + "\n";
-    if (konci(von, "Chceš nájsť bankomat ?(A/N) > ")) {
-        ++dni;
-        EXPECT_EQ(s.cesta + s.praca + s.popen + s.oddych, 12 * (s.den - 1)) << "day " << s.den;
-        return s.hotovost < 2000 && s.banka > 0 ? "a\n" : "n\n";
-    }
-    if (konci(von, "Budeš dnes aj pracovať? (A/N) > "))
-        return h.d.zarobok >= 70 && s.banka < 8000 ? "ano\n" : "nie\n";
-    if (konci(von, "venovať? (1 - " + std::to_string(h.d.hodiny) + ") > ")) return "4\n";
-    if (konci(von, "(B/H) > ")) return "B\n";
-    if (konci(von, "kilometrík? (A/N) > ")) return "a\n";
-    if (konci(von, "N) > ")) {
-        size_t menu = von.rfind("Zvoľ dop. prostriedok.");
-        if (von.find("V.)", menu) != std::string::npos) return "v\n";
-        if (von.find("B.)", menu) != std::string::npos) return "b\n";
-        return "n\n";
-    }
-    if (konci(von, "pôjdeš? (1 - " + std::to_string(h.d.hodiny) + ") > "))
-        return std::to_string(h.d.hodiny) + "\n";
-    if (konci(von, "Riskneš to na čierno? (A/N) > ")) return s.banka > 3000 ? "a\n" : "n\n";
-    if (konci(von, "ctené meno: ")) return "Automat\n";
-    return "\n";
-}
-
-} // namespace
-
 TEST(Hra, AScriptedPlayerFinishesTheJourney) {
     Adresar dir;
     Hra h;
@@ -217,10 +178,15 @@ TEST(Hra, AScriptedPlayerFinishesTheJourney) {
     int dni = 0, citania = 0;
     t.hrac = [&](const std::string &von) -> std::string {
         if (++citania > 20000) return "";
-        return hrac(h, von, dni);
+        if (von.ends_with("Chceš nájsť bankomat ?(A/N) > ")) {
+            ++dni;
+            EXPECT_EQ(h.s.cesta + h.s.praca + h.s.popen + h.s.oddych, 12 * (h.s.den - 1))
+                << "day " << h.s.den;
+        }
+        return rozumny(h, von);
     };
     pripoj(h.k, t);
-    h.hodinky = [] { return 2026LL; };
+    h.hodinky = [] { return 1009LL; };
     hraj(h);
     EXPECT_FALSE(h.basa);
     EXPECT_LE(h.s.ostava, 0);
@@ -231,8 +197,7 @@ TEST(Hra, AScriptedPlayerFinishesTheJourney) {
     EXPECT_NE(t.von.find(" Automat  za "), std::string::npos);
     EXPECT_EQ(obsah(dir.subor()).substr(0, 8), std::string("Automat\0", 8));
     EXPECT_EQ(t.poz, t.vstup.size());
-    std::printf("the scripted journey took %d days\n", h.s.den);
-    if (::testing::Test::HasFailure())
-        std::fwrite(t.von.data() + (t.von.size() > 3000 ? t.von.size() - 3000 : 0), 1,
-                    std::min<size_t>(3000, t.von.size()), stdout);
+    EXPECT_EQ(h.s.den, 71);
+    EXPECT_NE(t.von.find("Takže si to spravil za 71 dní. Vyhral si svojich 25 tácov"),
+              std::string::npos);
 }

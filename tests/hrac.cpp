@@ -91,3 +91,28 @@ std::string obsah(const std::string &cesta) {
 void zapis_subor(const std::string &cesta, const std::string &data) {
     std::ofstream(cesta, std::ios::binary) << data;
 }
+
+std::string rozumny(const Hra &h, const std::string &von) {
+    const Stav &s = h.s;
+    const Den &d = h.d;
+    auto konci = [&](const std::string &vyzva) { return von.ends_with(vyzva); };
+    const std::string hodin = std::to_string(d.hodiny);
+    const bool chudobny = s.hotovost + s.banka < 3000;
+    if (konci("Koľko si vezmeš? > ")) return std::to_string(s.banka) + "\n";
+    if (konci("Chceš nájsť bankomat ?(A/N) > "))
+        return s.hotovost < 2500 && s.banka > 500 ? "a\n" : "n\n";
+    if (konci("Budeš dnes aj pracovať? (A/N) > "))
+        return chudobny || (!d.vlak && !d.bus) ? "ano\n" : "nie\n";
+    if (konci("venovať? (1 - " + hodin + ") > ")) return hodin + "\n";
+    if (konci("(B/H) > ")) return "h\n";
+    if (konci("kilometrík? (A/N) > ")) return d.vlak || d.bus ? "a\n" : "n\n";
+    if (konci("N) > ")) {
+        // The cheaper fare of what runs.
+        if (d.vlak && (!d.bus || d.vlakcena <= d.buscena)) return "v\n";
+        return d.bus ? "b\n" : "n\n";
+    }
+    if (konci("pôjdeš? (1 - " + hodin + ") > ")) return hodin + "\n";
+    if (konci("Riskneš to na čierno? (A/N) > ")) return s.banka > 3500 ? "a\n" : "n\n";
+    if (konci("ctené meno: ")) return "Automat\n";
+    return "\n";
+}

@@ -51,3 +51,8 @@ struct Adresar {
 // A file's bytes, or "<none>" when it cannot be read.
 std::string obsah(const std::string &cesta);
 void zapis_subor(const std::string &cesta, const std::string &data);
+
+// A sensible player reading the screen: keeps some cash, works on good
+// wages, takes the fastest means running, rides without a ticket while the
+// bank can pay a fine. Answers the prompt at the end of `von`.
+std::string rozumny(const Hra &h, const std::string &von);

@@ -1,52 +1,57 @@
-// The built program itself, with its real console and clock.
+// The built program itself, with its real console, run as a player runs it.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdlib>
+#include <optional>
 
 #include "tests/hrac.h"
+#include "topten/zaznam.h"
 
 namespace {
 
 struct Beh {
     std::string von;
-    bool skoncil = false; // exited by itself in time
+    bool skoncil = false; // exited by itself, status 0, within the limit
     double sekundy = 0;
 };
 
-// Runs the game in `adresar` with `vstup` as its whole input, then closed.
-Beh spusti(const std::string &vstup, const std::string &adresar, double limit = 1.0) {
-    int dnu[2], von[2];
-    if (pipe(dnu) != 0 || pipe(von) != 0) return {};
+// Runs the game in `adresar` with the file `vstup` as its standard input.
+// With `seed`, the game's clock is fixed to it.
+Beh spusti(const std::string &vstup, const std::string &adresar,
+           std::optional<long long> seed = std::nullopt, double limit = 1.0) {
+    int von[2];
+    if (pipe(von) != 0) return {};
     auto start = std::chrono::steady_clock::now();
     pid_t pid = fork();
     if (pid == 0) {
-        dup2(dnu[0], 0);
+        int dnu = open(vstup.c_str(), O_RDONLY);
+        if (dnu < 0 || chdir(adresar.c_str()) != 0) _exit(127);
+        dup2(dnu, 0);
         dup2(von[1], 1);
-        close(dnu[0]);
-        close(dnu[1]);
+        close(dnu);
         close(von[0]);
         close(von[1]);
-        if (chdir(adresar.c_str()) != 0) _exit(127);
+        if (seed) {
+            setenv("LD_PRELOAD", PEVNY_CAS, 1);
+            setenv("VANDROLA_CAS", std::to_string(*seed).c_str(), 1);
+            const char *asan = std::getenv("ASAN_OPTIONS");
+            std::string volby = asan ? std::string(asan) + ":" : "";
+            setenv("ASAN_OPTIONS", (volby + "verify_asan_link_order=0").c_str(), 1);
+        }
         execl(VANDROLA_BIN, "vandrola", static_cast<char *>(nullptr));
         _exit(127);
     }
-    close(dnu[0]);
     close(von[1]);
-    signal(SIGPIPE, SIG_IGN);
-    size_t poslane = 0;
-    while (poslane < vstup.size()) {
-        ssize_t n = write(dnu[1], vstup.data() + poslane, vstup.size() - poslane);
-        if (n <= 0) break;
-        poslane += static_cast<size_t>(n);
-    }
-    close(dnu[1]);
     Beh b;
-    char buf[4096];
+    char buf[65536];
     for (;;) {
         double uplynulo =
             std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
@@ -64,16 +69,53 @@ Beh spusti(const std::string &vstup, const std::string &adresar, double limit = 
     if (!b.skoncil) kill(pid, SIGKILL);
     int status = 0;
     waitpid(pid, &status, 0);
-    b.skoncil = b.skoncil && WIFEXITED(status) && WEXITSTATUS(status) == 0;
     b.sekundy = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    b.skoncil = b.skoncil && WIFEXITED(status) && WEXITSTATUS(status) == 0 && b.sekundy <= limit;
     return b;
+}
+
+const long long SEED = 1009; // the scripted player takes 71 days
+
+// The scripted player's whole game in memory: its input, output and table.
+struct Zaznamenana {
+    std::string vstup, von, tabulka;
+    int16_t dni;
+    long long zapisy, citania;
+};
+
+Zaznamenana zaznamenaj(const std::string &stara_tabulka) {
+    Adresar dir;
+    zapis_subor(dir.subor(), stara_tabulka);
+    Hra h;
+    h.subor.adresar = dir.cesta;
+    Terminal t;
+    long long citania = 0;
+    t.hrac = [&](const std::string &von) {
+        ++citania;
+        return rozumny(h, von);
+    };
+    pripoj(h.k, t);
+    h.hodinky = [] { return SEED; };
+    hraj(h);
+    return {t.vstup, t.von, obsah(dir.subor()), h.s.den, h.k.zapisy, citania};
+}
+
+std::string stara_tabulka() {
+    Tabulka t = z_obrazu({});
+    const char *mena[] = {"Prvy", "Druhy", "Treti"};
+    for (int i = 0; i < 3; ++i) {
+        t.meno[i] = mena[i];
+        t.dni[i] = static_cast<int16_t>(50 + 20 * i);
+    }
+    return obraz(t);
 }
 
 } // namespace
 
 TEST(Program, InputClosedAfterTheIntrosEnter) {
     Adresar dir;
-    Beh b = spusti("\n", dir.cesta);
+    zapis_subor(dir.cesta + "/vstup", "\n");
+    Beh b = spusti(dir.cesta + "/vstup", dir.cesta);
     EXPECT_TRUE(b.skoncil);
     EXPECT_EQ(b.von, FF + UVOD + FF +
                          "Pred cestou by si si mal nejaké peniaze z banky vytiahnuť.\nMáš tam "
@@ -82,7 +124,54 @@ TEST(Program, InputClosedAfterTheIntrosEnter) {
 
 TEST(Program, NoInputAtAll) {
     Adresar dir;
-    Beh b = spusti("", dir.cesta);
+    Beh b = spusti("/dev/null", dir.cesta);
     EXPECT_TRUE(b.skoncil);
     EXPECT_EQ(b.von, FF + UVOD + "\n");
+}
+
+TEST(Program, AtMostOneWritePerWait) {
+    Zaznamenana z = zaznamenaj(stara_tabulka());
+    EXPECT_EQ(z.dni, 71);
+    EXPECT_GT(z.zapisy, 300);
+    EXPECT_LE(z.zapisy, z.citania);
+}
+
+TEST(Program, InputClosedAtEveryPointLeavesTheTableWhole) {
+    const std::string stara = stara_tabulka();
+    const Zaznamenana z = zaznamenaj(stara);
+    ASSERT_NE(z.tabulka, stara);
+    Adresar vstupy;
+    const std::string subor = vstupy.cesta + "/vstup";
+    for (size_t k = 0; k <= z.vstup.size(); ++k) {
+        Adresar dir;
+        zapis_subor(dir.subor(), stara);
+        zapis_subor(subor, z.vstup.substr(0, k));
+        Beh b = spusti(subor, dir.cesta, SEED);
+        EXPECT_TRUE(b.skoncil) << "input closed after " << k << " bytes";
+        std::string po = obsah(dir.subor());
+        EXPECT_TRUE(po == stara || po == z.tabulka) << "input closed after " << k << " bytes";
+        if (k == z.vstup.size()) {
+            // The real program replays the game played in memory, byte for byte.
+            EXPECT_EQ(b.von, z.von);
+            EXPECT_EQ(po, z.tabulka);
+        }
+        if (::testing::Test::HasFailure()) break;
+    }
+}
+
+TEST(Program, AWholeGameCostsLittleMoreThanStartingUp) {
+    Adresar dir;
+    const Zaznamenana z = zaznamenaj(stara_tabulka());
+    zapis_subor(dir.cesta + "/vstup", z.vstup);
+    double hra = 1e9, prazdna = 1e9;
+    for (int i = 0; i < 15; ++i) {
+        Beh b = spusti(dir.cesta + "/vstup", dir.cesta, SEED);
+        ASSERT_TRUE(b.skoncil);
+        hra = std::min(hra, b.sekundy);
+        Beh p = spusti("/dev/null", dir.cesta, SEED);
+        ASSERT_TRUE(p.skoncil);
+        prazdna = std::min(prazdna, p.sekundy);
+    }
+    std::printf("a whole game %.2f ms, start and end %.2f ms\n", hra * 1e3, prazdna * 1e3);
+    EXPECT_LE(hra, 2 * prazdna);
 }

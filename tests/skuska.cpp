@@ -1,0 +1,31 @@
+#include "tests/skuska.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "tests/hrac.h"
+#include "topten/zaznam.h"
+
+void skus(std::string_view vstup, const std::string &adresar) {
+    const std::string subor = adresar + "/desat.txt";
+    Tabulka t = z_obrazu({});
+    t.meno[0] = "Fero";
+    t.dni[0] = 60;
+    zapis_subor(subor, obraz(t));
+
+    Hra h;
+    h.subor.adresar = adresar;
+    Terminal term{std::string(vstup)};
+    pripoj(h.k, term);
+    h.hodinky = [] { return 1009LL; };
+    hraj(h);
+
+    std::string data = obsah(subor);
+    bool platna = data.size() == dlzka_suboru;
+    for (size_t i = 0; platna && i < pocet_zaznamov; ++i)
+        platna = static_cast<unsigned char>(data[i * dlzka_zaznamu + 10]) < 0x80;
+    if (!platna) {
+        std::fprintf(stderr, "desat.txt left with %zu bytes, not a valid table\n", data.size());
+        std::abort();
+    }
+}
