@@ -18,6 +18,26 @@ void bankomat(Hra &h) {
     }
 }
 
+namespace {
+
+struct Hladanie {
+    int16_t hodiny; // left of the day after the search
+    const char *text;
+    int16_t energia;
+};
+
+// By the hours the search took.
+const Hladanie hladania[3] = {
+    {11, "Za takú hodinku si našiel fungujúci bankomat.\n", 5},
+    {10, "Dve hodiny si strávil v tej blbej banke plnej tupcov.\n", 20},
+    {9,
+     "Bankomaty tu asi nepoznajú a kým si našiel jedinú banku tu na okolí,\ntri hodiny boli "
+     "fuč. ",
+     25},
+};
+
+} // namespace
+
 void hladaj(Hra &h) {
     text(h.k, "Chceš nájsť bankomat ?(A/N) > ");
     h.d.c = static_cast<int16_t>(znak(h.k));
@@ -26,27 +46,12 @@ void hladaj(Hra &h) {
         return;
     }
     // The search always comes first in the day, so the hours are set, not taken.
-    switch (random(h.r, 3) + 1) {
-    case 1:
-        h.d.hodiny = 11;
-        text(h.k, "Za takú hodinku si našiel fungujúci bankomat.\n");
-        h.s.popen += 1;
-        h.s.energia -= 5;
-        break;
-    case 2:
-        h.d.hodiny = 10;
-        text(h.k, "Dve hodiny si strávil v tej blbej banke plnej tupcov.\n");
-        h.s.popen += 2;
-        h.s.energia -= 20;
-        break;
-    default:
-        h.d.hodiny = 9;
-        text(h.k, "Bankomaty tu asi nepoznajú a kým si našiel jedinú banku tu na okolí,\n");
-        text(h.k, "tri hodiny boli fuč. ");
-        h.s.popen += 3;
-        h.s.energia -= 25;
-        break;
-    }
+    int hodin = random(h.r, 3) + 1;
+    const Hladanie &r = hladania[hodin - 1];
+    h.d.hodiny = r.hodiny;
+    text(h.k, r.text);
+    h.s.popen += static_cast<int16_t>(hodin);
+    h.s.energia -= r.energia;
     freebuff(h.k);
     bankomat(h);
 }

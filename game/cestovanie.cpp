@@ -58,63 +58,44 @@ void autobus(Hra &h) {
     pis(h.k, "Autobus šiel priemernou rýchlosťou %.0f km/hod", static_cast<double>(d.rychlost));
     d.bus = dostupne(s, d, d.buscena);
 
+    int16_t hodin = 0; // ridden
     switch (vysledok(d.k, d.n, d.bus)) {
     case Vysledok::dokoncena: {
-        double dlzka = km(d, d.k);
-        double suma = cena(d, d.k, d.buscena);
-        pis(h.k, ", takže si úspešne\nzdolal %.0f km a stálo ťa to %.0f peňazí.", dlzka, suma);
+        hodin = d.k;
+        double suma = cena(d, hodin, d.buscena);
+        pis(h.k, ", takže si úspešne\nzdolal %.0f km a stálo ťa to %.0f peňazí.", km(d, hodin),
+            suma);
         zaplat(s, suma);
-        prejdi(s, dlzka);
-        d.hodiny -= d.k;
-        s.cesta += d.k;
-        pripocitaj(s.bkm, dlzka);
-        s.energia -= static_cast<int16_t>(5 * d.k);
         break;
     }
-    case Vysledok::nehoda: {
+    case Vysledok::nehoda:
         // The breakdown refunds the fare.
-        double dlzka = km(d, d.n);
-        prejdi(s, dlzka);
+        hodin = d.n;
         pis(h.k,
             ". Avšak za %d %s sa mu začalo\nzozadu kadiť a vy ste museli predčasne ukončiť cestu.",
-            d.n, cas(d.n));
+            hodin, cas(hodin));
         pis(h.k,
             " Prešli ste zatiaľ\n%.0f km. A vrátili ti cestovné, takže ťa to nestálo ani korunu.",
-            dlzka);
-        d.hodiny -= d.n;
-        s.cesta += d.n;
-        pripocitaj(s.bkm, dlzka);
-        s.energia -= static_cast<int16_t>(5 * d.n);
+            km(d, hodin));
         break;
-    }
-    case Vysledok::peniaze: {
-        // Fewer hours than chosen, so the count fits the 16-bit counters.
-        int16_t hodin = static_cast<int16_t>(d.bus);
-        double dlzka = km(d, hodin);
-        prejdi(s, dlzka);
+    case Vysledok::peniaze:
+        hodin = static_cast<int16_t>(d.bus); // fewer than chosen, so it fits
         pis(h.k, ", takže ti už nevyšli\npeniaze, cestoval si iba %d %s a prešiel %.0f km.", hodin,
-            cas(hodin), dlzka);
+            cas(hodin), km(d, hodin));
         s.hotovost = 0; // the change smaller than an hour's fare is gone too
-        s.cesta += hodin;
-        pripocitaj(s.bkm, dlzka);
-        d.hodiny -= hodin;
-        s.energia -= static_cast<int16_t>(5 * hodin);
         break;
     }
-    }
+    odjazdi(s, d, s.bkm, hodin);
+    s.energia -= static_cast<int16_t>(5 * hodin);
 }
 
 void pesi(Hra &h) {
     Stav &s = h.s;
     Den &d = h.d;
     d.rychlost = static_cast<float>((random(h.r, 41) + 10) / 10.0);
-    double dlzka = km(d, d.k);
     pis(h.k, "Nabral si priemernú rýchlosť %.1f km/hod a prekonal si úspešne %.0f km.\n",
-        static_cast<double>(d.rychlost), dlzka);
-    prejdi(s, dlzka);
-    d.hodiny -= d.k;
-    s.cesta += d.k;
-    pripocitaj(s.nkm, dlzka);
+        static_cast<double>(d.rychlost), km(d, d.k));
+    odjazdi(s, d, s.nkm, d.k);
     // Faster than 2 km an hour tires, slower rests.
     s.energia = static_cast<int16_t>(static_cast<double>(s.energia) -
                                      d.k * (static_cast<double>(d.rychlost) - 2.0) * 4.0);

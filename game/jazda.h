@@ -45,3 +45,13 @@ inline void zaplat(Stav &s, double suma) {
 inline void pripocitaj(float &kilometre, double vzdialenost) {
     kilometre = static_cast<float>(static_cast<double>(kilometre) + vzdialenost);
 }
+
+// Books `hodin` hours on the road: they leave the day, count as travel, and
+// their distance is covered and added to the means' kilometres.
+inline void odjazdi(Stav &s, Den &d, float &kilometre, int16_t hodin) {
+    double vzdialenost = km(d, hodin);
+    d.hodiny -= hodin;
+    s.cesta += hodin;
+    pripocitaj(kilometre, vzdialenost);
+    prejdi(s, vzdialenost);
+}

@@ -1,15 +1,6 @@
 #include "game/hra.h"
 #include "game/jazda.h"
 
-// Books `hodin` hours of train travel.
-static void odvez(Hra &h, int16_t hodin) {
-    double dlzka = km(h.d, hodin);
-    h.d.hodiny -= hodin;
-    h.s.cesta += hodin;
-    pripocitaj(h.s.vkm, dlzka);
-    prejdi(h.s, dlzka);
-}
-
 void vlakom(Hra &h) {
     Stav &s = h.s;
     Den &d = h.d;
@@ -17,26 +8,26 @@ void vlakom(Hra &h) {
     d.rychlost = static_cast<float>((random(h.r, 1201) + 300) / 10.0);
     pis(h.k, "Vlak šiel priemernou rýchlosťou %.0f km/hod", static_cast<double>(d.rychlost));
     d.vlak = dostupne(s, d, d.vlakcena);
+    // The train rests the player whatever happens on it, by the hours chosen.
+    s.energia += 2 * d.k;
 
     switch (vysledok(d.k, d.n, d.vlak)) {
     case Vysledok::dokoncena: {
         double suma = cena(d, d.k, d.vlakcena);
         pis(h.k, ", takže si úspešne\nzdolal %.0f km a stálo ťa to %.0f peňazí.", km(d, d.k), suma);
         zaplat(s, suma);
-        odvez(h, d.k);
-        s.energia += 2 * d.k;
+        odjazdi(s, d, s.vkm, d.k);
         break;
     }
     case Vysledok::nehoda: {
-        // The fare is refunded; the rest counts the hours chosen, not ridden.
+        // The fare is refunded.
         pis(h.k,
             ". Avšak za %d %s rušňovodič\noznámil, že pred vlakom chýbajú koľajnice. Asi ich "
             "ukradli.",
             d.n, cas(d.n));
         pis(h.k, "Prešli ste\nzatiaľ %.0f km. Železnice sa ospravedlnili a vrátili cestovné.",
             km(d, d.n));
-        odvez(h, d.n);
-        s.energia += 2 * d.k;
+        odjazdi(s, d, s.vkm, d.n);
         break;
     }
     case Vysledok::peniaze: {
@@ -45,7 +36,6 @@ void vlakom(Hra &h) {
         pis(h.k, ", takže ti už nevyšli\npeniaze, cestoval si iba %d %s a prešiel %.0f km.\n",
             platene, cas(platene), km(d, platene));
         pis(h.k, "Ešte ti ostáva %d %s. Riskneš to na čierno? (A/N) > ", zvysok, cas(zvysok));
-        s.energia += 2 * d.k;
         d.bus = znak(h.k);
         if (ano(static_cast<int>(d.bus))) {
             freebuff(h.k);
@@ -66,9 +56,9 @@ void vlakom(Hra &h) {
             } else {
                 pis(h.k, "Mal si ty šťastie. Zadara si sa odviezol ešte %.0f km...", km(d, zvysok));
             }
-            odvez(h, d.k);
+            odjazdi(s, d, s.vkm, d.k);
         } else {
-            odvez(h, platene);
+            odjazdi(s, d, s.vkm, platene);
             freebuff(h.k);
         }
         s.hotovost = 0;
