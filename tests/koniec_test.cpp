@@ -207,13 +207,19 @@ TEST(Koniec, ControlBytesFromAFileAreNotSentToTheTerminal) {
     EXPECT_EQ(skonci(dir, "", 999, 0).von, tabulka({{"    ?]0;x?", 3, 3}}));
 }
 
-TEST(Koniec, ADirectoryNamedLikeTheFileIsLeftAlone) {
+TEST(Koniec, SomethingOtherThanAFileIsLeftAlone) {
     Adresar dir;
     std::filesystem::create_directory(dir.subor());
-    Koniec k = skonci(dir, "Jano\n", 10, 0);
-    EXPECT_EQ(k.von, NENAJDENY);
+    EXPECT_EQ(skonci(dir, "Jano\n", 10, 0).von, NENAJDENY);
     EXPECT_TRUE(std::filesystem::is_directory(dir.subor()));
     EXPECT_EQ(suborov(dir), 1u);
+
+    // A pipe with nobody writing must not hang the game either.
+    Adresar rura;
+    ASSERT_EQ(mkfifo(rura.subor().c_str(), 0600), 0);
+    EXPECT_EQ(skonci(rura, "Jano\n", 10, 0).von, NENAJDENY);
+    EXPECT_TRUE(std::filesystem::is_fifo(rura.subor()));
+    EXPECT_EQ(suborov(rura), 1u);
 }
 
 TEST(Koniec, AFailedSaveKeepsTheOldTableAndShowsTheNewOne) {
