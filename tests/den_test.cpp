@@ -207,8 +207,8 @@ TEST(Robota, HoursPayAndWhereItGoes) {
         h.d.zarobok = 50;
         h.s.banka = 1000;
         h.s.hotovost = 10;
-        dane(h, {{12, 6}});
-        if (p.von.find("preberal") == std::string::npos) dane(h, {});
+        dane(h, {});
+        if (p.praca > 0) h.r.poradie.push_back({12, 6}); // preberal hrach
         Terminal t{p.vstup};
         pripoj(h.k, t);
         robota(h);
