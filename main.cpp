@@ -1,7 +1,9 @@
 // Wires the real console and clock into the game.
+#include <signal.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -29,6 +31,9 @@ int main() {
     const char *term = std::getenv("TERM");
     h.k.terminal = ::isatty(STDOUT_FILENO) && !(term && std::strcmp(term, "dumb") == 0);
     h.hodinky = [] { return static_cast<long long>(std::time(nullptr)); };
-    hraj(h);
-    return 0;
+    // A file too big for the limit fails its write instead of killing the game.
+    ::signal(SIGXFSZ, SIG_IGN);
+    int stav = hraj(h);
+    if (!h.chyba.empty()) std::fprintf(stderr, "vandrola: %s\n", h.chyba.c_str());
+    return stav;
 }

@@ -5,12 +5,12 @@
 void bankomat(Hra &h) {
     Stav &s = h.s;
     pis(h.k, "Máš tam %ld peňazí. Koľko si vezmeš? > ", static_cast<long>(s.banka));
-    // Saturated to the 32-bit range: an amount beyond it is refused, never wrapped.
-    auto x = cislo(h.k, INT32_MIN, INT32_MAX);
+    // Saturated: an amount beyond any balance is refused, never wrapped.
+    auto x = cislo(h.k, LONG_MIN, LONG_MAX);
     freebuff(h.k);
     if (x && *x >= 0 && *x <= s.banka) {
-        s.hotovost += static_cast<int32_t>(*x);
-        s.banka -= static_cast<int32_t>(*x);
+        s.hotovost += *x;
+        s.banka -= *x;
         pis(h.k, "Teraz máš pri sebe %ld peňazí.\n\n", static_cast<long>(s.hotovost));
     } else {
         text(h.k, "Nejak si to netrafil.\n\n");

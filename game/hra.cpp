@@ -36,11 +36,11 @@ static void hra(Hra &h) {
     else
         h.s.hotovost -= 5000;
     zaver(h);
-    koniec(h.k, h.subor, h.s.den, static_cast<long>(h.s.hotovost) + h.s.banka);
+    koniec(h.k, h.subor, h.s.den, h.s.hotovost + h.s.banka, h.chyba);
     freebuff(h.k);
 }
 
-void hraj(Hra &h) {
+int hraj(Hra &h) {
     try {
         hra(h);
     } catch (const KoniecVstupu &) {
@@ -48,4 +48,5 @@ void hraj(Hra &h) {
         text(h.k, "\n");
     }
     vyprazdni(h.k);
+    return h.chyba.empty() ? 0 : 1;
 }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <functional>
+#include <string>
 
 #include "game/konzola.h"
 #include "game/stav.h"
@@ -16,11 +17,12 @@ struct Hra {
     std::function<long long()> hodinky; // the clock, in seconds, for the seed
     Subor subor;                        // where the top-ten file lives
     bool basa = false;                  // caught without money: the game ends in jail
+    std::string chyba;                  // what failed, for the person running the program
 };
 
 // The whole game, intro to the final wait. Returns when it is over or when
-// the input has ended.
-void hraj(Hra &h);
+// the input has ended: 0, or 1 when the table's file failed (`chyba`).
+int hraj(Hra &h);
 
 // The phases of the game, in the order the driver calls them.
 void uvod(Hra &h);

@@ -39,7 +39,7 @@ inline void prejdi(Stav &s, double vzdialenost) {
 
 // A fractional price costs the next whole unit.
 inline void zaplat(Stav &s, double suma) {
-    s.hotovost = static_cast<int32_t>(static_cast<double>(s.hotovost) - suma);
+    s.hotovost = static_cast<int64_t>(static_cast<double>(s.hotovost) - suma);
 }
 
 inline void pripocitaj(float &kilometre, double vzdialenost) {

@@ -3,7 +3,7 @@
 void rano(Hra &h) {
     Stav &s = h.s;
     Den &d = h.d;
-    pis(h.k, "%d. deň.\n\n", s.den);
+    pis(h.k, "%lld. deň.\n\n", static_cast<long long>(s.den));
     pis(h.k, "Ešte ti ostáva %ld km.\n", static_cast<long>(s.ostava));
     pis(h.k, "Máš pri sebe %ld peňazí.\n", static_cast<long>(s.hotovost));
 

@@ -5,21 +5,22 @@
 #include <deque>
 #include <utility>
 
-// The journey's record: 16-bit counters, 32-bit money and distances,
-// single-precision kilometre totals, as players' saved games of old expect.
+// The journey's record. The day, the hour counters and the money are wide
+// enough for any game, however long; energy is capped every day and the
+// distance only shrinks. Kilometre totals are single precision.
 struct Stav {
-    int16_t den = 0;
+    int64_t den = 0;
     int16_t energia = 200;
-    int16_t cesta = 0;  // hours travelled
-    int16_t praca = 0;  // hours worked
-    int16_t oddych = 0; // hours rested
-    int16_t popen = 0;  // hours spent finding banks
+    int64_t cesta = 0;  // hours travelled
+    int64_t praca = 0;  // hours worked
+    int64_t oddych = 0; // hours rested
+    int64_t popen = 0;  // hours spent finding banks
     float vkm = 0.0f;   // km by train
     float bkm = 0.0f;   // km by bus
     float nkm = 0.0f;   // km on foot
     int32_t ostava = 40000;
-    int32_t banka = 20000;
-    int32_t hotovost = 0;
+    int64_t banka = 20000;
+    int64_t hotovost = 0;
 };
 
 // The driver's working values; a day sets what it needs, the rest keeps

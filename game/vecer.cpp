@@ -24,7 +24,7 @@ static void kasino(Hra &h) {
     Stav &s = h.s;
     h.d.n = static_cast<int16_t>((random(h.r, 31) + 20) * 10);
     if (s.hotovost < 200) return;
-    int32_t strata = s.hotovost < h.d.n ? s.hotovost : h.d.n;
+    int64_t strata = s.hotovost < h.d.n ? s.hotovost : h.d.n;
     text(h.k, "Povedal si si, že to dnes roztočíš v kasíne. Bohužiaľ to nedopadlo tak,\n");
     pis(h.k, "ako si si predstavoval a prehral si tam %d peňazí...\n\a", static_cast<int>(strata));
     s.hotovost -= strata;

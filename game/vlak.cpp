@@ -44,7 +44,7 @@ void vlakom(Hra &h) {
                           "spolu s\n");
                 text(h.k, "500 korunovou pokutou.");
                 // The fine and the fare of the hours without a ticket come from the bank.
-                s.banka = static_cast<int32_t>(static_cast<double>(s.banka) -
+                s.banka = static_cast<int64_t>(static_cast<double>(s.banka) -
                                                (cena(d, zvysok, d.vlakcena) + 500.0));
                 if (s.banka < 0) {
                     text(h.k, " Ale toľko už bohužiaľ v banke nemáš. Ideš za mreže...\n\n     "

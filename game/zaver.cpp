@@ -1,6 +1,6 @@
 #include "game/hra.h"
 
-static void verdikt(Hra &h, int dni) {
+static void verdikt(Hra &h, int64_t dni) {
     if (dni < 80)
         text(h.k, "Vyhral si svojich 25 tácov a stal si sa hrdinom\nvšetkých nočných klubov.");
     else if (dni == 80)
@@ -24,18 +24,19 @@ static void verdikt(Hra &h, int dni) {
 void zaver(Hra &h) {
     const Stav &s = h.s;
     zmaz(h.k);
-    pis(h.k, "Takže si to spravil za %d dní. ", s.den);
+    pis(h.k, "Takže si to spravil za %lld dní. ", static_cast<long long>(s.den));
     verdikt(h, s.den);
-    pis(h.k, "\nMáš teraz %ld peňazí.\n\n", static_cast<long>(s.hotovost) + s.banka);
+    pis(h.k, "\nMáš teraz %ld peňazí.\n\n", static_cast<long>(s.hotovost + s.banka));
 
     text(h.k, "Ale ak ťa ešte zaujímajú nejaké tie štatistické údaje ohľadom tvojej\n");
     text(h.k, "veľkej cesty, tak tu sú:\n");
     text(h.k, "1.) Každý deň si mal k dispozícii 12 hodín. Využil si ich nasledovne:\n");
-    const double hodin = s.den * 12.0;
-    pis(h.k, " - %.1f%% času tvojho výletu si cestoval\n", s.cesta * 100.0 / hodin);
-    pis(h.k, " - %.1f%% času tvojho výletu si pracoval\n", s.praca * 100.0 / hodin);
-    pis(h.k, " - %.1f%% času tvojho výletu ťa stáli banky a bankomaty\n", s.popen * 100.0 / hodin);
-    pis(h.k, " - %.1f%% času tvojho výletu si nečinne oddychoval\n", s.oddych * 100.0 / hodin);
+    const double hodin = static_cast<double>(s.den) * 12.0;
+    auto podiel = [&](int64_t h) { return static_cast<double>(h) * 100.0 / hodin; };
+    pis(h.k, " - %.1f%% času tvojho výletu si cestoval\n", podiel(s.cesta));
+    pis(h.k, " - %.1f%% času tvojho výletu si pracoval\n", podiel(s.praca));
+    pis(h.k, " - %.1f%% času tvojho výletu ťa stáli banky a bankomaty\n", podiel(s.popen));
+    pis(h.k, " - %.1f%% času tvojho výletu si nečinne oddychoval\n", podiel(s.oddych));
 
     text(h.k, "2.) A cestoval si takto:\n");
     // Shares of the fixed 40000 km, so an overshooting last trip tops 100 %.

@@ -9,7 +9,7 @@ static void hra(benchmark::State &st) {
     long long dni = 0;
     for (auto _ : st) {
         Hra h;
-        h.subor.adresar = dir.cesta;
+        h.subor.cesta = dir.subor();
         Terminal t;
         t.hrac = [&h](const std::string &von) { return rozumny(h, von); };
         pripoj(h.k, t);

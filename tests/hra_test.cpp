@@ -70,7 +70,7 @@ TEST(Hra, SameSeedAndAnswersReplayTheSameGame) {
 TEST(Hra, OneDayJourneyFromIntroToTheTable) {
     Adresar dir;
     Hra h;
-    h.subor.adresar = dir.cesta;
+    h.subor.cesta = dir.subor();
     h.s.ostava = 20;
     dane(h, NIC);
     h.r.poradie.insert(h.r.poradie.end(), {{41, 40}, {20, 0}});
@@ -128,7 +128,7 @@ TEST(Hra, TheBetIsWonInEightyDaysAndALostDayCounts) {
     for (const Stavka &p : pripady) {
         Adresar dir;
         Hra h;
-        h.subor.adresar = dir.cesta;
+        h.subor.cesta = dir.subor();
         h.s.ostava = 5;
         h.s.den = p.den_pred;
         h.s.energia = p.energia;
@@ -147,7 +147,7 @@ TEST(Hra, TheBetIsWonInEightyDaysAndALostDayCounts) {
 TEST(Hra, JailEndsTheGameWithoutBetOrTable) {
     Adresar dir;
     Hra h;
-    h.subor.adresar = dir.cesta;
+    h.subor.cesta = dir.subor();
     h.s.banka = 300;
     dane(h, {{101, 0}, {100, 50}, {100, 0}, {23, 2}, {600, 500}, {1201, 700}, {20, 1}});
     const std::string von = zahraj(h, "\n0\nn\na\nv\n2\na\n\n");
@@ -173,7 +173,7 @@ TEST(Hra, JailEndsTheGameWithoutBetOrTable) {
 TEST(Hra, AScriptedPlayerFinishesTheJourney) {
     Adresar dir;
     Hra h;
-    h.subor.adresar = dir.cesta;
+    h.subor.cesta = dir.subor();
     Terminal t;
     int dni = 0, citania = 0;
     t.hrac = [&](const std::string &von) -> std::string {

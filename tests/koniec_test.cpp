@@ -1,7 +1,9 @@
 // The end of a journey: verdict and statistics, and the top-ten table on disk.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <vector>
@@ -56,27 +58,48 @@ std::string predvoleny() {
 }
 
 struct Koniec {
-    std::string von, nevycitane;
+    std::string von, nevycitane, chyba;
 };
 
-Koniec skonci(const Adresar &dir, const std::string &vstup, int d, long p,
-              int (*premenuj)(const char *, const char *) = nullptr) {
+Koniec skonci(const Subor &s, const std::string &vstup, long long d, long long p) {
     Hra h;
     Terminal t{vstup};
     pripoj(h.k, t);
-    Subor s{dir.cesta, premenuj};
+    std::string chyba;
     try {
-        koniec(h.k, s, d, p);
+        koniec(h.k, s, d, p, chyba);
     } catch (const KoniecVstupu &) {
         h.k.von += "<EOF>";
     }
     vyprazdni(h.k);
-    return {t.von, nevycitane(h, t)};
+    return {t.von, nevycitane(h, t), chyba};
 }
 
-int nemozno(const char *, const char *) {
-    errno = EACCES;
-    return -1;
+Subor subor(const Adresar &dir) {
+    Subor s;
+    s.cesta = dir.subor();
+    return s;
+}
+
+Koniec skonci(const Adresar &dir, const std::string &vstup, long long d, long long p) {
+    return skonci(subor(dir), vstup, d, p);
+}
+
+// A store whose writes fail as on a full disk.
+Subor plny(const Adresar &dir) {
+    Subor s = subor(dir);
+    s.sys.pwrite = [](int, const void *, size_t, off_t) -> ssize_t {
+        errno = ENOSPC;
+        return -1;
+    };
+    s.sys.open = [](const char *p, int f, mode_t m) {
+        if (f & (O_TMPFILE & ~O_DIRECTORY)) {
+            errno = ENOSPC;
+            return -1;
+        }
+        return ::open(p, f, m);
+    };
+    return s;
 }
 
 size_t suborov(const Adresar &dir) {
@@ -226,8 +249,9 @@ TEST(Koniec, AFailedSaveKeepsTheOldTableAndShowsTheNewOne) {
     Adresar dir;
     zapis_subor(dir.subor(), predvoleny());
     chmod(dir.subor().c_str(), 0640);
-    Koniec k = skonci(dir, "Jano\n\n", 10, 0, nemozno);
+    Koniec k = skonci(plny(dir), "Jano\n\n", 10, 0);
     EXPECT_EQ(k.von, VYZVA + NEDA_SA + tabulka({{"      Jano", 10, 0}}));
+    EXPECT_EQ(k.chyba, dir.subor() + ": No space left on device");
     EXPECT_EQ(obsah(dir.subor()), predvoleny());
     EXPECT_EQ(suborov(dir), 1u); // no temporary file left behind
     struct stat st;
@@ -235,14 +259,20 @@ TEST(Koniec, AFailedSaveKeepsTheOldTableAndShowsTheNewOne) {
     EXPECT_EQ(st.st_mode & 0777, 0640u);
 
     // The rest of an over-long name answers the wait after the messages.
-    k = skonci(dir, "Jozef Mrkvicka\n", 10, 0, nemozno);
+    k = skonci(plny(dir), "Jozef Mrkvicka\n", 10, 0);
     EXPECT_EQ(k.von, VYZVA + NEDA_SA + tabulka({{"Jozef Mrkv", 10, 0}}));
     EXPECT_EQ(k.nevycitane, "");
 }
 
 TEST(Koniec, ATableThatCannotBeCreatedIsReported) {
     Adresar dir;
-    EXPECT_EQ(skonci(dir, "Jano\n", 10, 0, nemozno).von, NENAJDENY);
+    Koniec k = skonci(plny(dir), "Jano\n\n", 10, 0);
+    EXPECT_EQ(k.von, VYZVA + NEDA_SA + tabulka({{"      Jano", 10, 0}}));
+    EXPECT_EQ(k.chyba, dir.subor() + ": No space left on device");
+    EXPECT_EQ(suborov(dir), 0u);
+    // Nothing to enter: the default table can't be created either.
+    k = skonci(plny(dir), "", 999, 0);
+    EXPECT_EQ(k.von, NENAJDENY);
     EXPECT_EQ(suborov(dir), 0u);
 }
 

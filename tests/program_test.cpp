@@ -79,7 +79,7 @@ const long long SEED = 1009; // the scripted player takes 71 days
 // The scripted player's whole game in memory: its input, output and table.
 struct Zaznamenana {
     std::string vstup, von, tabulka;
-    int16_t dni;
+    int64_t dni;
     long long zapisy, citania;
 };
 
@@ -87,7 +87,7 @@ Zaznamenana zaznamenaj(const std::string &stara_tabulka) {
     Adresar dir;
     zapis_subor(dir.subor(), stara_tabulka);
     Hra h;
-    h.subor.adresar = dir.cesta;
+    h.subor.cesta = dir.subor();
     Terminal t;
     long long citania = 0;
     t.hrac = [&](const std::string &von) {

@@ -14,7 +14,7 @@ void skus(std::string_view vstup, const std::string &adresar) {
     zapis_subor(subor, obraz(t));
 
     Hra h;
-    h.subor.adresar = adresar;
+    h.subor.cesta = adresar + "/desat.txt";
     Terminal term{std::string(vstup)};
     pripoj(h.k, term);
     h.hodinky = [] { return 1009LL; };

@@ -28,7 +28,7 @@ TEST(Zaznam, MoneyIsTwentyFourBitSignAndMagnitude) {
         EXPECT_EQ(t.penazi[0], suma); // the table itself is left as it was
         Tabulka spat;
         dekoduj(z.data(), spat, 3);
-        EXPECT_EQ(spat.penazi[3], std::clamp(suma, -najviac_penazi, najviac_penazi));
+        EXPECT_EQ(spat.penazi[3], std::clamp<int64_t>(suma, -najviac_penazi, najviac_penazi));
         EXPECT_EQ(spat.dni[3], 999);
     }
 }
@@ -54,6 +54,21 @@ TEST(Zaznam, NamesAndDays) {
     smeti[6] = 'Z';
     dekoduj(smeti.data(), spat, 2);
     EXPECT_EQ(spat.meno[2], "Jano");
+}
+
+TEST(Zaznam, DaysBeyondSixteenBitsAreTheLongestGameNeverANegativeOne) {
+    Tabulka t;
+    t.dni[0] = 40000;
+    EXPECT_EQ(bajty(zakoduj(t, 0), 10, 2), "\x7F\xFF");
+    EXPECT_EQ(t.dni[0], 40000);
+    for (const char *dni : {"\x80\x00", "\xFF\xFF"}) {
+        Zaznam z{};
+        z[10] = static_cast<uint8_t>(dni[0]);
+        z[11] = static_cast<uint8_t>(dni[1]);
+        Tabulka spat;
+        dekoduj(z.data(), spat, 0);
+        EXPECT_EQ(spat.dni[0], 32767);
+    }
 }
 
 TEST(Zaznam, DefaultShortAndLongImages) {

@@ -1,15 +1,7 @@
+// SPDX-License-Identifier: MIT
 #include "topten/desat.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <cstdio>
-#include <optional>
-#include <vector>
-
-#include "topten/zaznam.h"
+#include <algorithm>
 
 namespace {
 
@@ -47,83 +39,6 @@ long znak_utf8(Konzola &k) {
     return c;
 }
 
-bool zapis_cely(int fd, const std::string &data) {
-    size_t hotovo = 0;
-    while (hotovo < data.size()) {
-        ssize_t n = ::write(fd, data.data() + hotovo, data.size() - hotovo);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        hotovo += static_cast<size_t>(n);
-    }
-    return true;
-}
-
-// Writes the table beside desat.txt and renames it over, so that the old
-// table stays whole until the new one is complete on disk.
-bool uloz(const Subor &subor, const std::string &cesta, const Tabulka &t, mode_t prava) {
-    std::string vzor = cesta + ".XXXXXX";
-    std::vector<char> docasny(vzor.begin(), vzor.end());
-    docasny.push_back('\0');
-    int fd = ::mkstemp(docasny.data());
-    if (fd < 0) return false;
-    bool ok = ::fchmod(fd, prava) == 0 && zapis_cely(fd, obraz(t)) && ::fsync(fd) == 0;
-    ok = ::close(fd) == 0 && ok;
-    auto premenuj = subor.premenuj ? subor.premenuj : std::rename;
-    ok = ok && premenuj(docasny.data(), cesta.c_str()) == 0;
-    if (!ok) ::unlink(docasny.data());
-    return ok;
-}
-
-mode_t bezne_prava() {
-    mode_t maska = ::umask(0);
-    ::umask(maska);
-    return 0666 & ~maska;
-}
-
-// The table from disk, a new default one, or none when desat.txt can be
-// neither read nor created. Something other than a readable regular file
-// is left alone.
-std::optional<Tabulka> nacitaj(Konzola &k, const Subor &subor, const std::string &cesta,
-                               mode_t &prava) {
-    int fd = ::open(cesta.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) {
-        if (errno != ENOENT) return std::nullopt;
-        Tabulka t = z_obrazu({});
-        prava = bezne_prava();
-        if (!uloz(subor, cesta, t, prava)) return std::nullopt;
-        return t;
-    }
-    struct stat st;
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        ::close(fd);
-        return std::nullopt;
-    }
-    prava = st.st_mode & 07777;
-    std::string data(dlzka_suboru, '\0');
-    size_t precitane = 0;
-    while (precitane < data.size()) {
-        ssize_t n = ::read(fd, data.data() + precitane, data.size() - precitane);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) break;
-        precitane += static_cast<size_t>(n);
-    }
-    data.resize(precitane);
-    if (::close(fd) != 0) text(k, "Subor desat.txt sa nepodarilo zavriet.");
-    return z_obrazu(data);
-}
-
-void ukaz(Konzola &k, const Tabulka &t) {
-    zmaz(k);
-    text(k, "                      DESAŤ NAJLEPŠĺCH CESTOVATEĽOV\n\n");
-    for (size_t i = 0; i < pocet_zaznamov; ++i) {
-        // One byte a character, so the padding right-aligns by characters.
-        std::string meno(10 - std::min<size_t>(t.meno[i].size(), 10), ' ');
-        meno += z852(t.meno[i]);
-        pis(k, "           %2d. %s  za %3d dní a ostalo mu %5ld peňazí...\n\n",
-            static_cast<int>(i + 1), meno.c_str(), t.dni[i], static_cast<long>(t.penazi[i]));
-    }
-}
-
 } // namespace
 
 std::string meno(Konzola &k) {
@@ -139,36 +54,70 @@ std::string meno(Konzola &k) {
     return m;
 }
 
-void koniec(Konzola &k, const Subor &subor, int d, long p) {
-    const std::string cesta = subor.adresar + "/desat.txt";
-    mode_t prava = 0;
-    std::optional<Tabulka> nacitana = nacitaj(k, subor, cesta, prava);
-    if (!nacitana) {
-        text(k, nenajdeny);
-        return;
+void ukaz(Konzola &k, const Tabulka &t) {
+    zmaz(k);
+    text(k, "                      DESAŤ NAJLEPŠĺCH CESTOVATEĽOV\n\n");
+    for (size_t i = 0; i < pocet_zaznamov; ++i) {
+        // One byte a character, so the padding right-aligns by characters.
+        std::string meno(10 - std::min<size_t>(t.meno[i].size(), 10), ' ');
+        meno += z852(t.meno[i]);
+        pis(k, "           %2d. %s  za %3lld dní a ostalo mu %5lld peňazí...\n\n",
+            static_cast<int>(i + 1), meno.c_str(), static_cast<long long>(t.dni[i]),
+            static_cast<long long>(t.penazi[i]));
     }
-    Tabulka &t = *nacitana;
+}
 
-    // An equal result never passes the entry already there.
+bool vloz(Tabulka &t, long long d, long long p, const std::string &m) {
     bool zmena = false;
-    std::string m;
     for (size_t i = pocet_zaznamov; i-- > 0;) {
         if (!(t.dni[i] > d || (t.dni[i] == d && t.penazi[i] < p))) break;
-        if (!zmena) {
-            text(k, "Dostal si sa medzi desiatich najrýchlejších.\nMôžeš tu zanechať svoje ctené "
-                    "meno: ");
-            m = meno(k);
-            zmena = true;
-        }
         t.meno[i + 1] = t.meno[i];
         t.dni[i + 1] = t.dni[i];
         t.penazi[i + 1] = t.penazi[i];
         t.meno[i] = m;
-        t.dni[i] = static_cast<int16_t>(d);
-        t.penazi[i] = static_cast<int32_t>(p);
+        t.dni[i] = d;
+        t.penazi[i] = p;
+        zmena = true;
     }
+    return zmena;
+}
 
-    if (zmena && !uloz(subor, cesta, t, prava)) {
+static void nastav(std::string &chyba, const std::string &nova) {
+    if (chyba.empty()) chyba = nova;
+}
+
+void koniec(Konzola &k, const Subor &subor, long long d, long long p, std::string &chyba) {
+    Nacitanie n = nacitaj(subor);
+    if (!n.ok) {
+        nastav(chyba, n.chyba);
+        text(k, nenajdeny);
+        return;
+    }
+    nastav(chyba, n.chyba);
+    if (n.chyba_zatvorenia) text(k, "Subor desat.txt sa nepodarilo zavriet.");
+
+    // Whether the result enters, and under what name, is settled against
+    // the table as loaded: nobody is kept waiting on a lock while typing.
+    Tabulka t = n.t;
+    const bool vstupi = vloz(t, d, p, "");
+    std::string m;
+    if (vstupi) {
+        text(k, "Dostal si sa medzi desiatich najrýchlejších.\nMôžeš tu zanechať svoje ctené "
+                "meno: ");
+        m = meno(k);
+    }
+    if (!vstupi && !n.novy) {
+        ukaz(k, n.t);
+        return;
+    }
+    t = n.t;
+    std::string e = uprav(subor, t, [&](Tabulka &f) { return vstupi && vloz(f, d, p, m); });
+    if (!e.empty()) {
+        nastav(chyba, e);
+        if (!vstupi) { // a new default table could not be created
+            text(k, nenajdeny);
+            return;
+        }
         text(k, "\nNie že by som ťa nemal v láske, ale nedá sa zapisovať do súboru "
                 "desat.txt...\n");
         text(k, "Nehráš to z CD-čka?\n");

@@ -1,20 +1,26 @@
-// The table of the ten fastest travellers, kept in desat.txt.
+// SPDX-License-Identifier: MIT
+// The table of the ten fastest travellers: ranking and display.
 #pragma once
 
 #include <string>
 
 #include "game/konzola.h"
+#include "topten/sklad.h"
+#include "topten/zaznam.h"
 
-// Where the table lives. Renaming is a seam for tests of a failing disk.
-struct Subor {
-    std::string adresar = ".";
-    int (*premenuj)(const char *, const char *) = nullptr; // null: the system's rename
-};
+// Loads the table, lets a result of `d` days and `p` money in under a typed
+// name, saves it if it changed, and shows it. The name is asked with no lock
+// held; the result is then put into the table as it is on disk at that
+// moment. A failure of the file is told the player as ever and, for the
+// person running the program, set in `chyba` before the next wait.
+void koniec(Konzola &k, const Subor &subor, long long d, long long p, std::string &chyba);
 
-// Loads the table (creating a missing file), lets a result of `d` days and
-// `p` money in under a typed name, saves it if it changed, and shows it.
-// A table on disk is only ever replaced whole.
-void koniec(Konzola &k, const Subor &subor, int d, long p);
+// Puts the result in at its rank; false when it passes nobody. An equal
+// result never passes the entry already there.
+bool vloz(Tabulka &t, long long d, long long p, const std::string &m);
+
+// The table as the end of the game shows it, on a cleared screen.
+void ukaz(Konzola &k, const Tabulka &t);
 
 // Reads a name as UTF-8 and returns its code page 852 bytes, at most 10.
 std::string meno(Konzola &k);

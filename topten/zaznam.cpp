@@ -37,10 +37,10 @@ void utf8(std::string &von, char32_t c) {
 Zaznam zakoduj(const Tabulka &t, size_t i) {
     Zaznam z{};
     std::copy_n(t.meno[i].begin(), std::min<size_t>(t.meno[i].size(), 10), z.begin());
-    int dni = std::clamp<int>(t.dni[i], 0, 32767);
+    int64_t dni = std::clamp<int64_t>(t.dni[i], 0, najviac_dni);
     z[10] = static_cast<uint8_t>(dni / 256);
     z[11] = static_cast<uint8_t>(dni % 256);
-    int32_t suma = std::clamp(t.penazi[i], -najviac_penazi, najviac_penazi);
+    int64_t suma = std::clamp(t.penazi[i], -najviac_penazi, najviac_penazi);
     uint32_t velkost = static_cast<uint32_t>(suma < 0 ? -suma : suma);
     z[12] = static_cast<uint8_t>((suma < 0 ? 0x80 : 0) + velkost / 65536);
     z[13] = static_cast<uint8_t>(velkost % 65536 / 256);
@@ -52,7 +52,7 @@ void dekoduj(const uint8_t *z, Tabulka &t, size_t i) {
     size_t dlzka = 0;
     while (dlzka < 10 && z[dlzka] != 0) ++dlzka;
     t.meno[i].assign(reinterpret_cast<const char *>(z), dlzka);
-    t.dni[i] = static_cast<int16_t>(z[10] * 256 + z[11]);
+    t.dni[i] = std::min<int64_t>(z[10] * 256 + z[11], najviac_dni);
     int32_t velkost = (z[12] & 0x7F) * 65536 + z[13] * 256 + z[14];
     t.penazi[i] = (z[12] & 0x80) ? -velkost : velkost;
 }
