@@ -201,3 +201,22 @@ TEST(Hra, AScriptedPlayerFinishesTheJourney) {
     EXPECT_NE(t.von.find("Takže si to spravil za 71 dní. Vyhral si svojich 25 tácov"),
               std::string::npos);
 }
+
+TEST(Hra, FortyThousandDaysShowTheTrueFigures) {
+    Adresar dir;
+    Hra h;
+    h.subor.cesta = dir.subor();
+    // 39999 days rested, with 40000 in the bank from it.
+    h.s.den = 39999;
+    h.s.oddych = 39999 * 12;
+    h.s.ostava = 20;
+    dane(h, NIC);
+    h.r.poradie.insert(h.r.poradie.end(), {{41, 40}, {20, 0}});
+    const std::string von = zahraj(h, "\n0\nn\na\nn\n5\n\n\n\n");
+    EXPECT_NE(von.find(FF + "40000. deň.\n"), std::string::npos);
+    EXPECT_NE(von.find("Takže si to spravil za 40000 dní. Len tak"), std::string::npos);
+    EXPECT_NE(von.find(" - 0.0% času tvojho výletu si cestoval\n"), std::string::npos);
+    EXPECT_NE(von.find(" - 100.0% času tvojho výletu si nečinne oddychoval\n"), std::string::npos);
+    EXPECT_EQ(h.s.cesta + h.s.praca + h.s.popen + h.s.oddych, 12 * h.s.den);
+    EXPECT_EQ(h.chyba, "");
+}

@@ -1,5 +1,7 @@
 #include "tests/hrac.h"
 
+#include "topten/zaznam.h"
+
 #include <algorithm>
 #include <cstring>
 
@@ -115,4 +117,31 @@ std::string rozumny(const Hra &h, const std::string &von) {
     if (konci("Riskneš to na čierno? (A/N) > ")) return s.banka > 3500 ? "a\n" : "n\n";
     if (konci("ctené meno: ")) return "Automat\n";
     return "\n";
+}
+
+Zaznamenana zaznamenaj(const std::string &stara_tabulka) {
+    Adresar dir;
+    zapis_subor(dir.subor(), stara_tabulka);
+    Hra h;
+    h.subor.cesta = dir.subor();
+    Terminal t;
+    long long citania = 0;
+    t.hrac = [&](const std::string &von) {
+        ++citania;
+        return rozumny(h, von);
+    };
+    pripoj(h.k, t);
+    h.hodinky = [] { return SEED; };
+    hraj(h);
+    return {t.vstup, t.von, obsah(dir.subor()), h.s.den, h.k.zapisy, citania};
+}
+
+std::string stara_tabulka() {
+    Tabulka t = z_obrazu({});
+    const char *mena[] = {"Prvy", "Druhy", "Treti"};
+    for (int i = 0; i < 3; ++i) {
+        t.meno[i] = mena[i];
+        t.dni[i] = static_cast<int16_t>(50 + 20 * i);
+    }
+    return obraz(t);
 }

@@ -56,3 +56,18 @@ void zapis_subor(const std::string &cesta, const std::string &data);
 // wages, takes the fastest means running, rides without a ticket while the
 // bank can pay a fine. Answers the prompt at the end of `von`.
 std::string rozumny(const Hra &h, const std::string &von);
+
+// The scripted player's seed: it takes 71 days.
+constexpr long long SEED = 1009;
+
+// The scripted player's whole game in memory, on a table that held `stara`:
+// its input, output and table.
+struct Zaznamenana {
+    std::string vstup, von, tabulka;
+    int64_t dni;
+    long long zapisy, citania;
+};
+Zaznamenana zaznamenaj(const std::string &stara);
+
+// A table with three entries of 50, 70 and 90 days above seven nobodies.
+std::string stara_tabulka();

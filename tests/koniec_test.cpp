@@ -2,10 +2,13 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstring>
 #include <filesystem>
+#include <memory>
 #include <vector>
 
 #include "tests/hrac.h"
@@ -292,6 +295,120 @@ TEST(Koniec, EndOfInputInTheNameSavesNothing) {
     zapis_subor(dir.subor(), predvoleny());
     EXPECT_EQ(skonci(dir, "Jan", 10, 0).von, VYZVA + "<EOF>");
     EXPECT_EQ(obsah(dir.subor()), predvoleny());
+}
+
+TEST(Koniec, RecordsBeyondSixteenBitsOfDaysRankAsTheLongestGame) {
+    Adresar dir;
+    std::string data = predvoleny().substr(0, 120);
+    for (const char *dni : {"\x80\x00", "\xFF\xFF"}) {
+        std::string z = zaznam("Stary", 0, 7);
+        z.replace(10, 2, dni, 2);
+        data += z;
+    }
+    zapis_subor(dir.subor(), data);
+    Koniec k = skonci(dir, "Novy\n", 32766, 0);
+    std::vector<Riadok> r(8, {"    nobody", 999, 0});
+    r.push_back({"      Novy", 32766, 0});
+    r.push_back({"     Stary", 32767, 7});
+    EXPECT_EQ(k.von, VYZVA + tabulka(r));
+    // Longer games than the field holds are kept as the longest it holds.
+    k = skonci(dir, "", 40000, 1000000);
+    EXPECT_EQ(k.von, tabulka(r));
+}
+
+struct Porucha {
+    const char *volanie; // the call that fails, from its `n`th on
+    int cislo;           // with this errno
+    bool kratky;         // writes a few bytes, then only the next call fails
+};
+
+// `stalo` tells whether the store came to the failing call.
+Subor pokazeny(const Adresar &dir, const Porucha &p, int n, std::shared_ptr<bool> stalo) {
+    Subor s = subor(dir);
+    s.cakanie = 0.05;
+    auto pocet = std::make_shared<int>(0);
+    auto dalsi = std::make_shared<bool>(false);
+    auto teraz = [=](const char *volanie) {
+        if (std::string(volanie) != p.volanie) return false;
+        bool zlyha = p.kratky ? ++*pocet == n + 1 && *dalsi : ++*pocet >= n;
+        if (!zlyha) return false;
+        *stalo = true;
+        errno = p.cislo;
+        return true;
+    };
+    Volania r = systemove();
+    s.sys.pread = [=](int fd, void *b, size_t m, off_t o) -> ssize_t {
+        return teraz("pread") ? -1 : r.pread(fd, b, m, o);
+    };
+    s.sys.pwrite = [=](int fd, const void *b, size_t m, off_t o) -> ssize_t {
+        if (teraz("pwrite")) return -1;
+        if (!p.kratky || *pocet != n) return r.pwrite(fd, b, m, o);
+        *dalsi = true;
+        return r.pwrite(fd, b, std::min<size_t>(m, 7), o);
+    };
+    s.sys.ftruncate = [=](int fd, off_t m) { return teraz("ftruncate") ? -1 : r.ftruncate(fd, m); };
+    s.sys.fsync = [=](int fd) { return teraz("fsync") ? -1 : r.fsync(fd); };
+    // Letting go of a lock can't fail in a way that matters: closing does it too.
+    s.sys.flock = [=](int fd, int op) {
+        return op != LOCK_UN && teraz("flock") ? -1 : r.flock(fd, op);
+    };
+    s.sys.close = [=](int fd) {
+        if (!teraz("close")) return r.close(fd);
+        r.close(fd);
+        return -1;
+    };
+    return s;
+}
+
+TEST(Koniec, AFailureAtAnyCallOfTheStoreIsReportedAndNeverTearsTheTable) {
+    // Longer than a table, so that the save also truncates it.
+    const std::string stara = zaznam("Fero", 30, 500) + predvoleny().substr(0, 135) + "navyse";
+    std::string nova;
+    {
+        Adresar dir;
+        zapis_subor(dir.subor(), stara);
+        skonci(dir, "Jano\n\n", 40, 0);
+        nova = obsah(dir.subor());
+        ASSERT_EQ(nova.size(), 150u);
+    }
+    const Porucha poruchy[] = {
+        {"pread", EIO, false},     {"pwrite", ENOSPC, false}, {"pwrite", EFBIG, true},
+        {"ftruncate", EIO, false}, {"fsync", EIO, false},     {"flock", EWOULDBLOCK, false},
+        {"flock", ENOLCK, false},  {"close", EIO, false},
+    };
+    const std::string zavriet = "Subor desat.txt sa nepodarilo zavriet.";
+    for (const Porucha &p : poruchy) {
+        int zlyhani = 0;
+        for (int n = 1; n < 20; ++n) {
+            SCOPED_TRACE(std::string(p.volanie) + " #" + std::to_string(n));
+            Adresar dir;
+            zapis_subor(dir.subor(), stara);
+            auto stalo = std::make_shared<bool>(false);
+            Koniec k = skonci(pokazeny(dir, p, n, stalo), "Jano\n\n", 40, 0);
+            const std::string po = obsah(dir.subor());
+            if (!*stalo) {
+                EXPECT_EQ(po, nova);
+                EXPECT_EQ(k.chyba, "");
+                break;
+            }
+            ++zlyhani;
+            // A table cut short of its tail still reads as the new one.
+            EXPECT_TRUE(po == stara || po.substr(0, 150) == nova) << po.size();
+            EXPECT_TRUE(k.chyba.starts_with(dir.subor() + ": ")) << k.chyba;
+            if (p.cislo != EWOULDBLOCK) {
+                EXPECT_EQ(k.chyba, dir.subor() + ": " + std::strerror(p.cislo));
+            }
+            EXPECT_TRUE(k.von.find(NEDA_SA) != std::string::npos ||
+                        k.von.find(NENAJDENY) != std::string::npos ||
+                        k.von.find(zavriet) != std::string::npos)
+                << k.von;
+            if (po != stara) { // only once the new table is durable
+                const std::string v = p.volanie;
+                EXPECT_TRUE(v == "close" || v == "ftruncate" || (v == "fsync" && n == 2));
+            }
+        }
+        EXPECT_GE(zlyhani, 1) << p.volanie;
+    }
 }
 
 // ---- verdict and statistics ----

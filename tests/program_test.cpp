@@ -74,42 +74,6 @@ Beh spusti(const std::string &vstup, const std::string &adresar,
     return b;
 }
 
-const long long SEED = 1009; // the scripted player takes 71 days
-
-// The scripted player's whole game in memory: its input, output and table.
-struct Zaznamenana {
-    std::string vstup, von, tabulka;
-    int64_t dni;
-    long long zapisy, citania;
-};
-
-Zaznamenana zaznamenaj(const std::string &stara_tabulka) {
-    Adresar dir;
-    zapis_subor(dir.subor(), stara_tabulka);
-    Hra h;
-    h.subor.cesta = dir.subor();
-    Terminal t;
-    long long citania = 0;
-    t.hrac = [&](const std::string &von) {
-        ++citania;
-        return rozumny(h, von);
-    };
-    pripoj(h.k, t);
-    h.hodinky = [] { return SEED; };
-    hraj(h);
-    return {t.vstup, t.von, obsah(dir.subor()), h.s.den, h.k.zapisy, citania};
-}
-
-std::string stara_tabulka() {
-    Tabulka t = z_obrazu({});
-    const char *mena[] = {"Prvy", "Druhy", "Treti"};
-    for (int i = 0; i < 3; ++i) {
-        t.meno[i] = mena[i];
-        t.dni[i] = static_cast<int16_t>(50 + 20 * i);
-    }
-    return obraz(t);
-}
-
 } // namespace
 
 TEST(Program, InputClosedAfterTheIntrosEnter) {

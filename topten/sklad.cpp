@@ -166,17 +166,17 @@ std::string prepis(const Subor &s, int fd, Tabulka &t, const std::function<bool(
         t = z_obrazu(stare);
         if (zmen(t) || vzdy) {
             const std::string nove = obraz(t);
-            // A longer file is cut to the table after it is written.
+            // The table first, durable, and only then a longer file cut
+            // after it: a failure before that puts the old bytes back,
+            // one after it leaves the new table whole.
             const off_t dlzka = static_cast<off_t>(nove.size());
-            bool ok = zapis(s, fd, nove);
-            ok = ok && (st.st_size <= dlzka || s.sys.ftruncate(fd, dlzka) == 0);
-            ok = ok && sync(s, fd);
-            if (!ok) {
+            if (!zapis(s, fd, nove) || !sync(s, fd)) {
                 chyba = dovod(s);
-                // Put the old bytes back, so that the table is never torn.
                 if (zapis(s, fd, stare) &&
                     (st.st_size >= dlzka || s.sys.ftruncate(fd, st.st_size) == 0))
                     sync(s, fd);
+            } else if (st.st_size > dlzka && (s.sys.ftruncate(fd, dlzka) != 0 || !sync(s, fd))) {
+                chyba = dovod(s);
             }
         }
     }

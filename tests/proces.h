@@ -1,0 +1,52 @@
+// SPDX-License-Identifier: MIT
+// The built program as a process: its input through a pipe the test owns,
+// its output and errors read back, every wait bounded.
+#pragma once
+
+#include <sys/types.h>
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+struct Spustenie {
+    std::vector<std::string> argv;       // the whole command, program first
+    std::string adresar = ".";           // where it runs
+    std::vector<std::string> prostredie; // NAME=value added to the environment
+    std::optional<long long> cas;        // the clock fixed by the preloaded library
+    std::vector<std::string> preload;    // further libraries to preload
+    std::function<void()> dieta;         // run in the child just before exec
+};
+
+struct Skoncenie {
+    std::string von, chyby;
+    bool skoncil = false; // exited by itself within the limit
+    int status = -1;      // its exit status
+    int signal = 0;       // the signal that ended it
+};
+
+struct Proces {
+    pid_t pid = -1;
+    int dnu = -1, von = -1, chyby = -1;
+    std::string vystup, chybovy;
+
+    explicit Proces(const Spustenie &s);
+    ~Proces();
+    Proces(const Proces &) = delete;
+    Proces &operator=(const Proces &) = delete;
+
+    void pis(const std::string &data);
+    void zavri();
+    // Reads output until it ends with, or contains, `text`; false after `limit` seconds.
+    bool cakaj(const std::string &text, double limit = 10);
+    // Closes input, waits for the end (killing it after `limit` seconds).
+    Skoncenie dokonci(double limit = 10);
+};
+
+// Runs to the end with `vstup` as all of its input.
+Skoncenie spusti(const Spustenie &s, const std::string &vstup, double limit = 10);
+
+// The program, the library that fixes its clock.
+extern const std::string PROGRAM;
+extern const std::string PEVNY;
