@@ -1,39 +1,38 @@
-// Wires the real console and clock into the game.
+// SPDX-License-Identifier: MIT
+// Wires the real console, the clock and the command line into the game.
 #include <signal.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <cstdio>
-#include <cstdlib>
-#include <cstring>
 #include <ctime>
 
+#include "cli/volby.h"
 #include "game/hra.h"
+#include "game/systemova.h"
 
-int main() {
+int main(int argc, char *argv[]) {
+    const Volby v = volby(argc, argv);
+    switch (v.co) {
+    case Volby::Co::zle:
+        std::fprintf(stderr, "vandrola: %s\nSkús 'vandrola --help'.\n", v.chyba.c_str());
+        return 2;
+    case Volby::Co::pomoc: std::fputs(pomoc().c_str(), stdout); return 0;
+    case Volby::Co::verzia: std::fputs(verzia().c_str(), stdout); return 0;
+    default: break;
+    }
     Hra h;
-    h.k.citaj = [](char *buf, size_t n) -> size_t {
-        for (;;) {
-            ssize_t r = ::read(STDIN_FILENO, buf, n);
-            if (r < 0 && errno == EINTR) continue;
-            return r > 0 ? static_cast<size_t>(r) : 0; // an error ends the input too
-        }
-    };
-    h.k.zapis = [](const char *buf, size_t n) {
-        while (n > 0) {
-            ssize_t r = ::write(STDOUT_FILENO, buf, n);
-            if (r < 0 && errno == EINTR) continue;
-            if (r <= 0) return; // nobody is reading: the game plays on unseen
-            buf += r;
-            n -= static_cast<size_t>(r);
-        }
-    };
-    const char *term = std::getenv("TERM");
-    h.k.terminal = ::isatty(STDOUT_FILENO) && !(term && std::strcmp(term, "dumb") == 0);
-    h.hodinky = [] { return static_cast<long long>(std::time(nullptr)); };
+    systemova(h.k, STDIN_FILENO, STDOUT_FILENO);
+    if (!v.subor.empty()) h.subor.cesta = v.subor;
+    if (v.seed)
+        h.hodinky = [s = *v.seed] { return s; };
+    else
+        h.hodinky = [] { return static_cast<long long>(std::time(nullptr)); };
     // A file too big for the limit fails its write instead of killing the game.
     ::signal(SIGXFSZ, SIG_IGN);
-    int stav = hraj(h);
+    h.chyba = adresar_tabulky(h.subor);
+    int stav = !h.chyba.empty()           ? 1
+               : v.co == Volby::Co::skore ? skore(h.k, h.subor, h.chyba)
+                                          : hraj(h);
     if (!h.chyba.empty()) std::fprintf(stderr, "vandrola: %s\n", h.chyba.c_str());
     return stav;
 }

@@ -82,7 +82,7 @@ double teraz() {
 }
 
 // One round of reading whatever either stream has; false when both ended.
-bool citaj(int &von, int &chyby, std::string &v, std::string &c, int ms) {
+bool citaj(int &von, int &chyby, std::string &v, std::string &c, int ms, bool pomaly = false) {
     pollfd p[2] = {{von, POLLIN, 0}, {chyby, POLLIN, 0}};
     if (von < 0 && chyby < 0) return false;
     if (poll(p, 2, ms) <= 0) return true;
@@ -90,7 +90,8 @@ bool citaj(int &von, int &chyby, std::string &v, std::string &c, int ms) {
     for (int i = 0; i < 2; ++i) {
         int &fd = i == 0 ? von : chyby;
         if (fd < 0 || !(p[i].revents & (POLLIN | POLLHUP | POLLERR))) continue;
-        ssize_t n = read(fd, buf, sizeof buf);
+        if (pomaly) usleep(200);
+        ssize_t n = read(fd, buf, pomaly ? 512 : sizeof buf);
         if (n <= 0) {
             close(fd);
             fd = -1;
@@ -118,7 +119,7 @@ Skoncenie Proces::dokonci(double limit) {
     Skoncenie k;
     for (;;) {
         int ms = static_cast<int>((dokedy - teraz()) * 1000);
-        if (ms <= 0 || !citaj(von, chyby, vystup, chybovy, ms)) break;
+        if (ms <= 0 || !citaj(von, chyby, vystup, chybovy, ms, pomaly)) break;
     }
     k.skoncil = von < 0 && chyby < 0;
     if (!k.skoncil) kill(pid, SIGKILL);

@@ -30,6 +30,7 @@ struct Proces {
     pid_t pid = -1;
     int dnu = -1, von = -1, chyby = -1;
     std::string vystup, chybovy;
+    bool pomaly = false; // read a little at a time, slower than the game writes
 
     explicit Proces(const Spustenie &s);
     ~Proces();

@@ -24,7 +24,7 @@ struct Beh {
 };
 
 // Runs the game in `adresar` with the file `vstup` as its standard input.
-// With `seed`, the game's clock is fixed to it.
+// With `seed`, the game plays that seed.
 Beh spusti(const std::string &vstup, const std::string &adresar,
            std::optional<long long> seed = std::nullopt, double limit = 1.0) {
     int von[2];
@@ -40,11 +40,8 @@ Beh spusti(const std::string &vstup, const std::string &adresar,
         close(von[0]);
         close(von[1]);
         if (seed) {
-            setenv("LD_PRELOAD", PEVNY_CAS, 1);
-            setenv("VANDROLA_CAS", std::to_string(*seed).c_str(), 1);
-            const char *asan = std::getenv("ASAN_OPTIONS");
-            std::string volby = asan ? std::string(asan) + ":" : "";
-            setenv("ASAN_OPTIONS", (volby + "verify_asan_link_order=0").c_str(), 1);
+            std::string n = std::to_string(*seed);
+            execl(VANDROLA_BIN, "vandrola", "--seed", n.c_str(), static_cast<char *>(nullptr));
         }
         execl(VANDROLA_BIN, "vandrola", static_cast<char *>(nullptr));
         _exit(127);

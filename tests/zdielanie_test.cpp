@@ -41,9 +41,8 @@ std::vector<std::string> subory(const std::string &dir) {
 
 Spustenie hra(const std::string &dir) {
     Spustenie s;
-    s.argv = {PROGRAM};
+    s.argv = {PROGRAM, "--seed", std::to_string(SEED)};
     s.adresar = dir;
-    s.cas = SEED;
     return s;
 }
 
@@ -150,15 +149,12 @@ struct Cudzi : ::testing::Test {
         // Copies that nobody may run, wherever the build lives.
         chmod(bin.cesta.c_str(), 0755);
         fs::copy_file(PROGRAM, bin.cesta + "/vandrola");
-        fs::copy_file(PEVNY, bin.cesta + "/pevny_cas.so");
     }
     Skoncenie ako_nobody(const std::string &dir, const std::string &vstup) {
         Spustenie s;
-        s.argv = {"setpriv", "--reuid=nobody",       "--regid=nogroup", "--clear-groups",
-                  "--",      bin.cesta + "/vandrola"};
+        s.argv = {"setpriv", "--reuid=nobody",        "--regid=nogroup", "--clear-groups",
+                  "--",      bin.cesta + "/vandrola", "--seed",          std::to_string(SEED)};
         s.adresar = dir;
-        s.prostredie = {"LD_PRELOAD=" + bin.cesta + "/pevny_cas.so",
-                        "VANDROLA_CAS=" + std::to_string(SEED)};
         return spusti(s, vstup);
     }
 };

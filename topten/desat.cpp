@@ -54,8 +54,8 @@ std::string meno(Konzola &k) {
     return m;
 }
 
-void ukaz(Konzola &k, const Tabulka &t) {
-    zmaz(k);
+void ukaz(Konzola &k, const Tabulka &t, bool zmazat) {
+    if (zmazat) zmaz(k);
     text(k, "                      DESAŤ NAJLEPŠĺCH CESTOVATEĽOV\n\n");
     for (size_t i = 0; i < pocet_zaznamov; ++i) {
         // One byte a character, so the padding right-aligns by characters.
@@ -124,4 +124,19 @@ void koniec(Konzola &k, const Subor &subor, long long d, long long p, std::strin
         freebuff(k);
     }
     ukaz(k, t);
+}
+
+int skore(Konzola &k, const Subor &subor, std::string &chyba) {
+    Subor s = subor;
+    s.len_citat = true;
+    Nacitanie n = nacitaj(s);
+    nastav(chyba, n.chyba);
+    if (!n.ok) {
+        text(k, nenajdeny);
+    } else {
+        if (n.chyba_zatvorenia) text(k, "Subor desat.txt sa nepodarilo zavriet.");
+        ukaz(k, n.t, k.terminal);
+    }
+    vyprazdni(k);
+    return chyba.empty() ? 0 : 1;
 }

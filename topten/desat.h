@@ -19,8 +19,13 @@ void koniec(Konzola &k, const Subor &subor, long long d, long long p, std::strin
 // result never passes the entry already there.
 bool vloz(Tabulka &t, long long d, long long p, const std::string &m);
 
-// The table as the end of the game shows it, on a cleared screen.
-void ukaz(Konzola &k, const Tabulka &t);
+// The table as the end of the game shows it, on a cleared screen unless
+// `zmazat` is false.
+void ukaz(Konzola &k, const Tabulka &t, bool zmazat = true);
+
+// The table alone, without playing and without touching the file; on a
+// cleared screen only on a terminal. 1 when it can't be read (`chyba`).
+int skore(Konzola &k, const Subor &subor, std::string &chyba);
 
 // Reads a name as UTF-8 and returns its code page 852 bytes, at most 10.
 std::string meno(Konzola &k);

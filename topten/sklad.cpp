@@ -312,3 +312,12 @@ std::string uprav(const Subor &s, Tabulka &t, const std::function<bool(Tabulka &
     zmen(t);
     return chyba;
 }
+
+std::string adresar_tabulky(const Subor &s) {
+    if (s.fd >= 0) return {};
+    const std::string dir = adresar(s.cesta);
+    struct stat st;
+    if (::stat(dir.c_str(), &st) != 0) return dir + ": " + std::strerror(errno);
+    if (!S_ISDIR(st.st_mode)) return dir + ": " + std::strerror(ENOTDIR);
+    return {};
+}

@@ -25,8 +25,12 @@ struct Volania {
 // The real ones.
 Volania systemove();
 
+#ifndef VANDROLA_TABULKA
+#define VANDROLA_TABULKA "./desat.txt"
+#endif
+
 struct Subor {
-    std::string cesta = "./desat.txt";
+    std::string cesta = VANDROLA_TABULKA;
     // Opened beforehand (by a copy that dropped the rights it opened it
     // with); -1: opened by `cesta` when needed. Never closed by the store.
     int fd = -1;
@@ -54,3 +58,7 @@ Nacitanie nacitaj(const Subor &s);
 // Returns the reason of a failure, or an empty string. On any failure the
 // file keeps its old bytes.
 std::string uprav(const Subor &s, Tabulka &t, const std::function<bool(Tabulka &)> &zmen);
+
+// The reason the table's folder is not a folder one can use, or an empty
+// string: told before a game is played for nothing.
+std::string adresar_tabulky(const Subor &s);

@@ -1,0 +1,92 @@
+// SPDX-License-Identifier: MIT
+#include "cli/volby.h"
+
+#include <getopt.h>
+
+#include <cerrno>
+#include <cstdlib>
+
+#ifndef VANDROLA_VERZIA
+#error "VANDROLA_VERZIA comes from the project's version in CMake"
+#endif
+
+namespace {
+
+enum { SEED = 256 };
+
+const option dlhe[] = {
+    {"help", no_argument, nullptr, 'h'},        {"version", no_argument, nullptr, 'V'},
+    {"scores", no_argument, nullptr, 's'},      {"file", required_argument, nullptr, 'f'},
+    {"seed", required_argument, nullptr, SEED}, {nullptr, 0, nullptr, 0},
+};
+
+// The option as the player wrote it, for the message.
+std::string meno_volby(char *const argv[]) {
+    std::string arg = argv[optind - 1];
+    if (arg.starts_with("--")) return arg.substr(0, arg.find('='));
+    if (optopt > 0 && optopt < 128) return std::string("-") + static_cast<char>(optopt);
+    return arg;
+}
+
+Volby zle(std::string chyba) {
+    Volby v;
+    v.co = Volby::Co::zle;
+    v.chyba = std::move(chyba);
+    return v;
+}
+
+} // namespace
+
+Volby volby(int argc, char *const argv[]) {
+    Volby v;
+    optind = 0; // a fresh scan, also for a second call
+    opterr = 0; // the messages are the game's own, in Slovak
+    for (;;) {
+        int c = getopt_long(argc, argv, "+:hVsf:", dlhe, nullptr);
+        if (c == -1) break;
+        switch (c) {
+        case 'h': v.co = Volby::Co::pomoc; break;
+        case 'V': v.co = Volby::Co::verzia; break;
+        case 's': v.co = Volby::Co::skore; break;
+        case 'f':
+            if (!*optarg) return zle("voľba --file chce meno súboru");
+            v.subor = optarg;
+            break;
+        case SEED: {
+            char *koniec = nullptr;
+            errno = 0;
+            long n = std::strtol(optarg, &koniec, 10);
+            bool cislo = *optarg >= '0' && *optarg <= '9' && *koniec == '\0' && errno == 0;
+            if (!cislo || n < 0 || n > 65535)
+                return zle(std::string("voľba --seed chce celé číslo od 0 do 65535, nie '") +
+                           optarg + "'");
+            v.seed = n;
+            break;
+        }
+        case ':': return zle("voľba '" + meno_volby(argv) + "' chce argument");
+        default: return zle("neznáma voľba '" + meno_volby(argv) + "'");
+        }
+    }
+    if (optind < argc) return zle(std::string("nečakaný argument '") + argv[optind] + "'");
+    return v;
+}
+
+std::string pomoc() {
+    return "Použitie: vandrola [VOĽBA]...\n"
+           "Za 80 dní okolo sveta autobusom, vlakom a po svojich: textová hra.\n"
+           "\n"
+           "  -f, --file SÚBOR  tabuľka desiatich najrýchlejších v SÚBORE\n"
+           "                    namiesto predvolenej (" VANDROLA_TABULKA ")\n"
+           "  -s, --scores      ukáže tabuľku a skončí, nič nehrá ani nemení\n"
+           "      --seed N      hrá hru, akú by dali hodiny so sekundami N\n"
+           "                    (0 až 65535): rovnaké N a odpovede, rovnaká hra\n"
+           "  -h, --help        ukáže túto pomoc a skončí\n"
+           "  -V, --version     ukáže verziu a skončí\n"
+           "\n"
+           "Návratová hodnota: 0 v poriadku, 1 chyba súboru s tabuľkou, 2 zlé použitie.\n";
+}
+
+std::string verzia() {
+    return "vandrola " VANDROLA_VERZIA "\n"
+           "Licencia MIT: pozri súbor LICENSE.\n";
+}

@@ -1,0 +1,189 @@
+// SPDX-License-Identifier: MIT
+// The command line of the built program: options, bad usage, the table
+// shown alone, a seed in place of the clock, descriptors left non-blocking.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <map>
+
+#include "tests/hrac.h"
+#include "tests/proces.h"
+#include "topten/zaznam.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const std::string HLAVICKA = "                      DESAŤ NAJLEPŠĺCH CESTOVATEĽOV\n\n";
+const std::string NENAJDENY = "\nNemôžem nájsť ani vytvoriť súbor desat.txt...\n";
+
+Skoncenie prikaz(const Adresar &dir, std::vector<std::string> argv, const std::string &vstup = "") {
+    Spustenie s;
+    argv.insert(argv.begin(), PROGRAM);
+    s.argv = argv;
+    s.adresar = dir.cesta;
+    return spusti(s, vstup);
+}
+
+// Every file of the folder with its bytes and mode.
+std::map<std::string, std::string> stav(const Adresar &dir) {
+    std::map<std::string, std::string> m;
+    for (auto &e : fs::directory_iterator(dir.cesta)) {
+        struct stat st;
+        lstat(e.path().c_str(), &st);
+        m[e.path().filename()] =
+            std::to_string(st.st_mode) + ":" + (S_ISREG(st.st_mode) ? obsah(e.path()) : "");
+    }
+    return m;
+}
+
+struct Riadok {
+    std::vector<std::string> argv;
+    int status;
+    bool von, chyby;      // which stream has text
+    std::string zaciatok; // what the text begins with
+};
+
+} // namespace
+
+TEST(Volby, EachOptionAndEachKindOfBadUsage) {
+    const Riadok riadky[] = {
+        {{"--help"}, 0, true, false, "Použitie: vandrola [VOĽBA]...\n"},
+        {{"-h"}, 0, true, false, "Použitie: vandrola [VOĽBA]...\n"},
+        {{"--version"}, 0, true, false, "vandrola 1.2.0\nLicencia MIT"},
+        {{"-V"}, 0, true, false, "vandrola 1.2.0\nLicencia MIT"},
+        {{"--bogus"},
+         2,
+         false,
+         true,
+         "vandrola: neznáma voľba '--bogus'\nSkús 'vandrola --help'.\n"},
+        {{"-x"}, 2, false, true, "vandrola: neznáma voľba '-x'\n"},
+        {{"--file"}, 2, false, true, "vandrola: voľba '--file' chce argument\n"},
+        {{"-f"}, 2, false, true, "vandrola: voľba '-f' chce argument\n"},
+        {{"--seed"}, 2, false, true, "vandrola: voľba '--seed' chce argument\n"},
+        {{"--seed", "65536"}, 2, false, true, "vandrola: voľba --seed chce celé číslo"},
+        {{"--seed=-1"}, 2, false, true, "vandrola: voľba --seed chce celé číslo"},
+        {{"--seed", "12a"}, 2, false, true, "vandrola: voľba --seed chce celé číslo"},
+        {{"--seed", ""}, 2, false, true, "vandrola: voľba --seed chce celé číslo"},
+        {{"--help", "navyse"}, 2, false, true, "vandrola: nečakaný argument 'navyse'\n"},
+        {{"hraj"}, 2, false, true, "vandrola: nečakaný argument 'hraj'\n"},
+        {{"-f", "/nikde/desat.txt"},
+         1,
+         false,
+         true,
+         "vandrola: /nikde: No such file or directory\n"},
+    };
+    for (const Riadok &r : riadky) {
+        Adresar dir;
+        Skoncenie k = prikaz(dir, r.argv);
+        SCOPED_TRACE(r.argv[0]);
+        EXPECT_TRUE(k.skoncil);
+        EXPECT_EQ(k.status, r.status);
+        EXPECT_EQ(!k.von.empty(), r.von) << k.von;
+        EXPECT_EQ(!k.chyby.empty(), r.chyby) << k.chyby;
+        EXPECT_TRUE((r.von ? k.von : k.chyby).starts_with(r.zaciatok)) << k.von << k.chyby;
+        if (r.chyby) {
+            EXPECT_TRUE(k.chyby.ends_with("\n"));
+        }
+        EXPECT_TRUE(stav(dir).empty()); // no game started, no table made
+    }
+}
+
+TEST(Volby, ScoresShowTheTableAndTouchNothing) {
+    Tabulka t = z_obrazu({});
+    t.meno[0] = "Fero";
+    t.dni[0] = 60;
+    t.penazi[0] = 1234;
+    struct Pripad {
+        const char *nazov;
+        std::function<void(const Adresar &)> priprav;
+        int status;
+        std::string von;
+    } pripady[] = {
+        {"missing", [](const Adresar &) {}, 0, "    nobody  za 999"},
+        {"normal", [&](const Adresar &d) { zapis_subor(d.subor(), obraz(t)); }, 0,
+         "            1.       Fero  za  60 dní a ostalo mu  1234 peňazí...\n\n"},
+        {"unreadable", [](const Adresar &d) { fs::create_directory(d.subor()); }, 1, NENAJDENY},
+    };
+    for (const Pripad &p : pripady) {
+        SCOPED_TRACE(p.nazov);
+        Adresar dir;
+        p.priprav(dir);
+        auto pred = stav(dir);
+        for (const char *volba : {"-s", "--scores"}) {
+            Skoncenie k = prikaz(dir, {volba});
+            EXPECT_EQ(k.status, p.status);
+            EXPECT_NE(k.von.find(p.von), std::string::npos) << k.von;
+            if (p.status == 0) {
+                EXPECT_TRUE(k.von.starts_with(HLAVICKA)); // no form feed off a terminal
+                EXPECT_EQ(k.chyby, "");
+            } else {
+                EXPECT_EQ(k.von, NENAJDENY);
+                EXPECT_EQ(k.chyby, "vandrola: ./desat.txt: not a regular file\n");
+            }
+            EXPECT_EQ(stav(dir), pred);
+        }
+    }
+    // Another table, named on the command line.
+    Adresar dir;
+    zapis_subor(dir.cesta + "/moja", obraz(t));
+    Skoncenie k = prikaz(dir, {"--scores", "--file", dir.cesta + "/moja"});
+    EXPECT_NE(k.von.find("Fero"), std::string::npos);
+}
+
+TEST(Volby, TheSameSeedAndAnswersReplayTheSameGame) {
+    const Zaznamenana z = zaznamenaj(stara_tabulka());
+    Adresar dir;
+    zapis_subor(dir.subor(), stara_tabulka());
+    Skoncenie a = prikaz(dir, {"--seed", std::to_string(SEED)}, z.vstup);
+    EXPECT_EQ(a.von, z.von);
+    EXPECT_EQ(obsah(dir.subor()), z.tabulka);
+    zapis_subor(dir.subor(), stara_tabulka());
+    Skoncenie b = prikaz(dir, {"--seed=" + std::to_string(SEED)}, z.vstup);
+    EXPECT_EQ(b.von, a.von);
+    // The clock second that gives the seed gives the same game.
+    zapis_subor(dir.subor(), stara_tabulka());
+    Spustenie s;
+    s.argv = {PROGRAM};
+    s.adresar = dir.cesta;
+    s.cas = SEED + 7 * 65536;
+    EXPECT_EQ(spusti(s, z.vstup).von, a.von);
+}
+
+TEST(Volby, AFileNamedOnTheCommandLineIsTheTable) {
+    const Zaznamenana z = zaznamenaj(stara_tabulka());
+    Adresar dir;
+    const std::string moja = dir.cesta + "/moja.tab";
+    zapis_subor(moja, stara_tabulka());
+    Skoncenie k = prikaz(dir, {"-f", moja, "--seed", std::to_string(SEED)}, z.vstup);
+    EXPECT_EQ(k.status, 0);
+    EXPECT_EQ(obsah(moja), z.tabulka);
+    EXPECT_FALSE(fs::exists(dir.subor()));
+}
+
+TEST(Volby, DescriptorsLeftNonBlockingLoseNothing) {
+    const Zaznamenana z = zaznamenaj(stara_tabulka());
+    Adresar dir;
+    zapis_subor(dir.subor(), stara_tabulka());
+    Spustenie s;
+    s.argv = {PROGRAM, "--seed", std::to_string(SEED)};
+    s.adresar = dir.cesta;
+    s.dieta = [] {
+        for (int fd : {0, 1}) fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
+        fcntl(1, F_SETPIPE_SZ, 4096);
+    };
+    Proces p(s);
+    // Nothing to read yet: the game must wait for it, not end.
+    ASSERT_TRUE(p.cakaj("'Ctrl-Pause'"));
+    usleep(50000);
+    p.pis(z.vstup);
+    p.pomaly = true; // the reader lags behind, the pipe fills
+    Skoncenie k = p.dokonci(30);
+    EXPECT_EQ(k.status, 0);
+    EXPECT_EQ(k.von, z.von);
+    EXPECT_EQ(obsah(dir.subor()), z.tabulka);
+}
