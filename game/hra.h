@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // One game: its state, day variables, chance and console, owned together so
 // that a test can play any number of games side by side.
 #pragma once

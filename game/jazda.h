@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Rules shared by bus and train trips: the speed and fare are the stored
 // single-precision values, every product is taken in double, and the result
 // is truncated toward zero when it goes back into an integer.

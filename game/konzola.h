@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The console: every text goes out through here and every answer comes in
 // through here, so that all prompts behave alike, quirks included.
 #pragma once

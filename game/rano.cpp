@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "game/hra.h"
 
 void rano(Hra &h) {

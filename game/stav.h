@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Game state, the driver's day variables and the source of chance.
 #pragma once
 

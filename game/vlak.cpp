@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "game/hra.h"
 #include "game/jazda.h"
 

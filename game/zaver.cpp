@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "game/hra.h"
 
 static void verdikt(Hra &h, int64_t dni) {

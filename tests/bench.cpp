@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Benchmarks: a whole game by the scripted player, and the record codec.
 #include <benchmark/benchmark.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Travel: the menu, bus, walking, train and riding without a ticket.
 #include <gtest/gtest.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A day up to its close: the figures and offers, the ATM, work, the night.
 #include <gtest/gtest.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // libFuzzer: whole games on arbitrary input.
 #include <cstdint>
 #include <cstdlib>

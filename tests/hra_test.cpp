@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Whole games through the driver: the intro, the order of the phases, the
 // bet, the endings.
 #include <gtest/gtest.h>

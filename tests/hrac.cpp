@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "tests/hrac.h"
 
 #include "topten/zaznam.h"

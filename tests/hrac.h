@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // An in-memory terminal for whole dialogues: bytes in, exact bytes out.
 #pragma once
 

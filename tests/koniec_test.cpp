@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The end of a journey: verdict and statistics, and the top-ten table on disk.
 #include <gtest/gtest.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The fuzzer's committed corpus, played in every build.
 #include <gtest/gtest.h>
 

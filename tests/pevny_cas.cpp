@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Preloaded into the game by the process tests so that its clock, and with
 // it the seed of chance, is the one the test names.
 #include <cstdlib>

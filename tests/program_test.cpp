@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The built program itself, with its real console, run as a player runs it.
 #include <gtest/gtest.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "tests/skuska.h"
 
 #include <cstdio>

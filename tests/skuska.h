@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // One whole game on arbitrary input, for the fuzzer and its corpus.
 #pragma once
 

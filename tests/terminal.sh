@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # The game in a real terminal: tmux at 80x25, UTF-8, answers typed as keys,
 # the screen read back. Every wait polls the screen against a deadline.
 set -euo pipefail

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The top-ten file's records and the code page of its names.
 #include <gtest/gtest.h>
 

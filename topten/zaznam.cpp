@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "topten/zaznam.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The top-ten file: ten 15-byte records, best first, names in code page 852.
 #pragma once
 
