@@ -6,21 +6,27 @@
 #include <cstdio>
 #include <ctime>
 
+#include "cli/prava.h"
 #include "cli/volby.h"
 #include "game/hra.h"
 #include "game/systemova.h"
 
 int main(int argc, char *argv[]) {
     const Volby v = volby(argc, argv);
+    Hra h;
+    h.subor.cesta = VANDROLA_TABULKA;
+    if (std::string e = prava(v, h.subor); !e.empty()) {
+        std::fprintf(stderr, "vandrola: %s\n", e.c_str());
+        return 1;
+    }
     switch (v.co) {
     case Volby::Co::zle:
         std::fprintf(stderr, "vandrola: %s\nSkús 'vandrola --help'.\n", v.chyba.c_str());
         return 2;
-    case Volby::Co::pomoc: std::fputs(pomoc().c_str(), stdout); return 0;
+    case Volby::Co::pomoc: std::fputs(pomoc(h.subor.cesta).c_str(), stdout); return 0;
     case Volby::Co::verzia: std::fputs(verzia().c_str(), stdout); return 0;
     default: break;
     }
-    Hra h;
     systemova(h.k, STDIN_FILENO, STDOUT_FILENO);
     if (!v.subor.empty()) h.subor.cesta = v.subor;
     if (v.seed)
@@ -29,7 +35,7 @@ int main(int argc, char *argv[]) {
         h.hodinky = [] { return static_cast<long long>(std::time(nullptr)); };
     // A file too big for the limit fails its write instead of killing the game.
     ::signal(SIGXFSZ, SIG_IGN);
-    h.chyba = adresar_tabulky(h.subor);
+    h.chyba = adresar_tabulky(h.subor); // before a journey played for nothing
     int stav = !h.chyba.empty()           ? 1
                : v.co == Volby::Co::skore ? skore(h.k, h.subor, h.chyba)
                                           : hraj(h);

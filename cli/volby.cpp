@@ -71,12 +71,14 @@ Volby volby(int argc, char *const argv[]) {
     return v;
 }
 
-std::string pomoc() {
+std::string pomoc(const std::string &tabulka) {
     return "Použitie: vandrola [VOĽBA]...\n"
            "Za 80 dní okolo sveta autobusom, vlakom a po svojich: textová hra.\n"
            "\n"
            "  -f, --file SÚBOR  tabuľka desiatich najrýchlejších v SÚBORE\n"
-           "                    namiesto predvolenej (" VANDROLA_TABULKA ")\n"
+           "                    namiesto predvolenej (" +
+           tabulka +
+           ")\n"
            "  -s, --scores      ukáže tabuľku a skončí, nič nehrá ani nemení\n"
            "      --seed N      hrá hru, akú by dali hodiny so sekundami N\n"
            "                    (0 až 65535): rovnaké N a odpovede, rovnaká hra\n"

@@ -16,5 +16,5 @@ struct Volby {
 Volby volby(int argc, char *const argv[]);
 
 // The texts of --help and --version.
-std::string pomoc();
+std::string pomoc(const std::string &tabulka); // with the default table's path
 std::string verzia();

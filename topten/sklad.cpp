@@ -270,9 +270,9 @@ Nacitanie nacitaj(const Subor &s) {
 }
 
 std::string uprav(const Subor &s, Tabulka &t, const std::function<bool(Tabulka &)> &zmen) {
-    if (s.len_citat) {
+    if (s.len_citat || s.zakazany_zapis) {
         zmen(t);
-        errno = EROFS;
+        errno = s.zakazany_zapis ? s.zakazany_zapis : EROFS;
         return dovod(s);
     }
     if (s.fd >= 0) return prepis(s, s.fd, t, zmen, false);

@@ -25,17 +25,15 @@ struct Volania {
 // The real ones.
 Volania systemove();
 
-#ifndef VANDROLA_TABULKA
-#define VANDROLA_TABULKA "./desat.txt"
-#endif
-
 struct Subor {
-    std::string cesta = VANDROLA_TABULKA;
+    std::string cesta = "./desat.txt";
     // Opened beforehand (by a copy that dropped the rights it opened it
     // with); -1: opened by `cesta` when needed. Never closed by the store.
     int fd = -1;
     // Read only: never created, locked for writing or written.
     bool len_citat = false;
+    // The errno that forbade writing `fd`, opened only for reading.
+    int zakazany_zapis = 0;
     double cakanie = 5.0; // seconds to wait for another copy's lock
     Volania sys = systemove();
 };

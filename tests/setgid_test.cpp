@@ -1,0 +1,117 @@
+// SPDX-License-Identifier: MIT
+// A copy installed setgid games for a system-wide table, run by other
+// users: the group is gone before they type, the current directory is never
+// used, and --file gives nobody rights they did not have.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "tests/hrac.h"
+#include "tests/proces.h"
+#include "topten/zaznam.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const gid_t GAMES = 60;
+const uid_t NOBODY = 65534;
+
+struct Setgid : ::testing::Test {
+    Adresar bin, hrac;
+    const std::string tabulka = SG_TABULKA;
+    const std::string system = fs::path(SG_TABULKA).parent_path();
+    std::string program;
+
+    void SetUp() override {
+        if (geteuid() != 0)
+            GTEST_SKIP() << "needs root, to install a setgid copy and play as nobody";
+        fs::remove_all(system);
+        fs::create_directory(system);
+        chmod(system.c_str(), 0755);
+        zapis_subor(tabulka, obraz(z_obrazu({})));
+        ASSERT_EQ(chown(tabulka.c_str(), 0, GAMES), 0);
+        chmod(tabulka.c_str(), 0664);
+        chmod(bin.cesta.c_str(), 0755);
+        program = bin.cesta + "/vandrola";
+        fs::copy_file(SG_BIN, program);
+        ASSERT_EQ(chown(program.c_str(), 0, GAMES), 0);
+        ASSERT_EQ(chmod(program.c_str(), 02755), 0);
+        chmod(hrac.cesta.c_str(), 0777);
+    }
+    void TearDown() override { fs::remove_all(system); }
+
+    Spustenie ako_nobody(std::vector<std::string> volby) {
+        Spustenie s;
+        s.argv = {"setpriv", "--reuid=nobody", "--regid=nogroup", "--clear-groups", "--", program};
+        s.argv.insert(s.argv.end(), volby.begin(), volby.end());
+        s.adresar = hrac.cesta;
+        return s;
+    }
+};
+
+// The Gid: and Groups: lines of a running process.
+std::string skupiny(pid_t pid) {
+    std::ifstream f("/proc/" + std::to_string(pid) + "/status");
+    std::string riadok, von;
+    while (std::getline(f, riadok))
+        if (riadok.starts_with("Gid:") || riadok.starts_with("Groups:")) von += riadok + "\n";
+    return von;
+}
+
+struct stat stav(const std::string &p) {
+    struct stat st {};
+    stat(p.c_str(), &st);
+    return st;
+}
+
+} // namespace
+
+TEST_F(Setgid, TheGroupIsGoneBeforeThePlayerTypesAndTheSystemTableIsUpdated) {
+    const Zaznamenana z = zaznamenaj(obraz(z_obrazu({})));
+    const std::string vlastna = obraz(z_obrazu({}));
+    zapis_subor(hrac.subor(), vlastna); // the player's own table in the current directory
+    Proces p(ako_nobody({"--seed", std::to_string(SEED)}));
+    ASSERT_TRUE(p.cakaj("'Ctrl-Pause'"));
+    EXPECT_EQ(skupiny(p.pid), "Gid:\t65534\t65534\t65534\t65534\nGroups:\t \n"); // no games
+    p.pis(z.vstup);
+    Skoncenie k = p.dokonci();
+    EXPECT_EQ(k.status, 0) << k.chyby;
+    EXPECT_EQ(k.von, z.von);
+    EXPECT_EQ(obsah(tabulka), z.tabulka);
+    EXPECT_EQ(stav(tabulka).st_uid, 0u);
+    EXPECT_EQ(stav(tabulka).st_gid, GAMES);
+    EXPECT_EQ(stav(tabulka).st_mode & 07777, 0664u);
+    EXPECT_EQ(obsah(hrac.subor()), vlastna);
+    EXPECT_EQ(std::distance(fs::directory_iterator(hrac.cesta), fs::directory_iterator()), 1);
+    EXPECT_EQ(std::distance(fs::directory_iterator(system), fs::directory_iterator()), 1);
+}
+
+TEST_F(Setgid, AFileOnTheCommandLineIsTouchedOnlyWithThePlayersRights) {
+    const Zaznamenana z = zaznamenaj(obraz(z_obrazu({})));
+    const std::string pred = obsah(tabulka);
+    Skoncenie k =
+        spusti(ako_nobody({"--file", tabulka, "--seed", std::to_string(SEED)}), z.vstup + "\n");
+    EXPECT_EQ(k.status, 1);
+    EXPECT_EQ(k.chyby, "vandrola: " + tabulka + ": Permission denied\n");
+    EXPECT_EQ(obsah(tabulka), pred);
+    // A table of one's own works as ever.
+    k = spusti(ako_nobody({"--file", "desat.txt", "--seed", std::to_string(SEED)}), z.vstup);
+    EXPECT_EQ(k.status, 0) << k.chyby;
+    EXPECT_EQ(stav(hrac.subor()).st_uid, NOBODY);
+    EXPECT_EQ(stav(hrac.subor()).st_gid, 65534u);
+}
+
+TEST_F(Setgid, AMissingSystemTableStopsTheGameBeforeTheIntro) {
+    fs::remove(tabulka);
+    Skoncenie k = spusti(ako_nobody({}), "\n");
+    EXPECT_EQ(k.status, 1);
+    EXPECT_EQ(k.von, "");
+    EXPECT_EQ(k.chyby, "vandrola: " + tabulka + ": No such file or directory\n");
+    EXPECT_FALSE(fs::exists(tabulka));
+    EXPECT_FALSE(fs::exists(hrac.subor()));
+}
