@@ -3,6 +3,7 @@
 #include <benchmark/benchmark.h>
 
 #include "tests/hrac.h"
+#include "tests/proces.h"
 #include "topten/zaznam.h"
 
 static void hra(benchmark::State &st) {
@@ -37,5 +38,22 @@ static void kodek(benchmark::State &st) {
     }
 }
 BENCHMARK(kodek);
+
+// The built program as a process: a whole game against starting and ending
+// at once on closed input. A whole game should cost little more.
+static void program(benchmark::State &st, bool cela) {
+    static const Zaznamenana z = zaznamenaj(stara_tabulka());
+    Adresar dir;
+    for (auto _ : st) {
+        zapis_subor(dir.subor(), stara_tabulka());
+        Spustenie s;
+        s.argv = {PROGRAM, "--seed", std::to_string(SEED)};
+        s.adresar = dir.cesta;
+        Skoncenie k = spusti(s, cela ? z.vstup : "");
+        if (k.status != 0) st.SkipWithError("the game failed");
+    }
+}
+BENCHMARK_CAPTURE(program, cela_hra, true)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(program, prazdna, false)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 BENCHMARK_MAIN();

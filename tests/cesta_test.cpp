@@ -170,6 +170,9 @@ TEST(Autobus, Outcomes) {
          rychlost + "22" + hotova + "43 km a stálo ťa to 22 peňazí.", 978, 0, 43, 90, 2},
         {"out of money", 240, 0, 1.2f, 4, {{400, 399}, {901, 300}}, "",
          rychlost + "50" + dosli + "3 hodiny a prešiel 150 km.", 0, 0, 150, 85, 3},
+        // The stored 0.60 is a hair above the printed one: 12 pays for no hour.
+        {"printed fare, exactly", 12, 0, 0.6f, 1, {{400, 399}, {901, 0}}, "",
+         rychlost + "20" + dosli + "0 hodín a prešiel 0 km.", 0, 0, 0, 100, 0},
         {"no cash", 0, 0, 1.2f, 4, {{400, 1}, {901, 5}}, "",
          rychlost + "20" + dosli + "0 hodín a prešiel 0 km.", 0, 0, 0, 100, 0},
         {"breakdown at once", 1000, 0, 1.2f, 4, {{400, 0}, {901, 300}}, "",

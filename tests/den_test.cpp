@@ -86,6 +86,7 @@ TEST(Bankomat, SearchRowsAndAmounts) {
         {"a\n5001\n\n", 0, otazka + hodinka + suma + ZAMIETNUTE, 11, 1, 95, 5000, 100},
         {"a\nvsetko\n\n", 0, otazka + hodinka + suma + ZAMIETNUTE, 11, 1, 95, 5000, 100},
         {"a\n99999999999999999999\n\n", 1, otazka + dve + suma + ZAMIETNUTE, 10, 2, 80, 5000, 100},
+        {"a\n18446744073709551617\n\n", 1, otazka + dve + suma + ZAMIETNUTE, 10, 2, 80, 5000, 100},
         {"a\n-99999999999999999999\n\n", 1, otazka + dve + suma + ZAMIETNUTE, 10, 2, 80, 5000, 100},
         {"n\n", -1, otazka, 12, 0, 100, 5000, 100},
         {"á\n", -1, otazka, 12, 0, 100, 5000, 100},

@@ -5,9 +5,13 @@
 
 #include <algorithm>
 #include <cstring>
+#include <stdexcept>
 
 void pripoj(Konzola &k, Terminal &t) {
     k.citaj = [&t](char *buf, size_t n) -> size_t {
+        if (++t.citani > t.najviac)
+            throw std::runtime_error("the game asked for input " + std::to_string(t.najviac) +
+                                     " times: caught in a loop");
         if (t.poz == t.vstup.size() && t.hrac) {
             t.vstup += t.hrac(t.von);
         }

@@ -18,6 +18,9 @@ struct Terminal {
     size_t poz = 0;
     std::string von;
     std::function<std::string(const std::string &)> hrac;
+    // A game that asks more often than this is caught in a loop.
+    long long najviac = 100000;
+    long long citani = 0;
 };
 
 void pripoj(Konzola &k, Terminal &t);

@@ -179,6 +179,20 @@ TEST(Koniec, AResultThatDoesNotQualifyLeavesTheFileAlone) {
     EXPECT_EQ(obsah(dir.subor()), plny);
 }
 
+TEST(Koniec, BeatingOnlyTheTenthEntryReplacesIt) {
+    Adresar dir;
+    std::string plny;
+    std::vector<Riadok> riadky;
+    for (int i = 0; i < 10; ++i) {
+        plny += zaznam("Rychly", 50 + i, 0);
+        riadky.push_back({"    Rychly", 50 + i, 0});
+    }
+    zapis_subor(dir.subor(), plny);
+    riadky[9] = {"   Desiaty", 59, 1};
+    EXPECT_EQ(skonci(dir, "Desiaty\n", 59, 1).von, VYZVA + tabulka(riadky));
+    EXPECT_EQ(obsah(dir.subor()), plny.substr(0, 135) + zaznam("Desiaty", 59, 1));
+}
+
 TEST(Koniec, ALongFileIsReplacedByExactlyOneHundredFiftyBytes) {
     Adresar dir;
     zapis_subor(dir.subor(), predvoleny() + "navyse");
@@ -213,6 +227,8 @@ TEST(Koniec, NamesBetweenTheTerminalAndTheFile) {
         {"Ja😀no\n", "Ja?no", "     Ja?no", ""},
         {"a\x1b[2J\n", "a?[2J", "     a?[2J", ""},
         {"z\xFF\xC3z\n", "z??z", "      z??z", ""},
+        {"x\xC1\x81y\xC0\xAF\n", "x??y??", "    x??y??", ""}, // overlong, never 'A' or '/'
+
         {"áäčďéíĺľňó\n", "\xA0\x84\x9F\xD4\x82\xA1\x92\x96\xE5\xA2", "áäčďéíĺľňó", ""},
     };
     for (const Meno &m : mena) {
@@ -240,6 +256,14 @@ TEST(Koniec, SomethingOtherThanAFileIsLeftAlone) {
     EXPECT_EQ(skonci(dir, "Jano\n", 10, 0).von, NENAJDENY);
     EXPECT_TRUE(std::filesystem::is_directory(dir.subor()));
     EXPECT_EQ(suborov(dir), 1u);
+
+    // A link to itself is left as it is, never replaced by a new table.
+    Adresar slucka;
+    ASSERT_EQ(symlink("desat.txt", slucka.subor().c_str()), 0);
+    Koniec k = skonci(slucka, "Jano\n", 10, 0);
+    EXPECT_EQ(k.von, NENAJDENY);
+    EXPECT_EQ(k.chyba, slucka.subor() + ": Too many levels of symbolic links");
+    EXPECT_TRUE(std::filesystem::is_symlink(slucka.subor()));
 
     // A pipe with nobody writing must not hang the game either.
     Adresar rura;

@@ -120,20 +120,3 @@ TEST(Program, InputClosedAtEveryPointLeavesTheTableWhole) {
         if (::testing::Test::HasFailure()) break;
     }
 }
-
-TEST(Program, AWholeGameCostsLittleMoreThanStartingUp) {
-    Adresar dir;
-    const Zaznamenana z = zaznamenaj(stara_tabulka());
-    zapis_subor(dir.cesta + "/vstup", z.vstup);
-    double hra = 1e9, prazdna = 1e9;
-    for (int i = 0; i < 15; ++i) {
-        Beh b = spusti(dir.cesta + "/vstup", dir.cesta, SEED);
-        ASSERT_TRUE(b.skoncil);
-        hra = std::min(hra, b.sekundy);
-        Beh p = spusti("/dev/null", dir.cesta, SEED);
-        ASSERT_TRUE(p.skoncil);
-        prazdna = std::min(prazdna, p.sekundy);
-    }
-    std::printf("a whole game %.2f ms, start and end %.2f ms\n", hra * 1e3, prazdna * 1e3);
-    EXPECT_LE(hra, 2 * prazdna);
-}

@@ -7,7 +7,7 @@
 #include "tests/hrac.h"
 #include "topten/zaznam.h"
 
-void skus(std::string_view vstup, const std::string &adresar) {
+void skus(std::string_view vstup, const std::string &adresar, bool trvanlivo) {
     const std::string subor = adresar + "/desat.txt";
     Tabulka t = z_obrazu({});
     t.meno[0] = "Fero";
@@ -16,6 +16,7 @@ void skus(std::string_view vstup, const std::string &adresar) {
 
     Hra h;
     h.subor.cesta = adresar + "/desat.txt";
+    if (!trvanlivo) h.subor.sys.fsync = [](int) { return 0; };
     Terminal term{std::string(vstup)};
     pripoj(h.k, term);
     h.hodinky = [] { return 1009LL; };

@@ -7,5 +7,6 @@
 
 // Plays a game seeded with a fixed clock on `vstup`, with the top-ten file
 // in `adresar` prepared afresh. Aborts when the table left on disk is not a
-// valid 150-byte table.
-void skus(std::string_view vstup, const std::string &adresar);
+// valid 150-byte table. `trvanlivo` false skips the flushes to disk, for a
+// fuzzer whose folder is in memory anyway.
+void skus(std::string_view vstup, const std::string &adresar, bool trvanlivo = true);

@@ -16,6 +16,13 @@ TEST(Nahoda, OnlyTheLowSixteenBitsOfTheClockSeed) {
     randomize(a, 5);
     randomize(b, 5 + 3 * 65536LL);
     for (int i = 0; i < 100; ++i) EXPECT_EQ(random(a, 1000), random(b, 1000));
+    // Bit 15 counts: 40000 is not 40000 - 32768.
+    Nahoda c, d;
+    randomize(c, 40000);
+    randomize(d, 40000 - 32768);
+    bool ina = false;
+    for (int i = 0; i < 10; ++i) ina = ina || random(c, 32768) != random(d, 32768);
+    EXPECT_TRUE(ina);
 }
 
 TEST(Nahoda, ScalingStaysWithinBounds) {
