@@ -10,13 +10,18 @@ void text(Konzola &k, std::string_view s) {
 }
 
 void pis(Konzola &k, const char *format, ...) {
+    // One pass into the stack for every text the game prints; a second,
+    // into the heap, only for one that does not fit.
+    char kratky[512];
     va_list a;
     va_start(a, format);
     va_list b;
     va_copy(b, a);
-    int dlzka = std::vsnprintf(nullptr, 0, format, a);
+    int dlzka = std::vsnprintf(kratky, sizeof kratky, format, a);
     va_end(a);
-    if (dlzka > 0) {
+    if (dlzka > 0 && static_cast<size_t>(dlzka) < sizeof kratky) {
+        k.von.append(kratky, static_cast<size_t>(dlzka));
+    } else if (dlzka > 0) {
         std::vector<char> buf(static_cast<size_t>(dlzka) + 1);
         std::vsnprintf(buf.data(), buf.size(), format, b);
         k.von.append(buf.data(), static_cast<size_t>(dlzka));
