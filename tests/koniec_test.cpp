@@ -265,6 +265,19 @@ TEST(Koniec, SomethingOtherThanAFileIsLeftAlone) {
     EXPECT_EQ(k.chyba, slucka.subor() + ": Too many levels of symbolic links");
     EXPECT_TRUE(std::filesystem::is_symlink(slucka.subor()));
 
+    // A table the player may not read is not theirs to replace either.
+    Adresar cudzi;
+    zapis_subor(cudzi.subor(), stara_tabulka());
+    Subor s = subor(cudzi);
+    s.sys.open = [](const char *, int, mode_t) {
+        errno = EACCES;
+        return -1;
+    };
+    k = skonci(s, "Jano\n", 10, 0);
+    EXPECT_EQ(k.von, NENAJDENY);
+    EXPECT_EQ(k.chyba, cudzi.subor() + ": Permission denied");
+    EXPECT_EQ(obsah(cudzi.subor()), stara_tabulka());
+
     // A pipe with nobody writing must not hang the game either.
     Adresar rura;
     ASSERT_EQ(mkfifo(rura.subor().c_str(), 0600), 0);

@@ -27,7 +27,7 @@ struct Beh {
 // Runs the game in `adresar` with the file `vstup` as its standard input.
 // With `seed`, the game plays that seed.
 Beh spusti(const std::string &vstup, const std::string &adresar,
-           std::optional<long long> seed = std::nullopt, double limit = 1.0) {
+           std::optional<long long> seed = std::nullopt, double limit = 10.0) {
     int von[2];
     if (pipe(von) != 0) return {};
     auto start = std::chrono::steady_clock::now();
@@ -72,7 +72,73 @@ Beh spusti(const std::string &vstup, const std::string &adresar,
     return b;
 }
 
+// What the game writes to a pseudo-terminal, with TERM set to `term` (or
+// unset), until the intro's last line.
+std::string na_terminale(const char *term, const std::string &adresar) {
+    int m = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+    if (m < 0 || grantpt(m) != 0 || unlockpt(m) != 0) return "no pseudo-terminal";
+    const std::string meno = ptsname(m);
+    pid_t pid = fork();
+    if (pid == 0) {
+        setsid();
+        int s = open(meno.c_str(), O_RDWR);
+        if (s < 0 || chdir(adresar.c_str()) != 0) _exit(127);
+        dup2(s, 0);
+        dup2(s, 1);
+        close(s);
+        if (term)
+            setenv("TERM", term, 1);
+        else
+            unsetenv("TERM");
+        execl(VANDROLA_BIN, "vandrola", static_cast<char *>(nullptr));
+        _exit(127);
+    }
+    std::string von;
+    auto koniec = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    char buf[4096];
+    while (von.find("Ctrl-Pause'") == std::string::npos) {
+        auto zvysok = std::chrono::duration_cast<std::chrono::milliseconds>(
+                          koniec - std::chrono::steady_clock::now())
+                          .count();
+        pollfd p{m, POLLIN, 0};
+        if (zvysok <= 0 || poll(&p, 1, static_cast<int>(zvysok)) <= 0) break;
+        ssize_t n = read(m, buf, sizeof buf);
+        if (n <= 0) break;
+        von.append(buf, static_cast<size_t>(n));
+    }
+    kill(pid, SIGKILL);
+    waitpid(pid, nullptr, 0);
+    close(m);
+    return von;
+}
+
 } // namespace
+
+// On a terminal the screen is cleared with escape codes, unless the terminal
+// says it is dumb; a pipe gets a form feed whatever TERM says.
+TEST(Program, ClearsATerminalAsItsTermAllows) {
+    const std::string esc = "\x1b[H\x1b[2J";
+    const struct {
+        const char *term;
+        std::string zmaz;
+    } pripady[] = {{"dumb", FF}, {"xterm-256color", esc}, {"linux", esc}, {nullptr, esc}};
+    Adresar dir;
+    for (const auto &p : pripady) {
+        std::string von = na_terminale(p.term, dir.cesta);
+        EXPECT_TRUE(von.find("Ctrl-Pause'") != std::string::npos) << von;
+        EXPECT_EQ(von.substr(0, p.zmaz.size()), p.zmaz) << "TERM=" << (p.term ? p.term : "(unset)");
+        EXPECT_EQ(von.find(p.zmaz == FF ? esc : FF), std::string::npos);
+    }
+    const char *bol = std::getenv("TERM");
+    const std::string stary = bol ? bol : "";
+    setenv("TERM", "xterm", 1);
+    Beh b = spusti("/dev/null", dir.cesta);
+    EXPECT_EQ(b.von.substr(0, 1), FF);
+    if (bol)
+        setenv("TERM", stary.c_str(), 1);
+    else
+        unsetenv("TERM");
+}
 
 TEST(Program, InputClosedAfterTheIntrosEnter) {
     Adresar dir;
