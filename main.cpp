@@ -4,11 +4,10 @@
 #include <unistd.h>
 
 #include <cstdio>
-#include <ctime>
 
+#include "cli/beh.h"
 #include "cli/prava.h"
 #include "cli/volby.h"
-#include "game/hra.h"
 #include "game/systemova.h"
 
 int main(int argc, char *argv[]) {
@@ -29,16 +28,7 @@ int main(int argc, char *argv[]) {
     }
     systemova(h.k, STDIN_FILENO, STDOUT_FILENO);
     if (!v.subor.empty()) h.subor.cesta = v.subor;
-    if (v.seed)
-        h.hodinky = [s = *v.seed] { return s; };
-    else
-        h.hodinky = [] { return static_cast<long long>(std::time(nullptr)); };
     // A file too big for the limit fails its write instead of killing the game.
     ::signal(SIGXFSZ, SIG_IGN);
-    h.chyba = adresar_tabulky(h.subor); // before a journey played for nothing
-    int stav = !h.chyba.empty()           ? 1
-               : v.co == Volby::Co::skore ? skore(h.k, h.subor, h.chyba)
-                                          : hraj(h);
-    if (!h.chyba.empty()) std::fprintf(stderr, "vandrola: %s\n", h.chyba.c_str());
-    return stav;
+    return beh(h, v);
 }

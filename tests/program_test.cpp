@@ -14,6 +14,7 @@
 #include <optional>
 
 #include "tests/hrac.h"
+#include "tests/proces.h"
 #include "topten/zaznam.h"
 
 namespace {
@@ -185,4 +186,24 @@ TEST(Program, InputClosedAtEveryPointLeavesTheTableWhole) {
         }
         if (::testing::Test::HasFailure()) break;
     }
+}
+
+// The page in the browser is checked against these recordings of this
+// program: they must stay what it plays, byte for byte.
+TEST(Program, ThePagesRecordingsAreWhatItPlays) {
+    const std::string web = WEB;
+    Adresar dir;
+    const auto hraj = [&](std::vector<std::string> argv, const std::string &vstup) {
+        argv.insert(argv.begin(), PROGRAM);
+        Spustenie s;
+        s.argv = argv;
+        s.adresar = dir.cesta;
+        Skoncenie k = spusti(s, vstup);
+        EXPECT_EQ(k.status, 0) << k.chyby;
+        return k.von;
+    };
+    EXPECT_EQ(hraj({"--seed", "1009"}, obsah(web + "/cela-hra.vstup")), obsah(web + "/cela-hra.von"));
+    EXPECT_EQ(obsah(dir.subor()), obsah(web + "/cela-hra.desat"));
+    EXPECT_EQ(hraj({"--scores"}, ""), obsah(web + "/skore.von"));
+    EXPECT_EQ(hraj({"--seed", "1009"}, obsah(web + "/ctrl-d.vstup")), obsah(web + "/ctrl-d.von"));
 }
