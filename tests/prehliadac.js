@@ -1,0 +1,258 @@
+// SPDX-License-Identifier: MIT
+// The page in headless Chromium, played as a player plays it: a whole game
+// typed key by key and checked byte for byte against the program's own
+// recording, the table downloaded, kept over a reload, loaded from a file
+// and shared by two tabs finishing at once, Backspace and Ctrl-D.
+//
+// node prehliadac.js PAGE_DIR NODE_MODULES RECORDINGS ARTIFACTS
+// Exit status 77: no browser here (skipped).
+'use strict';
+const fs = require('fs');
+const http = require('http');
+const os = require('os');
+const path = require('path');
+
+const [stranka, moduly, nahravky, artefakty] = process.argv.slice(2).map((p) => path.resolve(p));
+const ZMAZ = Buffer.from('\x1b[H\x1b[2J'); // the page is a terminal: escape codes, not a form feed
+
+function chromium() {
+  for (const p of [process.env.VANDROLA_CHROMIUM, process.env.CHROME_PATH]) if (p) return p;
+  for (const dir of (process.env.PATH || '').split(path.delimiter))
+    for (const meno of ['chromium', 'chromium-browser', 'google-chrome'])
+      if (dir && fs.existsSync(path.join(dir, meno))) return path.join(dir, meno);
+  return null;
+}
+
+// The program's recording on a pipe, as a terminal gets it.
+function akoTerminal(b) {
+  const casti = [];
+  let od = 0;
+  for (let i = 0; i < b.length; ++i)
+    if (b[i] === 0x0c) {
+      casti.push(b.subarray(od, i), ZMAZ);
+      od = i + 1;
+    }
+  casti.push(b.subarray(od));
+  return Buffer.concat(casti);
+}
+
+let zlyhania = 0;
+function over(podmienka, co) {
+  console.log((podmienka ? 'ok: ' : 'FAILED: ') + co);
+  if (!podmienka) ++zlyhania;
+}
+function rovnake(dostal, cakal, co) {
+  if (Buffer.compare(dostal, cakal) === 0) return over(true, co);
+  let i = 0;
+  while (i < dostal.length && i < cakal.length && dostal[i] === cakal[i]) ++i;
+  over(false, `${co}: differs at byte ${i} of ${cakal.length} (got ${dostal.length})`);
+  console.log('  expected: ' + JSON.stringify(cakal.subarray(i, i + 60).toString('latin1')));
+  console.log('  got:      ' + JSON.stringify(dostal.subarray(i, i + 60).toString('latin1')));
+}
+
+function server() {
+  const typy = {
+    '.html': 'text/html; charset=utf-8',
+    '.js': 'text/javascript',
+    '.css': 'text/css',
+    '.wasm': 'application/wasm',
+  };
+  const s = http.createServer((req, res) => {
+    let p = decodeURIComponent(new URL(req.url, 'http://127.0.0.1').pathname);
+    if (p === '/') p = '/index.html';
+    const f = path.join(stranka, path.normalize(p));
+    if (!f.startsWith(stranka + path.sep)) {
+      res.writeHead(404);
+      return res.end();
+    }
+    fs.readFile(f, (e, d) => {
+      if (e) {
+        res.writeHead(404);
+        return res.end();
+      }
+      res.writeHead(200, { 'Content-Type': typy[path.extname(f)] || 'application/octet-stream' });
+      res.end(d);
+    });
+  });
+  return new Promise((ok) => s.listen(0, '127.0.0.1', () => ok(s)));
+}
+
+const vystup = async (page) => Buffer.from(await page.evaluate(() => Module.vandrola.vystup()));
+const skoncil = (page, ms = 60000) =>
+  page.waitForFunction(() => Module.vandrola.skoncil !== null, { timeout: ms, polling: 50 });
+const ukazuje = (page, text, ms = 20000) =>
+  page.waitForFunction(
+    (t) => new TextDecoder().decode(new Uint8Array(Module.vandrola.vystup())).includes(t),
+    { timeout: ms, polling: 20 },
+    text,
+  );
+const ulozene = async (page) => {
+  const s = await page.evaluate(() => localStorage.getItem('vandrola/desat.txt'));
+  return s === null ? null : Buffer.from(s, 'base64');
+};
+
+// Every answer typed with a wrong last letter, erased before Enter.
+async function napis(page, vstup) {
+  const riadky = vstup.toString('utf8').split('\n');
+  riadky.pop();
+  for (const r of riadky) {
+    await page.keyboard.type(r + 'ž');
+    await page.keyboard.press('Backspace');
+    await page.keyboard.press('Enter');
+  }
+}
+
+async function ctrlD(page) {
+  await page.keyboard.down('Control');
+  await page.keyboard.press('KeyD');
+  await page.keyboard.up('Control');
+}
+
+async function stiahni(page, cdp, dir) {
+  fs.rmSync(dir, { recursive: true, force: true });
+  fs.mkdirSync(dir, { recursive: true });
+  await cdp.send('Browser.setDownloadBehavior', { behavior: 'allow', downloadPath: dir });
+  await page.click('#stiahni');
+  const subor = path.join(dir, 'desat.txt');
+  for (let i = 0; i < 200 && !fs.existsSync(subor); ++i) await new Promise((r) => setTimeout(r, 50));
+  return fs.existsSync(subor) ? fs.readFileSync(subor) : Buffer.alloc(0);
+}
+
+// Share of the picture's pixels that differ from its commonest colour.
+async function nakreslene(page, png) {
+  return page.evaluate(async (b64) => {
+    const img = new Image();
+    img.src = 'data:image/png;base64,' + b64;
+    await img.decode();
+    const c = document.createElement('canvas');
+    c.width = img.width;
+    c.height = img.height;
+    const g = c.getContext('2d');
+    g.drawImage(img, 0, 0);
+    const d = g.getImageData(0, 0, c.width, c.height).data;
+    const pocet = new Map();
+    for (let i = 0; i < d.length; i += 4) {
+      const k = (d[i] << 16) | (d[i + 1] << 8) | d[i + 2];
+      pocet.set(k, (pocet.get(k) || 0) + 1);
+    }
+    return 1 - Math.max(...pocet.values()) / (d.length / 4);
+  }, png.toString('base64'));
+}
+
+async function main() {
+  const exe = chromium();
+  if (!exe) {
+    console.log('SKIPPED: no Chromium on PATH (install chromium, or set VANDROLA_CHROMIUM)');
+    process.exit(77);
+  }
+  const puppeteer = require(path.join(moduly, 'puppeteer-core'));
+  const nahravka = (m) => fs.readFileSync(path.join(nahravky, m));
+  fs.mkdirSync(artefakty, { recursive: true });
+  const profil = fs.mkdtempSync(path.join(os.tmpdir(), 'vandrola-chromium-'));
+  const srv = await server();
+  const adresa = `http://127.0.0.1:${srv.address().port}/`;
+  const args = [
+    '--disable-gpu',
+    '--disable-quic',
+    '--no-first-run',
+    '--disable-background-networking',
+    '--disable-component-update',
+    '--disable-sync',
+  ];
+  if (process.getuid && process.getuid() === 0) args.push('--no-sandbox'); // root only
+  const browser = await puppeteer.launch({
+    executablePath: exe,
+    headless: true,
+    args,
+    userDataDir: profil,
+    protocolTimeout: 60000,
+  });
+  try {
+    const cdp = await browser.target().createCDPSession();
+    const page = await browser.newPage();
+    await page.setViewport({ width: 900, height: 620 });
+    page.on('pageerror', (e) => over(false, 'no error in the page: ' + e.message));
+
+    // A whole game, typed with Backspace in every answer, from an empty table.
+    const od = Date.now();
+    await page.goto(adresa + '?seed=1009');
+    await ukazuje(page, "Ctrl-Pause'");
+    const prvaVyzva = Date.now() - od;
+    await page.click('#terminal');
+    await napis(page, nahravka('cela-hra.vstup'));
+    await skoncil(page);
+    rovnake(await vystup(page), akoTerminal(nahravka('cela-hra.von')), 'a whole game, the bytes of the program');
+    over((await page.evaluate(() => Module.vandrola.skoncil)) === 0, 'the game ended with status 0');
+    const obrazok = path.join(artefakty, 'tabulka.png');
+    await (await page.$('main')).screenshot({ path: obrazok });
+    const podiel = await nakreslene(page, fs.readFileSync(obrazok));
+    over(podiel > 0.01, `the screenshot of the table is not blank (${(podiel * 100).toFixed(1)}% drawn)`);
+    const tabulka = nahravka('cela-hra.desat');
+    rovnake(await stiahni(page, cdp, path.join(profil, 'stiahnute')), tabulka, 'the downloaded desat.txt');
+
+    // A reload keeps it; --scores shows it as the program does on a terminal.
+    await page.reload();
+    await ukazuje(page, "Ctrl-Pause'");
+    rovnake((await ulozene(page)) || Buffer.alloc(0), tabulka, 'the table after a reload');
+    await page.goto(adresa + '?scores');
+    await skoncil(page);
+    rovnake(await vystup(page), Buffer.concat([ZMAZ, nahravka('skore.von')]), '?scores');
+
+    // Ctrl-D hands over a line without its end, and on an empty line ends the game.
+    await page.goto(adresa + '?seed=1009');
+    await ukazuje(page, "Ctrl-Pause'");
+    await page.click('#terminal');
+    await page.keyboard.press('Enter');
+    await ukazuje(page, 'vezmeš? > ');
+    await page.keyboard.type('50');
+    await ctrlD(page);
+    await new Promise((r) => setTimeout(r, 200));
+    over((await page.evaluate(() => Module.vandrola.skoncil)) === null, 'Ctrl-D after text does not end the game');
+    await ctrlD(page);
+    await skoncil(page, 10000);
+    rovnake(await vystup(page), akoTerminal(nahravka('ctrl-d.von')), 'Ctrl-D, the bytes of the program');
+
+    // A loaded file is read as the game reads any file: a short one gets
+    // the default records after its own.
+    await page.evaluate(() => localStorage.clear());
+    const kratky = path.join(profil, 'kratky.txt');
+    fs.writeFileSync(kratky, tabulka.subarray(0, 15));
+    await (await page.$('#subor')).uploadFile(kratky);
+    await page.waitForFunction(() => document.getElementById('stav').textContent.includes('načítaná'), {
+      timeout: 10000,
+    });
+    rovnake((await ulozene(page)) || Buffer.alloc(0), tabulka, 'a loaded 15-byte desat.txt');
+
+    // Two tabs finishing at once: both entries are kept.
+    await page.evaluate(() => localStorage.clear());
+    const druha = await browser.newPage();
+    const tabs = [page, druha];
+    await Promise.all(tabs.map((p) => p.goto(adresa + '?seed=1009')));
+    await Promise.all(tabs.map((p) => ukazuje(p, "Ctrl-Pause'")));
+    const mena = ['Prvy', 'Druhy'];
+    const vstup = nahravka('cela-hra.vstup').toString('utf8');
+    await Promise.all(
+      // No click: a tab in the background draws nothing to click on; the
+      // terminal has the focus since the page loaded.
+      tabs.map((p, i) => napis(p, Buffer.from(vstup.replace('\nĽudo\n', `\n${mena[i]}\n`)))),
+    );
+    await Promise.all(tabs.map((p) => skoncil(p)));
+    const spolu = (await ulozene(page)) || Buffer.alloc(150);
+    const v = new Set([0, 1].map((r) => spolu.subarray(r * 15, r * 15 + 10).toString('latin1').replace(/\0+$/, '')));
+    over(v.has('Prvy') && v.has('Druhy'), `two tabs finishing at once keep both entries (${[...v].join(', ')})`);
+
+    const wasm = fs.statSync(path.join(stranka, 'vandrola.wasm')).size;
+    console.log(`measured: vandrola.wasm ${wasm} bytes; first prompt ${prvaVyzva} ms after the page was asked for`);
+  } finally {
+    await browser.close();
+    srv.close();
+    fs.rmSync(profil, { recursive: true, force: true });
+  }
+  console.log(`prehliadac: ${zlyhania === 0 ? 'passed' : zlyhania + ' failed'}`);
+  process.exit(zlyhania === 0 ? 0 : 1);
+}
+
+main().catch((e) => {
+  console.log('FAILED: ' + (e && e.stack ? e.stack : e));
+  process.exit(1);
+});
