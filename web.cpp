@@ -13,9 +13,7 @@
 #include "game/webova.h"
 #include "topten/webovy.h"
 
-EM_JS(void, web_koniec, (int stav), {
-    Module.vandrola.koniec(stav);
-});
+EM_JS(void, web_koniec, (int stav), { Module.vandrola.koniec(stav); });
 
 // The table as the game reads any file of `n` bytes: 150 bytes into `von`.
 // The page checks a loaded file with it, and makes the default table.

@@ -11,9 +11,8 @@ EM_ASYNC_JS(int, web_citaj, (char *buf, int n), {
     return riadok.length;
 });
 
-EM_JS(void, web_zapis, (const char *buf, int n), {
-    Module.vandrola.zapis(HEAPU8.slice(buf, buf + n));
-});
+EM_JS(void, web_zapis, (const char *buf, int n),
+      { Module.vandrola.zapis(HEAPU8.slice(buf, buf + n)); });
 
 void webova(Konzola &k) {
     k.citaj = [](char *buf, size_t n) -> size_t {

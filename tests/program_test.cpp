@@ -202,7 +202,8 @@ TEST(Program, ThePagesRecordingsAreWhatItPlays) {
         EXPECT_EQ(k.status, 0) << k.chyby;
         return k.von;
     };
-    EXPECT_EQ(hraj({"--seed", "1009"}, obsah(web + "/cela-hra.vstup")), obsah(web + "/cela-hra.von"));
+    EXPECT_EQ(hraj({"--seed", "1009"}, obsah(web + "/cela-hra.vstup")),
+              obsah(web + "/cela-hra.von"));
     EXPECT_EQ(obsah(dir.subor()), obsah(web + "/cela-hra.desat"));
     EXPECT_EQ(hraj({"--scores"}, ""), obsah(web + "/skore.von"));
     EXPECT_EQ(hraj({"--seed", "1009"}, obsah(web + "/ctrl-d.vstup")), obsah(web + "/ctrl-d.von"));

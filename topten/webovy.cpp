@@ -9,22 +9,17 @@
 
 namespace {
 
-EM_JS(void, web_obnov, (const char *cesta), {
-    Module.vandrola.tabulka.obnov(UTF8ToString(cesta));
-});
+EM_JS(void, web_obnov, (const char *cesta),
+      { Module.vandrola.tabulka.obnov(UTF8ToString(cesta)); });
 
-EM_JS(int, web_uloz, (const char *cesta), {
-    return Module.vandrola.tabulka.uloz(UTF8ToString(cesta)) ? 1 : 0;
-});
+EM_JS(int, web_uloz, (const char *cesta),
+      { return Module.vandrola.tabulka.uloz(UTF8ToString(cesta)) ? 1 : 0; });
 
 // 0 once the lock is held, 1 when `ms` passed first.
-EM_ASYNC_JS(int, web_zamkni, (int vylucne, int ms), {
-    return await Module.vandrola.tabulka.zamkni(vylucne != 0, ms);
-});
+EM_ASYNC_JS(int, web_zamkni, (int vylucne, int ms),
+            { return await Module.vandrola.tabulka.zamkni(vylucne != 0, ms); });
 
-EM_JS(void, web_pusti, (), {
-    Module.vandrola.tabulka.pusti();
-});
+EM_JS(void, web_pusti, (), { Module.vandrola.tabulka.pusti(); });
 
 struct Zamok {
     int fd = -1; // the descriptor that holds the lock
