@@ -229,13 +229,16 @@ async function main() {
     const tabs = [page, druha];
     await Promise.all(tabs.map((p) => p.goto(adresa + '?seed=1009')));
     await Promise.all(tabs.map((p) => ukazuje(p, "Ctrl-Pause'")));
+    // Both read the table before either saves: each save must read it afresh.
     const mena = ['Prvy', 'Druhy'];
-    const vstup = nahravka('cela-hra.vstup').toString('utf8');
-    await Promise.all(
-      // No click: a tab in the background draws nothing to click on; the
-      // terminal has the focus since the page loaded.
-      tabs.map((p, i) => napis(p, Buffer.from(vstup.replace('\nĽudo\n', `\n${mena[i]}\n`)))),
-    );
+    const riadky = nahravka('cela-hra.vstup').toString('utf8').split('\n');
+    const meno = riadky.indexOf('Ľudo');
+    const pred = Buffer.from(riadky.slice(0, meno).join('\n') + '\n');
+    // No click: a tab in the background draws nothing to click on; the
+    // terminal has the focus since the page loaded.
+    await Promise.all(tabs.map((p) => napis(p, pred)));
+    await Promise.all(tabs.map((p) => ukazuje(p, 'ctené meno: ')));
+    await Promise.all(tabs.map((p, i) => napis(p, Buffer.from(`${mena[i]}\n\n`))));
     await Promise.all(tabs.map((p) => skoncil(p)));
     const spolu = (await ulozene(page)) || Buffer.alloc(150);
     const v = new Set([0, 1].map((r) => spolu.subarray(r * 15, r * 15 + 10).toString('latin1').replace(/\0+$/, '')));
