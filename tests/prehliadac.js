@@ -87,9 +87,31 @@ const ukazuje = (page, text, ms = 20000) =>
     text,
   );
 const ulozene = async (page) => {
-  const s = await page.evaluate(() => localStorage.getItem('vandrola/desat.txt'));
-  return s === null ? null : Buffer.from(s, 'base64');
+  const b = await page.evaluate(async () => {
+    const t = await Module.vandrola.tabulka.ulozena();
+    return t && Array.from(t);
+  });
+  return b ? Buffer.from(b) : Buffer.alloc(0);
 };
+// Every tab of the site shares the one table; this takes it away.
+const vymaz = (page) =>
+  page.evaluate(
+    () =>
+      new Promise((ok, zle) => {
+        const r = indexedDB.open('vandrola', 1);
+        r.onupgradeneeded = () => r.result.createObjectStore('tabulka');
+        r.onsuccess = () => {
+          const t = r.result.transaction('tabulka', 'readwrite');
+          t.objectStore('tabulka').clear();
+          t.oncomplete = () => {
+            r.result.close();
+            ok();
+          };
+          t.onerror = () => zle(t.error);
+        };
+        r.onerror = () => zle(r.error);
+      }),
+  );
 
 // Every answer typed with a wrong last letter, erased before Enter.
 async function napis(page, vstup) {
@@ -193,7 +215,7 @@ async function main() {
     // A reload keeps it; --scores shows it as the program does on a terminal.
     await page.reload();
     await ukazuje(page, "Ctrl-Pause'");
-    rovnake((await ulozene(page)) || Buffer.alloc(0), tabulka, 'the table after a reload');
+    rovnake(await ulozene(page), tabulka, 'the table after a reload');
     await page.goto(adresa + '?scores');
     await skoncil(page);
     rovnake(await vystup(page), Buffer.concat([ZMAZ, nahravka('skore.von')]), '?scores');
@@ -214,17 +236,17 @@ async function main() {
 
     // A loaded file is read as the game reads any file: a short one gets
     // the default records after its own.
-    await page.evaluate(() => localStorage.clear());
+    await vymaz(page);
     const kratky = path.join(profil, 'kratky.txt');
     fs.writeFileSync(kratky, tabulka.subarray(0, 15));
     await (await page.$('#subor')).uploadFile(kratky);
     await page.waitForFunction(() => document.getElementById('stav').textContent.includes('načítaná'), {
       timeout: 10000,
     });
-    rovnake((await ulozene(page)) || Buffer.alloc(0), tabulka, 'a loaded 15-byte desat.txt');
+    rovnake(await ulozene(page), tabulka, 'a loaded 15-byte desat.txt');
 
     // Two tabs finishing at once: both entries are kept.
-    await page.evaluate(() => localStorage.clear());
+    await vymaz(page);
     const druha = await browser.newPage();
     const tabs = [page, druha];
     await Promise.all(tabs.map((p) => p.goto(adresa + '?seed=1009')));
@@ -240,7 +262,7 @@ async function main() {
     await Promise.all(tabs.map((p) => ukazuje(p, 'ctené meno: ')));
     await Promise.all(tabs.map((p, i) => napis(p, Buffer.from(`${mena[i]}\n\n`))));
     await Promise.all(tabs.map((p) => skoncil(p)));
-    const spolu = (await ulozene(page)) || Buffer.alloc(150);
+    const spolu = await ulozene(page);
     const v = new Set([0, 1].map((r) => spolu.subarray(r * 15, r * 15 + 10).toString('latin1').replace(/\0+$/, '')));
     over(v.has('Prvy') && v.has('Druhy'), `two tabs finishing at once keep both entries (${[...v].join(', ')})`);
 

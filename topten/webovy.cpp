@@ -9,11 +9,13 @@
 
 namespace {
 
-EM_JS(void, web_obnov, (const char *cesta),
-      { Module.vandrola.tabulka.obnov(UTF8ToString(cesta)); });
+EM_ASYNC_JS(int, web_obnov, (const char *cesta), {
+    await Module.vandrola.tabulka.obnov(UTF8ToString(cesta));
+    return 0;
+});
 
-EM_JS(int, web_uloz, (const char *cesta),
-      { return Module.vandrola.tabulka.uloz(UTF8ToString(cesta)) ? 1 : 0; });
+EM_ASYNC_JS(int, web_uloz, (const char *cesta),
+            { return (await Module.vandrola.tabulka.uloz(UTF8ToString(cesta))) ? 1 : 0; });
 
 // 0 once the lock is held, 1 when `ms` passed first.
 EM_ASYNC_JS(int, web_zamkni, (int vylucne, int ms),

@@ -3,7 +3,9 @@
 // the top-ten table in the browser's storage, and the address as options.
 'use strict';
 (function () {
-  const KLUC = 'vandrola/desat.txt'; // the table's 150 bytes, in base64
+  const DB = 'vandrola'; // the database, its one store and its one key
+  const SKLAD = 'tabulka';
+  const KLUC = 'desat.txt';
   const ZAMOK = 'vandrola/desat.txt'; // the Web Lock every tab takes for it
   const stav = document.getElementById('stav');
 
@@ -86,20 +88,42 @@
   }
 
   // ---- the table in the browser's storage ----
-  function precitaj() {
+  // IndexedDB, not localStorage: a transaction that has completed in one tab
+  // is what the next one reads in any other, which the lock relies on.
+  let db = null;
+  function otvorDb() {
+    if (!db)
+      db = new Promise((ok, zle) => {
+        const r = indexedDB.open(DB, 1);
+        r.onupgradeneeded = () => r.result.createObjectStore(SKLAD);
+        r.onsuccess = () => ok(r.result);
+        r.onerror = () => zle(r.error);
+      });
+    return db;
+  }
+
+  async function precitaj() {
     try {
-      const s = localStorage.getItem(KLUC);
-      return s === null ? null : Uint8Array.from(atob(s), (c) => c.charCodeAt(0));
+      const d = await otvorDb();
+      return await new Promise((ok, zle) => {
+        const q = d.transaction(SKLAD, 'readonly').objectStore(SKLAD).get(KLUC);
+        q.onsuccess = () => ok(q.result ? new Uint8Array(q.result) : null);
+        q.onerror = () => zle(q.error);
+      });
     } catch (e) {
       return null; // storage turned off: as a missing file
     }
   }
 
-  function uloz(bajty) {
+  async function uloz(bajty) {
     try {
-      let s = '';
-      for (const b of bajty) s += String.fromCharCode(b);
-      localStorage.setItem(KLUC, btoa(s));
+      const d = await otvorDb();
+      await new Promise((ok, zle) => {
+        const t = d.transaction(SKLAD, 'readwrite', { durability: 'strict' });
+        t.objectStore(SKLAD).put(new Uint8Array(bajty), KLUC);
+        t.oncomplete = ok;
+        t.onerror = t.onabort = () => zle(t.error);
+      });
       return true;
     } catch (e) {
       return false;
@@ -124,8 +148,8 @@
   let pustiZamok = null;
   const tabulka = {
     // The in-memory file takes the stored table, when there is one.
-    obnov(cesta) {
-      const b = precitaj();
+    async obnov(cesta) {
+      const b = await precitaj();
       if (!b) return;
       let teraz = null;
       try {
@@ -138,6 +162,7 @@
     uloz(cesta) {
       return uloz(Module.FS.readFile(cesta));
     },
+    ulozena: precitaj, // the stored bytes, or null
     async zamkni(vylucne, ms) {
       const p = await zamok(vylucne ? 'exclusive' : 'shared', ms);
       if (!p) return 1;
@@ -161,10 +186,10 @@
   }
 
   let pripravena = false;
-  document.getElementById('stiahni').addEventListener('click', (e) => {
+  document.getElementById('stiahni').addEventListener('click', async (e) => {
     e.preventDefault();
     if (!pripravena) return;
-    const b = precitaj() || akoHra(new Uint8Array(0));
+    const b = (await precitaj()) || akoHra(new Uint8Array(0));
     const a = document.createElement('a');
     a.href = URL.createObjectURL(new Blob([b], { type: 'application/octet-stream' }));
     a.download = 'desat.txt';
@@ -190,7 +215,7 @@
       stav.textContent = 'Tabuľku práve zapisuje iná hra, skús to znova.';
       return;
     }
-    const ok = uloz(t);
+    const ok = await uloz(t);
     pusti();
     stav.textContent = ok
       ? 'Tabuľka zo súboru ' + f.name + ' je načítaná.'
