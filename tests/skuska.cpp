@@ -15,7 +15,7 @@ void skus(std::string_view vstup, const std::string &adresar, bool trvanlivo) {
     zapis_subor(subor, obraz(t));
 
     Hra h;
-    h.subor.cesta = adresar + "/desat.txt";
+    h.subor.cesta = subor;
     if (!trvanlivo) h.subor.sys.fsync = [](int) { return 0; };
     Terminal term{std::string(vstup)};
     pripoj(h.k, term);
