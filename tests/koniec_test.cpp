@@ -96,12 +96,12 @@ Subor plny(const Adresar &dir) {
         errno = ENOSPC;
         return -1;
     };
-    s.sys.open = [](const char *p, int f, mode_t m) {
+    s.sys.openat = [](int d, const char *p, int f, mode_t m) {
         if (f & (O_TMPFILE & ~O_DIRECTORY)) {
             errno = ENOSPC;
             return -1;
         }
-        return ::open(p, f, m);
+        return ::openat(d, p, f, m);
     };
     return s;
 }
@@ -269,7 +269,7 @@ TEST(Koniec, SomethingOtherThanAFileIsLeftAlone) {
     Adresar cudzi;
     zapis_subor(cudzi.subor(), stara_tabulka());
     Subor s = subor(cudzi);
-    s.sys.open = [](const char *, int, mode_t) {
+    s.sys.openat = [](int, const char *, int, mode_t) {
         errno = EACCES;
         return -1;
     };
@@ -354,34 +354,29 @@ TEST(Koniec, RecordsBeyondSixteenBitsOfDaysRankAsTheLongestGame) {
     EXPECT_EQ(k.von, tabulka(r));
 }
 
-struct Porucha {
-    const char *volanie; // the call that fails, from its `n`th on
-    int cislo;           // with this errno
-    bool kratky;         // writes a few bytes, then only the next call fails
-};
-
-// `stalo` tells whether the store came to the failing call.
-Subor pokazeny(const Adresar &dir, const Porucha &p, int n, std::shared_ptr<bool> stalo) {
+// A store whose call `volanie` fails with `cislo` from its `od`th time on,
+// or, `kratky`, writes only 7 bytes that one time. `stalo` tells whether the
+// store came to the failing call.
+Subor pokazeny(const Adresar &dir, const std::string &volanie, int od, int cislo, bool kratky,
+               std::shared_ptr<bool> stalo) {
     Subor s = subor(dir);
     s.cakanie = 0.05;
     auto pocet = std::make_shared<int>(0);
-    auto dalsi = std::make_shared<bool>(false);
-    auto teraz = [=](const char *volanie) {
-        if (std::string(volanie) != p.volanie) return false;
-        bool zlyha = p.kratky ? ++*pocet == n + 1 && *dalsi : ++*pocet >= n;
-        if (!zlyha) return false;
+    auto teraz = [=](const char *v) {
+        if (v != volanie || kratky || ++*pocet < od) return false;
         *stalo = true;
-        errno = p.cislo;
+        errno = cislo;
         return true;
     };
     Volania r = systemove();
+    s.sys.fstat = [=](int fd, struct stat *st) { return teraz("fstat") ? -1 : r.fstat(fd, st); };
     s.sys.pread = [=](int fd, void *b, size_t m, off_t o) -> ssize_t {
         return teraz("pread") ? -1 : r.pread(fd, b, m, o);
     };
     s.sys.pwrite = [=](int fd, const void *b, size_t m, off_t o) -> ssize_t {
         if (teraz("pwrite")) return -1;
-        if (!p.kratky || *pocet != n) return r.pwrite(fd, b, m, o);
-        *dalsi = true;
+        if (!kratky || volanie != "pwrite" || ++*pocet != od) return r.pwrite(fd, b, m, o);
+        *stalo = true;
         return r.pwrite(fd, b, std::min<size_t>(m, 7), o);
     };
     s.sys.ftruncate = [=](int fd, off_t m) { return teraz("ftruncate") ? -1 : r.ftruncate(fd, m); };
@@ -398,7 +393,17 @@ Subor pokazeny(const Adresar &dir, const Porucha &p, int n, std::shared_ptr<bool
     return s;
 }
 
-TEST(Koniec, AFailureAtAnyCallOfTheStoreIsReportedAndNeverTearsTheTable) {
+struct Porucha {
+    const char *volanie; // the call that fails
+    int od;              // from its `od`th time on
+    int cislo;           // with this errno
+    bool kratky = false; // instead: writes 7 bytes that one time
+    bool nova;           // the new table is on disk afterwards
+    std::string chyba;   // the stderr reason after the path; empty: none
+    std::string text;    // what the player reads about it; empty: nothing
+};
+
+TEST(Koniec, AFailureAtAnyCallOfTheStoreIsReportedByWhatIsDurableAndNeverTearsTheTable) {
     // Longer than a table, so that the save also truncates it.
     const std::string stara = zaznam("Fero", 30, 500) + predvoleny().substr(0, 135) + "navyse";
     std::string nova;
@@ -409,43 +414,103 @@ TEST(Koniec, AFailureAtAnyCallOfTheStoreIsReportedAndNeverTearsTheTable) {
         nova = obsah(dir.subor());
         ASSERT_EQ(nova.size(), 150u);
     }
-    const Porucha poruchy[] = {
-        {"pread", EIO, false},     {"pwrite", ENOSPC, false}, {"pwrite", EFBIG, true},
-        {"ftruncate", EIO, false}, {"fsync", EIO, false},     {"flock", EWOULDBLOCK, false},
-        {"flock", ENOLCK, false},  {"close", EIO, false},
-    };
     const std::string zavriet = "Subor desat.txt sa nepodarilo zavriet.";
-    for (const Porucha &p : poruchy) {
-        int zlyhani = 0;
-        for (int n = 1; n < 20; ++n) {
-            SCOPED_TRACE(std::string(p.volanie) + " #" + std::to_string(n));
-            Adresar dir;
-            zapis_subor(dir.subor(), stara);
-            auto stalo = std::make_shared<bool>(false);
-            Koniec k = skonci(pokazeny(dir, p, n, stalo), "Jano\n\n", 40, 0);
-            const std::string po = obsah(dir.subor());
-            if (!*stalo) {
-                EXPECT_EQ(po, nova);
-                EXPECT_EQ(k.chyba, "");
-                break;
-            }
-            ++zlyhani;
-            // A table cut short of its tail still reads as the new one.
-            EXPECT_TRUE(po == stara || po.substr(0, 150) == nova) << po.size();
-            EXPECT_TRUE(k.chyba.starts_with(dir.subor() + ": ")) << k.chyba;
-            if (p.cislo != EWOULDBLOCK) {
-                EXPECT_EQ(k.chyba, dir.subor() + ": " + std::strerror(p.cislo));
-            }
-            EXPECT_TRUE(k.von.find(NEDA_SA) != std::string::npos ||
-                        k.von.find(NENAJDENY) != std::string::npos ||
-                        k.von.find(zavriet) != std::string::npos)
-                << k.von;
-            if (po != stara) { // only once the new table is durable
-                const std::string v = p.volanie;
-                EXPECT_TRUE(v == "close" || v == "ftruncate" || (v == "fsync" && n == 2));
+    const std::string io = std::strerror(EIO), zamok = "cannot lock the table: ";
+    const std::string caka = "still locked by another game, gave up waiting";
+    // Every call the store makes, failing at each of its times: the load's
+    // calls first, then the save's.
+    const Porucha poruchy[] = {
+        {.volanie = "fstat", .od = 1, .cislo = EIO, .nova = false, .chyba = io, .text = NENAJDENY},
+        {.volanie = "fstat", .od = 2, .cislo = EIO, .nova = false, .chyba = io, .text = NENAJDENY},
+        {.volanie = "fstat", .od = 3, .cislo = EIO, .nova = false, .chyba = io, .text = NEDA_SA},
+        {.volanie = "pread", .od = 1, .cislo = EIO, .nova = false, .chyba = io, .text = NENAJDENY},
+        {.volanie = "pread", .od = 2, .cislo = EIO, .nova = false, .chyba = io, .text = NEDA_SA},
+        {.volanie = "pwrite",
+         .od = 1,
+         .cislo = ENOSPC,
+         .nova = false,
+         .chyba = std::strerror(ENOSPC),
+         .text = NEDA_SA},
+        {.volanie = "pwrite",
+         .od = 1,
+         .cislo = 0,
+         .kratky = true,
+         .nova = false,
+         .chyba = "the table's write was cut short",
+         .text = NEDA_SA},
+        {.volanie = "fsync", .od = 1, .cislo = EIO, .nova = false, .chyba = io, .text = NEDA_SA},
+        // Once the table is durable, a failure to cut the old tail or to
+        // close is no failure of the save: the table reads as the new one.
+        {.volanie = "fsync", .od = 2, .cislo = EIO, .nova = true, .chyba = "", .text = ""},
+        {.volanie = "ftruncate", .od = 1, .cislo = EIO, .nova = true, .chyba = "", .text = ""},
+        {.volanie = "close", .od = 1, .cislo = EIO, .nova = true, .chyba = io, .text = zavriet},
+        {.volanie = "close", .od = 2, .cislo = EIO, .nova = true, .chyba = "", .text = ""},
+        // A table that can't be locked is shown; its save fails.
+        {.volanie = "flock",
+         .od = 1,
+         .cislo = ENOLCK,
+         .nova = false,
+         .chyba = zamok + std::strerror(ENOLCK),
+         .text = NEDA_SA},
+        {.volanie = "flock",
+         .od = 2,
+         .cislo = ENOLCK,
+         .nova = false,
+         .chyba = zamok + std::strerror(ENOLCK),
+         .text = NEDA_SA},
+        {.volanie = "flock",
+         .od = 1,
+         .cislo = EWOULDBLOCK,
+         .nova = false,
+         .chyba = caka,
+         .text = NEDA_SA},
+        {.volanie = "flock",
+         .od = 2,
+         .cislo = EWOULDBLOCK,
+         .nova = false,
+         .chyba = caka,
+         .text = NEDA_SA},
+    };
+    for (const char *volanie :
+         {"fstat", "pread", "pwrite", "fsync", "ftruncate", "close", "flock"}) {
+        for (int kratky = 0; kratky < 2; ++kratky) {
+            for (int cislo : {EIO, ENOSPC, ENOLCK, EWOULDBLOCK, 0}) {
+                for (int od = 1; od < 10; ++od) {
+                    const Porucha *p = nullptr;
+                    for (const Porucha &q : poruchy)
+                        if (q.volanie == std::string(volanie) && q.od == od && q.cislo == cislo &&
+                            q.kratky == (kratky != 0))
+                            p = &q;
+                    SCOPED_TRACE(std::string(volanie) + " #" + std::to_string(od) + " " +
+                                 std::strerror(cislo) + (kratky ? " cut short" : ""));
+                    Adresar dir;
+                    zapis_subor(dir.subor(), stara);
+                    auto stalo = std::make_shared<bool>(false);
+                    Koniec k =
+                        skonci(pokazeny(dir, volanie, od, cislo, kratky, stalo), "Jano\n\n", 40, 0);
+                    if (!p) { // rows that name no case must not reach the call
+                        bool ina = false;
+                        for (const Porucha &q : poruchy)
+                            ina |= q.volanie == std::string(volanie) && q.cislo == cislo &&
+                                   q.kratky == (kratky != 0);
+                        if (ina) {
+                            EXPECT_FALSE(*stalo) << "a case the table leaves out";
+                        }
+                        if (!*stalo) break;
+                        continue;
+                    }
+                    ASSERT_TRUE(*stalo);
+                    const std::string po = obsah(dir.subor());
+                    if (p->nova)
+                        EXPECT_EQ(po.substr(0, 150), nova);
+                    else
+                        EXPECT_EQ(po, stara);
+                    EXPECT_EQ(k.chyba, p->chyba.empty() ? "" : dir.subor() + ": " + p->chyba);
+                    for (const std::string &t : {NENAJDENY, NEDA_SA, zavriet})
+                        EXPECT_EQ(k.von.find(t) != std::string::npos, t == p->text) << k.von;
+                }
             }
         }
-        EXPECT_GE(zlyhani, 1) << p.volanie;
     }
 }
 

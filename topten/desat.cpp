@@ -93,7 +93,9 @@ void koniec(Konzola &k, const Subor &subor, long long d, long long p, std::strin
         text(k, nenajdeny);
         return;
     }
-    nastav(chyba, n.chyba);
+    // A table read without its lock is reported unless a save, which does
+    // lock it, then tells the outcome.
+    if (!n.bez_zamku) nastav(chyba, n.chyba);
     if (n.chyba_zatvorenia) text(k, "Subor desat.txt sa nepodarilo zavriet.");
 
     // Whether the result enters, and under what name, is settled against
@@ -104,9 +106,20 @@ void koniec(Konzola &k, const Subor &subor, long long d, long long p, std::strin
     if (vstupi) {
         text(k, "Dostal si sa medzi desiatich najrýchlejších.\nMôžeš tu zanechať svoje ctené "
                 "meno: ");
-        m = meno(k);
+        try {
+            m = meno(k);
+        } catch (const KoniecVstupu &) {
+            // A missing table is there once a game has ended at it, as
+            // if made when it was found missing; the cut-off name is not.
+            if (n.novy) {
+                Tabulka nova = n.t;
+                nastav(chyba, uprav(subor, nova, [](Tabulka &) { return false; }));
+            }
+            throw;
+        }
     }
     if (!vstupi && !n.novy) {
+        if (n.bez_zamku) nastav(chyba, n.chyba);
         ukaz(k, n.t);
         return;
     }

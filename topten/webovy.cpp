@@ -38,9 +38,9 @@ Volania webove(const std::string &cesta, double cakanie) {
         *z = {};
     };
     Volania v = r;
-    v.open = [r, cesta](const char *p, int f, mode_t m) {
+    v.openat = [r, cesta](int d, const char *p, int f, mode_t m) {
         web_obnov(cesta.c_str());
-        return r.open(p, f, m);
+        return r.openat(d, p, f, m);
     };
     v.flock = [r, cesta, cakanie, z, pusti](int fd, int op) {
         if (op & LOCK_UN) {
@@ -49,7 +49,8 @@ Volania webove(const std::string &cesta, double cakanie) {
         }
         if (z->fd == fd) return 0;
         const bool vylucny = op & LOCK_EX;
-        if (web_zamkni(vylucny, static_cast<int>(cakanie * 1000)) != 0) {
+        const int ms = cakanie < 0 ? -1 : static_cast<int>(cakanie * 1000);
+        if (web_zamkni(vylucny, ms) != 0) {
             errno = EWOULDBLOCK;
             return -1;
         }

@@ -12,5 +12,5 @@
 // browser's copy: refreshed from it on every open and every lock, and put
 // back into it by the flush under the exclusive lock, so that storage that
 // refuses it fails the save. The locks are the browser's own (Web Locks),
-// held across tabs; `cakanie` seconds is the longest wait.
+// held across tabs; `cakanie` seconds is the longest wait (below 0: none).
 Volania webove(const std::string &cesta, double cakanie);

@@ -130,12 +130,13 @@
     }
   }
 
-  // Resolves with the function that lets the lock go, or null after `ms`.
+  // Resolves with the function that lets the lock go, or null after `ms`
+  // (below 0: waits as long as it takes).
   function zamok(mode, ms) {
     if (!navigator.locks) return Promise.resolve(() => {}); // no Web Locks here: one tab alone
     return new Promise((ok) => {
       const ac = new AbortController();
-      const t = setTimeout(() => ac.abort(), ms);
+      const t = ms < 0 ? null : setTimeout(() => ac.abort(), ms);
       navigator.locks
         .request(ZAMOK, { mode, signal: ac.signal }, () => {
           clearTimeout(t);
