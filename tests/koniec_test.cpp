@@ -335,6 +335,101 @@ TEST(Koniec, EndOfInputInTheNameSavesNothing) {
     EXPECT_EQ(obsah(dir.subor()), predvoleny());
 }
 
+TEST(Koniec, EndOfInputInTheNameOfANewTableLeavesTheDefaultTable) {
+    const std::string meno = "Ľudo";
+    for (size_t i = 0; i < meno.size(); ++i) {
+        SCOPED_TRACE(i);
+        Adresar dir;
+        EXPECT_EQ(skonci(dir, meno.substr(0, i), 10, 0).von, VYZVA + "<EOF>");
+        EXPECT_EQ(obsah(dir.subor()), predvoleny());
+        EXPECT_EQ(suborov(dir), 1u);
+    }
+}
+
+// A store that counts its flushes.
+Subor pocitany(const Adresar &dir, std::shared_ptr<int> pocet) {
+    Subor s = subor(dir);
+    s.sys.fsync = [pocet](int fd) {
+        ++*pocet;
+        return ::fsync(fd);
+    };
+    return s;
+}
+
+TEST(Koniec, OneDurableWriteAGameAndTwoForANewTable) {
+    Adresar dir;
+    auto pocet = std::make_shared<int>(0);
+    skonci(pocitany(dir, pocet), "Jano\n", 10, 0);
+    EXPECT_EQ(*pocet, 2); // the file, then its name in the folder
+    *pocet = 0;
+    skonci(pocitany(dir, pocet), "Fero\n", 11, 0);
+    EXPECT_EQ(*pocet, 1);
+    *pocet = 0;
+    skonci(pocitany(dir, pocet), "", 999, 0);
+    EXPECT_EQ(*pocet, 0); // nothing entered, nothing written
+}
+
+TEST(Koniec, WithoutUnnamedFilesANewTableAppearsWholeOrNotAtAll) {
+    auto bez = [](const Adresar &dir, bool plny_disk) {
+        Subor s = subor(dir);
+        s.sys.openat = [](int d, const char *p, int f, mode_t m) {
+            if (f & (O_TMPFILE & ~O_DIRECTORY)) {
+                errno = EOPNOTSUPP;
+                return -1;
+            }
+            return ::openat(d, p, f, m);
+        };
+        if (plny_disk)
+            s.sys.pwrite = [](int, const void *, size_t, off_t) -> ssize_t {
+                errno = ENOSPC;
+                return -1;
+            };
+        return s;
+    };
+    Adresar dir;
+    Koniec k = skonci(bez(dir, true), "Jano\n\n", 10, 0);
+    EXPECT_EQ(k.von, VYZVA + NEDA_SA + tabulka({{"      Jano", 10, 0}}));
+    EXPECT_EQ(k.chyba, dir.subor() + ": No space left on device");
+    EXPECT_EQ(suborov(dir), 0u);
+    k = skonci(bez(dir, false), "Jano\n", 10, 0);
+    EXPECT_EQ(k.chyba, "");
+    EXPECT_EQ(obsah(dir.subor()), zaznam("Jano", 10, 0) + predvoleny().substr(0, 135));
+}
+
+TEST(Koniec, AFailedSaveKeepsWhatAnotherGameSavedMeanwhile) {
+    // The table was short when this game loaded it; another game saves a
+    // whole one just before this game takes the lock, and this save fails.
+    Adresar dir;
+    const std::string kratka = zaznam("Fero", 30, 500);
+    const std::string druha = zaznam("Fero", 30, 500) + zaznam("Druhy", 35, 0) +
+                              predvoleny().substr(0, 120);
+    zapis_subor(dir.subor(), kratka);
+    Subor s = subor(dir);
+    auto zamkov = std::make_shared<int>(0);
+    const std::string cesta = dir.subor();
+    s.sys.flock = [=](int fd, int op) {
+        if ((op & LOCK_EX) && ++*zamkov == 1) zapis_subor(cesta, druha);
+        return ::flock(fd, op);
+    };
+    s.sys.pwrite = [](int, const void *, size_t, off_t) -> ssize_t {
+        errno = EIO;
+        return -1;
+    };
+    Koniec k = skonci(s, "Jano\n\n", 40, 0);
+    EXPECT_EQ(k.chyba, dir.subor() + ": " + std::strerror(EIO));
+    EXPECT_EQ(obsah(dir.subor()), druha);
+    // A write cut short is repaired to the length the file had under the lock.
+    zapis_subor(dir.subor(), kratka);
+    *zamkov = 0;
+    auto zapisov = std::make_shared<int>(0);
+    s.sys.pwrite = [zapisov](int fd, const void *b, size_t n, off_t o) {
+        return ::pwrite(fd, b, ++*zapisov == 1 ? 20 : n, o);
+    };
+    k = skonci(s, "Jano\n\n", 20, 0);
+    EXPECT_EQ(k.chyba, dir.subor() + ": the table's write was cut short");
+    EXPECT_EQ(obsah(dir.subor()), druha);
+}
+
 TEST(Koniec, RecordsBeyondSixteenBitsOfDaysRankAsTheLongestGame) {
     Adresar dir;
     std::string data = predvoleny().substr(0, 120);

@@ -104,9 +104,9 @@ bool citaj(int &von, int &chyby, std::string &v, std::string &c, int ms, bool po
 
 } // namespace
 
-bool Proces::cakaj(const std::string &text, double limit) {
+bool Proces::cakaj(const std::string &text, double limit, bool v_chybach) {
     const double dokedy = teraz() + limit;
-    while (vystup.find(text) == std::string::npos) {
+    while ((v_chybach ? chybovy : vystup).find(text) == std::string::npos) {
         int ms = static_cast<int>((dokedy - teraz()) * 1000);
         if (ms <= 0 || !citaj(von, chyby, vystup, chybovy, ms)) return false;
     }

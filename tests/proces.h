@@ -39,8 +39,9 @@ struct Proces {
 
     void pis(const std::string &data);
     void zavri();
-    // Reads output until it ends with, or contains, `text`; false after `limit` seconds.
-    bool cakaj(const std::string &text, double limit = 10);
+    // Reads output (or, `v_chybach`, errors) until it contains `text`; false
+    // after `limit` seconds.
+    bool cakaj(const std::string &text, double limit = 10, bool v_chybach = false);
     // Closes input, waits for the end (killing it after `limit` seconds).
     Skoncenie dokonci(double limit = 10);
 };

@@ -35,7 +35,7 @@ struct Setgid : ::testing::Test {
         chmod(system.c_str(), 0755);
         zapis_subor(tabulka, obraz(z_obrazu({})));
         ASSERT_EQ(chown(tabulka.c_str(), 0, GAMES), 0);
-        chmod(tabulka.c_str(), 0664);
+        chmod(tabulka.c_str(), 0660); // as the package makes it: the group's alone
         chmod(bin.cesta.c_str(), 0755);
         program = bin.cesta + "/vandrola";
         fs::copy_file(SG_BIN, program);
@@ -85,7 +85,7 @@ TEST_F(Setgid, TheGroupIsGoneBeforeThePlayerTypesAndTheSystemTableIsUpdated) {
     EXPECT_EQ(obsah(tabulka), z.tabulka);
     EXPECT_EQ(stav(tabulka).st_uid, 0u);
     EXPECT_EQ(stav(tabulka).st_gid, GAMES);
-    EXPECT_EQ(stav(tabulka).st_mode & 07777, 0664u);
+    EXPECT_EQ(stav(tabulka).st_mode & 07777, 0660u);
     EXPECT_EQ(obsah(hrac.subor()), vlastna);
     EXPECT_EQ(std::distance(fs::directory_iterator(hrac.cesta), fs::directory_iterator()), 1);
     EXPECT_EQ(std::distance(fs::directory_iterator(system), fs::directory_iterator()), 1);
@@ -114,4 +114,38 @@ TEST_F(Setgid, AMissingSystemTableStopsTheGameBeforeTheIntro) {
     EXPECT_EQ(k.chyby, "vandrola: " + tabulka + ": No such file or directory\n");
     EXPECT_FALSE(fs::exists(tabulka));
     EXPECT_FALSE(fs::exists(hrac.subor()));
+}
+
+TEST_F(Setgid, OtherUsersCanNeitherReadNorLockTheTableButTheGameShowsIt) {
+    // Open, they could hold a lock on it and stop every save.
+    Spustenie s = ako_nobody({});
+    s.argv = {"setpriv", "--reuid=nobody", "--regid=nogroup", "--clear-groups", "--",
+              "flock",   "-n",             "-s",              tabulka,          "true"};
+    Skoncenie k = spusti(s, "");
+    EXPECT_NE(k.status, 0);
+    EXPECT_NE(k.chyby.find("Permission denied"), std::string::npos) << k.chyby;
+    k = spusti(ako_nobody({"--scores"}), "");
+    EXPECT_EQ(k.status, 0) << k.chyby;
+    EXPECT_NE(k.von.find("nobody  za 999"), std::string::npos);
+}
+
+TEST_F(Setgid, ATableReplacedDuringTheGameIsNotWrittenThroughTheOldOne) {
+    const Zaznamenana z = zaznamenaj(obraz(z_obrazu({})));
+    Proces p(ako_nobody({"--seed", std::to_string(SEED)}));
+    const size_t meno = z.vstup.rfind("Automat\n");
+    p.pis(z.vstup.substr(0, meno));
+    ASSERT_TRUE(p.cakaj("ctené meno: "));
+    // The administrator resets the table meanwhile.
+    const std::string nova = stara_tabulka(), docasna = system + "/nova";
+    zapis_subor(docasna, nova);
+    ASSERT_EQ(chown(docasna.c_str(), 0, GAMES), 0);
+    chmod(docasna.c_str(), 0660);
+    ASSERT_EQ(rename(docasna.c_str(), tabulka.c_str()), 0);
+    p.pis("Automat\n\n");
+    Skoncenie k = p.dokonci();
+    EXPECT_EQ(k.status, 1);
+    EXPECT_EQ(k.chyby, "vandrola: " + tabulka +
+                           ": the table was replaced during the game; the result was not saved\n");
+    EXPECT_NE(k.von.find("Nehráš to z CD-čka?"), std::string::npos);
+    EXPECT_EQ(obsah(tabulka), nova);
 }

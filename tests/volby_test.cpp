@@ -54,8 +54,8 @@ TEST(Volby, EachOptionAndEachKindOfBadUsage) {
     const Riadok riadky[] = {
         {{"--help"}, 0, true, false, "Použitie: vandrola [VOĽBA]...\n"},
         {{"-h"}, 0, true, false, "Použitie: vandrola [VOĽBA]...\n"},
-        {{"--version"}, 0, true, false, "vandrola 1.2.0\nLicencia MIT"},
-        {{"-V"}, 0, true, false, "vandrola 1.2.0\nLicencia MIT"},
+        {{"--version"}, 0, true, false, "vandrola 1.2.1\nLicencia MIT"},
+        {{"-V"}, 0, true, false, "vandrola 1.2.1\nLicencia MIT"},
         {{"--bogus"},
          2,
          false,

@@ -289,12 +289,10 @@ bool sync(const Subor &s, int fd) {
 // Whether the descriptor is still the table at the path: not removed, not
 // replaced by another file.
 std::string este_tu(const Subor &s, int fd, const struct stat &st) {
-    if (st.st_nlink == 0)
-        return dovod(s, "the table was removed or replaced; the result was not saved");
-    if (fd != s.fd) return {};
     struct stat p;
-    if (s.sys.fstatat(AT_FDCWD, s.cesta.c_str(), &p, AT_SYMLINK_NOFOLLOW) != 0 ||
-        p.st_dev != st.st_dev || p.st_ino != st.st_ino)
+    if (st.st_nlink == 0 ||
+        (fd == s.fd && (s.sys.fstatat(AT_FDCWD, s.cesta.c_str(), &p, AT_SYMLINK_NOFOLLOW) != 0 ||
+                        p.st_dev != st.st_dev || p.st_ino != st.st_ino)))
         return dovod(s, "the table was replaced during the game; the result was not saved");
     return {};
 }
