@@ -11,6 +11,7 @@
 #include <chrono>
 #include <cstring>
 #include <deque>
+#include <optional>
 #include <thread>
 
 // Why the table is rewritten in place and not replaced by a renamed copy:
@@ -471,6 +472,8 @@ Nacitanie nacitaj(const Subor &s) {
             // system) is still shown; its save will need the lock.
             n.bez_zamku = !zamknute;
             if (!zamknute) n.chyba = zamok;
+            std::optional<Drz> drz;
+            if (zamknute) drz.emplace(); // not stopped while others wait to save
             if (zamknute && s.sys.fstat(fd, &st) != 0) {
                 n.chyba = dovod(s);
             } else if (zamknute && st.st_nlink == 0 && fd != s.fd) {
