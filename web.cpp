@@ -26,19 +26,9 @@ extern "C" EMSCRIPTEN_KEEPALIVE void vandrola_tabulka(const char *data, int n, c
 int main(int argc, char *argv[]) {
     const Volby v = volby(argc, argv);
     Hra h;
-    int stav = 0;
-    switch (v.co) {
-    case Volby::Co::zle:
-        std::fprintf(stderr, "vandrola: %s\n", v.chyba.c_str());
-        stav = 2;
-        break;
-    case Volby::Co::pomoc: std::fputs(pomoc(h.subor.cesta).c_str(), stdout); break;
-    case Volby::Co::verzia: std::fputs(verzia().c_str(), stdout); break;
-    default:
-        webova(h.k);
-        h.subor.sys = webove(h.subor.cesta, h.subor.cakanie);
-        stav = beh(h, v);
-    }
+    webova(h.k);
+    h.subor.sys = webove(h.subor.cesta, h.subor.cakanie);
+    const int stav = beh(h, v, [](const std::string &t) { std::fputs(t.c_str(), stderr); });
     web_koniec(stav);
     return stav;
 }

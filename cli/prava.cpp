@@ -21,6 +21,18 @@ std::string zhod() {
 
 } // namespace
 
+void standardne() {
+    for (int fd = 0; fd < 3; ++fd) {
+        if (::fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+        // Input opened for writing and output for reading: EBADF as before.
+        int n = ::open("/dev/null", fd == 0 ? O_WRONLY : O_RDONLY);
+        if (n >= 0 && n != fd) {
+            ::dup2(n, fd);
+            ::close(n);
+        }
+    }
+}
+
 std::string prava(const Volby &v, Subor &s) {
     if (::getegid() == ::getgid()) return {}; // not setgid: an ordinary copy
     // A table named by the player is touched only with the player's own rights.

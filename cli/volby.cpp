@@ -28,6 +28,33 @@ std::string meno_volby(char *const argv[]) {
     return arg;
 }
 
+// What is wrong with an option getopt_long refused: an abbreviation of
+// more than one, an argument given to one that takes none, or no such option.
+std::string odmietnuta(char *const argv[]) {
+    const std::string arg = argv[optind - 1];
+    if (!arg.starts_with("--")) return "neznáma voľba '" + meno_volby(argv) + "'";
+    const size_t rovna = arg.find('=');
+    const std::string meno = arg.substr(2, rovna == std::string::npos ? rovna : rovna - 2);
+    std::string mozne;
+    const option *jedina = nullptr;
+    int zhod = 0;
+    for (const option *o = dlhe; o->name; ++o) {
+        if (!std::string(o->name).starts_with(meno)) continue;
+        if (meno == o->name) {
+            jedina = o;
+            zhod = 1;
+            break;
+        }
+        jedina = o;
+        ++zhod;
+        mozne += std::string(mozne.empty() ? "" : ", ") + "--" + o->name;
+    }
+    if (zhod > 1) return "voľba '--" + meno + "' je nejednoznačná: " + mozne;
+    if (zhod == 1 && rovna != std::string::npos && jedina->has_arg == no_argument)
+        return "voľba '--" + std::string(jedina->name) + "' nechce argument";
+    return "neznáma voľba '--" + meno + "'";
+}
+
 Volby zle(std::string chyba) {
     Volby v;
     v.co = Volby::Co::zle;
@@ -64,7 +91,7 @@ Volby volby(int argc, char *const argv[]) {
             break;
         }
         case ':': return zle("voľba '" + meno_volby(argv) + "' chce argument");
-        default: return zle("neznáma voľba '" + meno_volby(argv) + "'");
+        default: return zle(odmietnuta(argv));
         }
     }
     if (optind < argc) return zle(std::string("nečakaný argument '") + argv[optind] + "'");

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "game/konzola.h"
 
+#include <cerrno>
 #include <cstdarg>
 #include <cstdio>
 #include <vector>
@@ -36,7 +37,7 @@ void zmaz(Konzola &k) {
 void vyprazdni(Konzola &k) {
     if (k.von.empty()) return;
     ++k.zapisy;
-    k.zapis(k.von.data(), k.von.size());
+    if (!k.zapis(k.von.data(), k.von.size()) && !k.chyba_vystupu) k.chyba_vystupu = errno;
     k.von.clear();
 }
 
@@ -44,9 +45,10 @@ int znak(Konzola &k) {
     if (k.poz == k.vstup.size()) {
         vyprazdni(k);
         char buf[4096];
-        size_t n = k.citaj(buf, sizeof buf);
-        if (n == 0) throw KoniecVstupu{};
-        k.vstup.assign(buf, n);
+        long n = k.citaj(buf, sizeof buf);
+        if (n < 0) k.chyba_vstupu = errno;
+        if (n <= 0) throw KoniecVstupu{};
+        k.vstup.assign(buf, static_cast<size_t>(n));
         k.poz = 0;
     }
     return static_cast<unsigned char>(k.vstup[k.poz++]);

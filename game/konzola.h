@@ -12,11 +12,13 @@
 
 struct Konzola {
     // Delivers up to n bytes of input, blocking like a terminal; 0 is the
-    // end of input.
-    std::function<size_t(char *, size_t)> citaj;
-    // Takes output bytes.
-    std::function<void(const char *, size_t)> zapis;
+    // end of input, below 0 a read error (errno).
+    std::function<long(char *, size_t)> citaj;
+    // Takes output bytes; false when they could not be written (errno).
+    std::function<bool(const char *, size_t)> zapis;
     bool terminal = false; // clear the screen with escape codes, not a form feed
+    int chyba_vstupu = 0;  // the errno that ended the input, 0: its end
+    int chyba_vystupu = 0; // the errno of the first output lost, 0: none
 
     std::string von;      // output not yet written
     std::string vstup;    // input received and not yet read

@@ -23,14 +23,13 @@ bool pockaj(int fd, short co) {
 } // namespace
 
 void systemova(Konzola &k, int dnu, int von) {
-    k.citaj = [dnu](char *buf, size_t n) -> size_t {
+    k.citaj = [dnu](char *buf, size_t n) -> long {
         for (;;) {
             ssize_t r = ::read(dnu, buf, n);
-            if (r > 0) return static_cast<size_t>(r);
-            if (r == 0) return 0;
+            if (r >= 0) return static_cast<long>(r);
             if (errno == EINTR) continue;
             if ((errno == EAGAIN || errno == EWOULDBLOCK) && pockaj(dnu, POLLIN)) continue;
-            return 0; // a real error ends the input
+            return -1; // a real error ends the input, and is told
         }
     };
     k.zapis = [von](const char *buf, size_t n) {
@@ -47,8 +46,10 @@ void systemova(Konzola &k, int dnu, int von) {
             // Nobody reads any more. A closed pipe has already ended the
             // program by SIGPIPE, as it ends any Unix program; where that
             // signal is ignored, or on another error, the game plays on unseen.
-            return;
+            if (r == 0) errno = EIO;
+            return false;
         }
+        return true;
     };
     const char *term = std::getenv("TERM");
     k.terminal = ::isatty(von) && !(term && std::strcmp(term, "dumb") == 0);

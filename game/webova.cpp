@@ -15,9 +15,10 @@ EM_JS(void, web_zapis, (const char *buf, int n),
       { Module.vandrola.zapis(HEAPU8.slice(buf, buf + n)); });
 
 void webova(Konzola &k) {
-    k.citaj = [](char *buf, size_t n) -> size_t {
-        return static_cast<size_t>(web_citaj(buf, static_cast<int>(n)));
+    k.citaj = [](char *buf, size_t n) -> long { return web_citaj(buf, static_cast<int>(n)); };
+    k.zapis = [](const char *buf, size_t n) {
+        web_zapis(buf, static_cast<int>(n));
+        return true;
     };
-    k.zapis = [](const char *buf, size_t n) { web_zapis(buf, static_cast<int>(n)); };
     k.terminal = true;
 }

@@ -8,7 +8,7 @@
 #include <stdexcept>
 
 void pripoj(Konzola &k, Terminal &t) {
-    k.citaj = [&t](char *buf, size_t n) -> size_t {
+    k.citaj = [&t](char *buf, size_t n) -> long {
         if (++t.citani > t.najviac)
             throw std::runtime_error("the game asked for input " + std::to_string(t.najviac) +
                                      " times: caught in a loop");
@@ -20,9 +20,12 @@ void pripoj(Konzola &k, Terminal &t) {
         size_t dlzka = std::min(n, koniec - t.poz);
         std::memcpy(buf, t.vstup.data() + t.poz, dlzka);
         t.poz += dlzka;
-        return dlzka;
+        return static_cast<long>(dlzka);
     };
-    k.zapis = [&t](const char *buf, size_t n) { t.von.append(buf, n); };
+    k.zapis = [&t](const char *buf, size_t n) {
+        t.von.append(buf, n);
+        return true;
+    };
 }
 
 void dane(Hra &h, std::initializer_list<std::pair<int, int>> draws) {

@@ -401,8 +401,8 @@ TEST(Koniec, AFailedSaveKeepsWhatAnotherGameSavedMeanwhile) {
     // whole one just before this game takes the lock, and this save fails.
     Adresar dir;
     const std::string kratka = zaznam("Fero", 30, 500);
-    const std::string druha = zaznam("Fero", 30, 500) + zaznam("Druhy", 35, 0) +
-                              predvoleny().substr(0, 120);
+    const std::string druha =
+        zaznam("Fero", 30, 500) + zaznam("Druhy", 35, 0) + predvoleny().substr(0, 120);
     zapis_subor(dir.subor(), kratka);
     Subor s = subor(dir);
     auto zamkov = std::make_shared<int>(0);
@@ -428,6 +428,33 @@ TEST(Koniec, AFailedSaveKeepsWhatAnotherGameSavedMeanwhile) {
     k = skonci(s, "Jano\n\n", 20, 0);
     EXPECT_EQ(k.chyba, dir.subor() + ": the table's write was cut short");
     EXPECT_EQ(obsah(dir.subor()), druha);
+    // With no other game: the short table comes back as it was, short.
+    zapis_subor(dir.subor(), kratka);
+    *zamkov = 1;
+    *zapisov = 0;
+    k = skonci(s, "Jano\n\n", 20, 0);
+    EXPECT_EQ(obsah(dir.subor()), kratka);
+}
+
+TEST(Koniec, ANewTableIsNamedOnlyOnceItIsDurable) {
+    Adresar dir;
+    Subor s = subor(dir);
+    auto volania = std::make_shared<std::string>();
+    Volania r = systemove();
+    s.sys.pwrite = [=](int fd, const void *b, size_t n, off_t o) {
+        *volania += "pwrite ";
+        return r.pwrite(fd, b, n, o);
+    };
+    s.sys.fsync = [=](int fd) {
+        *volania += "fsync ";
+        return r.fsync(fd);
+    };
+    s.sys.linkat = [=](int a, const char *b, int c, const char *d, int f) {
+        *volania += "linkat ";
+        return r.linkat(a, b, c, d, f);
+    };
+    skonci(s, "Jano\n", 10, 0);
+    EXPECT_EQ(*volania, "pwrite fsync linkat fsync "); // the file, then its name
 }
 
 TEST(Koniec, RecordsBeyondSixteenBitsOfDaysRankAsTheLongestGame) {

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <memory>
 #include <optional>
 
 #include "tests/hrac.h"
@@ -169,22 +170,53 @@ TEST(Program, InputClosedAtEveryPointLeavesTheTableWhole) {
     const std::string stara = stara_tabulka();
     const Zaznamenana z = zaznamenaj(stara);
     ASSERT_NE(z.tabulka, stara);
-    Adresar vstupy;
-    const std::string subor = vstupy.cesta + "/vstup";
+    // Every point, in memory: the game and its table store as they are.
     for (size_t k = 0; k <= z.vstup.size(); ++k) {
         Adresar dir;
         zapis_subor(dir.subor(), stara);
-        zapis_subor(subor, z.vstup.substr(0, k));
-        Beh b = spusti(subor, dir.cesta, SEED);
-        EXPECT_TRUE(b.skoncil) << "input closed after " << k << " bytes";
-        std::string po = obsah(dir.subor());
+        Hra h;
+        h.subor.cesta = dir.subor();
+        const std::string von = zahraj(h, z.vstup.substr(0, k), SEED);
+        const std::string po = obsah(dir.subor());
         EXPECT_TRUE(po == stara || po == z.tabulka) << "input closed after " << k << " bytes";
-        if (k == z.vstup.size()) {
-            // The real program replays the game played in memory, byte for byte.
-            EXPECT_EQ(b.von, z.von);
-            EXPECT_EQ(po, z.tabulka);
+        EXPECT_TRUE(z.von.starts_with(von.substr(0, von.size() - 1))) << k;
+        if (::testing::Test::HasFailure()) return;
+    }
+    // As processes, with the real console: every 16th point, and every
+    // point of the end screens and the name, eight at a time.
+    const size_t koniec = z.vstup.rfind("\n", z.vstup.rfind("Automat\n") - 1);
+    std::vector<size_t> body;
+    for (size_t k = 0; k <= z.vstup.size(); ++k)
+        if (k % 16 == 0 || k >= koniec) body.push_back(k);
+    for (size_t i = 0; i < body.size(); i += 8) {
+        std::vector<std::unique_ptr<Adresar>> dirs;
+        std::vector<std::unique_ptr<Proces>> hry;
+        for (size_t j = i; j < std::min(body.size(), i + 8); ++j) {
+            dirs.push_back(std::make_unique<Adresar>());
+            zapis_subor(dirs.back()->subor(), stara);
+            Spustenie s;
+            s.argv = {PROGRAM, "--seed", std::to_string(SEED)};
+            s.adresar = dirs.back()->cesta;
+            hry.push_back(std::make_unique<Proces>(s));
+            hry.back()->pis(z.vstup.substr(0, body[j]));
+            hry.back()->zavri();
         }
-        if (::testing::Test::HasFailure()) break;
+        for (size_t j = 0; j < hry.size(); ++j) {
+            const size_t k = body[i + j];
+            Skoncenie c = hry[j]->dokonci(60);
+            EXPECT_TRUE(c.skoncil && c.status == 0) << "input closed after " << k << " bytes";
+            const std::string po = obsah(dirs[j]->subor());
+            EXPECT_TRUE(po == stara || po == z.tabulka) << "input closed after " << k << " bytes";
+            if (k == z.vstup.size()) {
+                // The real program replays the game played in memory, byte for byte.
+                EXPECT_EQ(c.von, z.von);
+                EXPECT_EQ(po, z.tabulka);
+            } else {
+                EXPECT_TRUE(z.von.starts_with(c.von.substr(0, c.von.size() - 1))) << k;
+                EXPECT_TRUE(c.von.ends_with("\n")) << k;
+            }
+        }
+        if (::testing::Test::HasFailure()) return;
     }
 }
 

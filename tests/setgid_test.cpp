@@ -38,12 +38,16 @@ struct Setgid : ::testing::Test {
         chmod(tabulka.c_str(), 0660); // as the package makes it: the group's alone
         chmod(bin.cesta.c_str(), 0755);
         program = bin.cesta + "/vandrola";
-        fs::copy_file(SG_BIN, program);
-        ASSERT_EQ(chown(program.c_str(), 0, GAMES), 0);
-        ASSERT_EQ(chmod(program.c_str(), 02755), 0);
+        nainstaluj(SG_BIN, program);
         chmod(hrac.cesta.c_str(), 0777);
     }
     void TearDown() override { fs::remove_all(system); }
+
+    static void nainstaluj(const std::string &z, const std::string &kam) {
+        fs::copy_file(z, kam);
+        ASSERT_EQ(chown(kam.c_str(), 0, GAMES), 0);
+        ASSERT_EQ(chmod(kam.c_str(), 02755), 0);
+    }
 
     Spustenie ako_nobody(std::vector<std::string> volby) {
         Spustenie s;
@@ -119,8 +123,16 @@ TEST_F(Setgid, AMissingSystemTableStopsTheGameBeforeTheIntro) {
 TEST_F(Setgid, OtherUsersCanNeitherReadNorLockTheTableButTheGameShowsIt) {
     // Open, they could hold a lock on it and stop every save.
     Spustenie s = ako_nobody({});
-    s.argv = {"setpriv", "--reuid=nobody", "--regid=nogroup", "--clear-groups", "--",
-              "flock",   "-n",             "-s",              tabulka,          "true"};
+    s.argv = {"setpriv",
+              "--reuid=nobody",
+              "--regid=nogroup",
+              "--clear-groups",
+              "--",
+              "flock",
+              "-n",
+              "-s",
+              tabulka,
+              "true"};
     Skoncenie k = spusti(s, "");
     EXPECT_NE(k.status, 0);
     EXPECT_NE(k.chyby.find("Permission denied"), std::string::npos) << k.chyby;
@@ -148,4 +160,45 @@ TEST_F(Setgid, ATableReplacedDuringTheGameIsNotWrittenThroughTheOldOne) {
                            ": the table was replaced during the game; the result was not saved\n");
     EXPECT_NE(k.von.find("Nehráš to z CD-čka?"), std::string::npos);
     EXPECT_EQ(obsah(tabulka), nova);
+}
+
+TEST_F(Setgid, ATableTheGroupMayOnlyReadIsShownAndItsSaveFails) {
+    const Zaznamenana z = zaznamenaj(obraz(z_obrazu({})));
+    chmod(tabulka.c_str(), 0440);
+    const std::string pred = obsah(tabulka);
+    Skoncenie k = spusti(ako_nobody({"--seed", std::to_string(SEED)}), z.vstup + "\n");
+    EXPECT_EQ(k.status, 1);
+    EXPECT_EQ(k.chyby, "vandrola: " + tabulka + ": Permission denied\n");
+    EXPECT_NE(k.von.find("Nehráš to z CD-čka?"), std::string::npos);
+    EXPECT_NE(k.von.find("   Automat  za  71"), std::string::npos); // shown, not kept
+    EXPECT_EQ(obsah(tabulka), pred);
+}
+
+TEST_F(Setgid, ClosedStandardOutputNeverBecomesTheSystemTable) {
+    // Left closed, descriptor 1 would be the next file opened: the table,
+    // which would then receive the intro and whatever follows.
+    const std::string pred = obsah(tabulka);
+    Spustenie s = ako_nobody({"--seed", std::to_string(SEED)});
+    s.dieta = [] { close(1); };
+    Skoncenie k = spusti(s, "\n50\n");
+    EXPECT_EQ(k.status, 0) << k.chyby;
+    EXPECT_EQ(obsah(tabulka), pred);
+}
+
+TEST_F(Setgid, ACopyWithTheDefaultRelativeTableDropsTheGroupAndPlaysWithTheCurrentFolder) {
+    const Zaznamenana z = zaznamenaj(obraz(z_obrazu({})));
+    const std::string rel = bin.cesta + "/vandrola-rel";
+    nainstaluj(SG_REL, rel);
+    Spustenie s = ako_nobody({"--seed", std::to_string(SEED)});
+    s.argv.back() = std::to_string(SEED);
+    s.argv[5] = rel;
+    Proces p(s);
+    ASSERT_TRUE(p.cakaj("'Ctrl-Pause'"));
+    EXPECT_EQ(skupiny(p.pid), "Gid:\t65534\t65534\t65534\t65534\nGroups:\t \n");
+    p.pis(z.vstup);
+    Skoncenie k = p.dokonci();
+    EXPECT_EQ(k.status, 0) << k.chyby;
+    EXPECT_EQ(obsah(hrac.subor()), z.tabulka);
+    EXPECT_EQ(stav(hrac.subor()).st_uid, NOBODY);
+    EXPECT_EQ(stav(hrac.subor()).st_gid, 65534u);
 }

@@ -19,7 +19,7 @@ void skus(std::string_view vstup, const std::string &adresar, bool trvanlivo) {
     if (!trvanlivo) h.subor.sys.fsync = [](int) { return 0; };
     Terminal term{std::string(vstup)};
     pripoj(h.k, term);
-    h.k.zapis = [](const char *, size_t) {}; // nobody reads the screen here
+    h.k.zapis = [](const char *, size_t) { return true; }; // nobody reads the screen here
     h.hodinky = [] { return 1009LL; };
     hraj(h);
 

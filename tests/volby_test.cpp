@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstring>
 #include <filesystem>
 #include <map>
 
@@ -62,6 +63,10 @@ TEST(Volby, EachOptionAndEachKindOfBadUsage) {
          true,
          "vandrola: neznáma voľba '--bogus'\nSkús 'vandrola --help'.\n"},
         {{"-x"}, 2, false, true, "vandrola: neznáma voľba '-x'\n"},
+        {{"--s"}, 2, false, true, "vandrola: voľba '--s' je nejednoznačná: --scores, --seed\n"},
+        {{"--help=1"}, 2, false, true, "vandrola: voľba '--help' nechce argument\n"},
+        {{"--ver=1"}, 2, false, true, "vandrola: voľba '--version' nechce argument\n"},
+        {{"--seed", "65535"}, 0, true, false, FF + UVOD + "\n"}, // the last clock seed
         {{"--file"}, 2, false, true, "vandrola: voľba '--file' chce argument\n"},
         {{"-f"}, 2, false, true, "vandrola: voľba '-f' chce argument\n"},
         {{"--seed"}, 2, false, true, "vandrola: voľba '--seed' chce argument\n"},
@@ -90,6 +95,94 @@ TEST(Volby, EachOptionAndEachKindOfBadUsage) {
             EXPECT_TRUE(k.chyby.ends_with("\n"));
         }
         EXPECT_TRUE(stav(dir).empty()); // no game started, no table made
+    }
+}
+
+TEST(Volby, TheWholeHelpAndVersion) {
+    Adresar dir;
+    EXPECT_EQ(prikaz(dir, {"--help"}).von,
+              "Použitie: vandrola [VOĽBA]...\n"
+              "Za 80 dní okolo sveta autobusom, vlakom a po svojich: textová hra.\n"
+              "\n"
+              "  -f, --file SÚBOR  tabuľka desiatich najrýchlejších v SÚBORE\n"
+              "                    namiesto predvolenej (./desat.txt)\n"
+              "  -s, --scores      ukáže tabuľku a skončí, nič nehrá ani nemení\n"
+              "      --seed N      hrá hru, akú by dali hodiny so sekundami N\n"
+              "                    (0 až 65535): rovnaké N a odpovede, rovnaká hra\n"
+              "  -h, --help        ukáže túto pomoc a skončí\n"
+              "  -V, --version     ukáže verziu a skončí\n"
+              "\n"
+              "Návratová hodnota: 0 v poriadku, 1 chyba súboru s tabuľkou, 2 zlé použitie.\n");
+    EXPECT_EQ(prikaz(dir, {"--version"}).von, "vandrola " VANDROLA_VERZIA "\n"
+                                              "Licencia MIT: pozri súbor LICENSE.\n");
+}
+
+struct Prud {
+    std::vector<std::string> argv;
+    const char *co;              // what standard input or output is
+    std::function<void()> dieta; // makes it so in the child
+    int status;
+    std::string chyby;
+};
+
+TEST(Volby, LostOutputOfAModeThatOnlyPrintsAndBadInputAreTold) {
+    const auto plny = [] {
+        int f = open("/dev/full", O_WRONLY);
+        dup2(f, 1);
+    };
+    const auto do_ = [](const char *cesta, int druh, int fd) {
+        return [=] {
+            int f = open(cesta, druh);
+            dup2(f, fd);
+        };
+    };
+    const std::string plno = std::strerror(ENOSPC), zly = std::strerror(EBADF);
+    const Prud pripady[] = {
+        {{"-s"}, "output on a full disk", plny, 1, "vandrola: standard output: " + plno + "\n"},
+        {{"-V"}, "output on a full disk", plny, 1, "vandrola: standard output: " + plno + "\n"},
+        {{"--help"},
+         "output closed",
+         [] { close(1); },
+         1,
+         "vandrola: standard output: " + zly + "\n"},
+        {{"--help"},
+         "output read-only",
+         do_("/dev/null", O_RDONLY, 1),
+         1,
+         "vandrola: standard output: " + zly + "\n"},
+        {{},
+         "input a folder",
+         do_("/", O_RDONLY, 0),
+         1,
+         "vandrola: standard input: " + std::string(std::strerror(EISDIR)) + "\n"},
+        {{}, "input closed", [] { close(0); }, 1, "vandrola: standard input: " + zly + "\n"},
+        {{},
+         "input write-only",
+         do_("/dev/null", O_WRONLY, 0),
+         1,
+         "vandrola: standard input: " + zly + "\n"},
+        // A game plays on unseen, as documented; its input simply ends.
+        {{},
+         "game output on a full disk",
+         [=] {
+             plny();
+             do_("/dev/null", O_RDONLY, 0)();
+         },
+         0,
+         ""},
+    };
+    for (const Prud &p : pripady) {
+        SCOPED_TRACE(p.co);
+        Adresar dir;
+        Spustenie s;
+        s.argv = {PROGRAM};
+        s.argv.insert(s.argv.end(), p.argv.begin(), p.argv.end());
+        s.adresar = dir.cesta;
+        s.dieta = p.dieta;
+        Skoncenie k = spusti(s, "");
+        EXPECT_TRUE(k.skoncil);
+        EXPECT_EQ(k.status, p.status);
+        EXPECT_EQ(k.chyby, p.chyby);
     }
 }
 

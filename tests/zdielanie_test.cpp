@@ -8,12 +8,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
-#include <thread>
 #include <set>
+#include <thread>
 
 #include "tests/hrac.h"
 #include "tests/proces.h"
@@ -204,8 +204,18 @@ TEST(Zdielanie, HoldingTheLockTheGameHoldsBackSignalsAndTheNextGameWaitsAsLongAs
     EXPECT_EQ(b.vystup.find("ctené meno: "), std::string::npos); // its load waits
     EXPECT_EQ(mena(dir.subor()).count("Hrac2"), 0u);
 
+    // The table alone waits too: it never shows a table in the middle of a save.
+    Spustenie skore = hra(dir.cesta);
+    skore.argv = {PROGRAM, "--scores"};
+    Proces c(skore);
+    ASSERT_TRUE(c.cakaj(CAKA, 30, true));
+    EXPECT_EQ(c.vystup, "");
+
     unlink(drz.c_str());
     ASSERT_TRUE(b.cakaj("NAJLEPŠĺCH", 30));
+    Skoncenie kc = c.dokonci(30);
+    EXPECT_EQ(kc.status, 0);
+    EXPECT_NE(kc.von.find("Hrac1"), std::string::npos);
     kill(a.pid, SIGCONT); // stopped, if at all, only once the lock was let go
     Skoncenie ka = a.dokonci(30), kb = b.dokonci(30);
     EXPECT_EQ(ka.status, 0) << ka.chyby;
@@ -217,8 +227,8 @@ TEST(Zdielanie, HoldingTheLockTheGameHoldsBackSignalsAndTheNextGameWaitsAsLongAs
 
 struct Limit {
     rlim_t mekky, tvrdy;
-    bool novy;     // no table yet
-    bool ulozena;  // the result is saved
+    bool novy;    // no table yet
+    bool ulozena; // the result is saved
 };
 
 TEST(Zdielanie, AFileSizeLimitNeverCutsTheWriteShort) {
@@ -346,6 +356,7 @@ const uid_t INY = 12345; // another user, with no name
 struct Odkaz {
     std::string kde, kam; // the link, relative to the test's root, and its target
     uid_t vlastnik;
+    gid_t skupina;
 };
 
 struct Retaz {
@@ -356,6 +367,18 @@ struct Retaz {
 
 } // namespace
 
+TEST_F(Cudzi, AMissingTableInAFolderThePlayerCannotWriteIsToldBeforeTheName) {
+    const Zaznamenana z = zaznamenaj(PREDVOLENA);
+    Adresar dir;
+    chmod(dir.cesta.c_str(), 0755);
+    Skoncenie k = ako_nobody(dir.cesta, z.vstup);
+    EXPECT_EQ(k.status, 1);
+    EXPECT_TRUE(k.von.ends_with(FF + NENAJDENY));
+    EXPECT_EQ(k.von.find("ctené meno"), std::string::npos);
+    EXPECT_EQ(k.chyby, "vandrola: ./desat.txt: Permission denied\n");
+    EXPECT_TRUE(subory(dir.cesta).empty());
+}
+
 TEST_F(Cudzi, LinksAreFollowedOneCheckedStepAtATime) {
     const Zaznamenana z = zaznamenaj(stara_tabulka());
     const uid_t JA = 65534;
@@ -364,26 +387,30 @@ TEST_F(Cudzi, LinksAreFollowedOneCheckedStepAtATime) {
     // table (or the file another user wants the player's game to destroy).
     const Retaz retaze[] = {
         {.co = "own links to the player's own table",
-         .odkazy = {{"hrac/desat.txt", "@/zdiel/a", JA}, {"zdiel/a", "../obet/subor", JA}},
+         .odkazy = {{"hrac/desat.txt", "@/zdiel/a", JA, JA}, {"zdiel/a", "../obet/subor", JA, JA}},
          .ulozena = true},
         {.co = "root's link in a folder only root may write",
-         .odkazy = {{"hrac/desat.txt", "@/koren/a", JA}, {"koren/a", "@/obet/subor", 0}},
+         .odkazy = {{"hrac/desat.txt", "@/koren/a", JA, JA}, {"koren/a", "@/obet/subor", 0, 0}},
          .ulozena = true},
         {.co = "another user's link further down the chain",
-         .odkazy = {{"hrac/desat.txt", "@/zdiel/a", JA}, {"zdiel/a", "@/obet/subor", INY}},
+         .odkazy = {{"hrac/desat.txt", "@/zdiel/a", JA, JA}, {"zdiel/a", "@/obet/subor", INY, INY}},
+         .ulozena = false},
+        {.co = "the link of another user in the player's group",
+         .odkazy = {{"hrac/desat.txt", "@/zdiel/a", JA, JA}, {"zdiel/a", "@/obet/subor", INY, JA}},
          .ulozena = false},
         {.co = "root's link in a folder anyone may write",
-         .odkazy = {{"hrac/desat.txt", "@/zdiel/a", JA}, {"zdiel/a", "@/obet/subor", 0}},
+         .odkazy = {{"hrac/desat.txt", "@/zdiel/a", JA, JA}, {"zdiel/a", "@/obet/subor", 0, 0}},
          .ulozena = false},
         {.co = "another user's link to a folder on the way",
-         .odkazy = {{"hrac/desat.txt", "@/zdiel/d/subor", JA}, {"zdiel/d", "@/obet", INY}},
+         .odkazy = {{"hrac/desat.txt", "@/zdiel/d/subor", JA, JA}, {"zdiel/d", "@/obet", INY, INY}},
          .ulozena = false},
     };
     for (const Retaz &r : retaze) {
         SCOPED_TRACE(r.co);
         Adresar koren;
         chmod(koren.cesta.c_str(), 0755);
-        for (const char *d : {"hrac", "zdiel", "koren", "obet"}) fs::create_directory(koren.cesta + "/" + d);
+        for (const char *d : {"hrac", "zdiel", "koren", "obet"})
+            fs::create_directory(koren.cesta + "/" + d);
         chmod((koren.cesta + "/hrac").c_str(), 0777);
         chmod((koren.cesta + "/zdiel").c_str(), 0777);
         chmod((koren.cesta + "/koren").c_str(), 0755);
@@ -398,7 +425,7 @@ TEST_F(Cudzi, LinksAreFollowedOneCheckedStepAtATime) {
             if (kam.starts_with("@")) kam = koren.cesta + kam.substr(1);
             const std::string kde = koren.cesta + "/" + o.kde;
             ASSERT_EQ(symlink(kam.c_str(), kde.c_str()), 0);
-            ASSERT_EQ(lchown(kde.c_str(), o.vlastnik, o.vlastnik), 0);
+            ASSERT_EQ(lchown(kde.c_str(), o.vlastnik, o.skupina), 0);
         }
         Skoncenie k = ako_nobody(koren.cesta + "/hrac", z.vstup);
         if (r.ulozena) {
@@ -406,8 +433,8 @@ TEST_F(Cudzi, LinksAreFollowedOneCheckedStepAtATime) {
             EXPECT_EQ(obsah(obet), z.tabulka);
         } else {
             EXPECT_EQ(k.status, 1);
-            EXPECT_EQ(k.chyby, "vandrola: ./desat.txt: " + std::string(
-                                   "a symbolic link of another user, not followed\n"));
+            EXPECT_EQ(k.chyby, "vandrola: ./desat.txt: " +
+                                   std::string("a symbolic link of another user, not followed\n"));
             EXPECT_TRUE(k.von.ends_with(FF + NENAJDENY));
             EXPECT_EQ(obsah(obet), stara_tabulka());
         }
