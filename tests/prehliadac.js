@@ -2,7 +2,8 @@
 // The page in headless Chromium, played as a player plays it: a whole game
 // typed key by key and checked byte for byte against the program's own
 // recording, the table downloaded, kept over a reload, loaded from a file
-// and shared by two tabs finishing at once, Backspace and Ctrl-D.
+// and shared by two tabs finishing at once while another page holds its
+// lock, Backspace, Ctrl-W, Tab and Ctrl-D, a phone's screen and a screen reader.
 //
 // node prehliadac.js PAGE_DIR NODE_MODULES RECORDINGS ARTIFACTS
 // Exit status 77: no browser here (skipped).
@@ -245,14 +246,15 @@ async function main() {
     });
     rovnake(await ulozene(page), tabulka, 'a loaded 15-byte desat.txt');
 
-    // Two tabs finishing at once: both entries are kept.
+    // Two tabs finishing at once, while a helper page holds the table's
+    // lock: both saves wait for it, each takes it alone and reads the table
+    // afresh, so both entries are kept. The names are typed as on a
+    // terminal: Ctrl-W erases a word, Tab is part of the line.
     await vymaz(page);
     const druha = await browser.newPage();
     const tabs = [page, druha];
     await Promise.all(tabs.map((p) => p.goto(adresa + '?seed=1009')));
     await Promise.all(tabs.map((p) => ukazuje(p, "Ctrl-Pause'")));
-    // Both read the table before either saves: each save must read it afresh.
-    const mena = ['Prvy', 'Druhy'];
     const riadky = nahravka('cela-hra.vstup').toString('utf8').split('\n');
     const meno = riadky.indexOf('Ľudo');
     const pred = Buffer.from(riadky.slice(0, meno).join('\n') + '\n');
@@ -260,11 +262,91 @@ async function main() {
     // terminal has the focus since the page loaded.
     await Promise.all(tabs.map((p) => napis(p, pred)));
     await Promise.all(tabs.map((p) => ukazuje(p, 'ctené meno: ')));
-    await Promise.all(tabs.map((p, i) => napis(p, Buffer.from(`${mena[i]}\n\n`))));
+    const pomocnik = await browser.newPage();
+    await pomocnik.goto(adresa + 'stranka.css');
+    await pomocnik.evaluate(
+      () =>
+        new Promise((ok) =>
+          navigator.locks.request('vandrola/desat.txt', { mode: 'exclusive' }, () => {
+            ok();
+            return new Promise((r) => (window.pusti = r));
+          }),
+        ),
+    );
+    const ctrl = async (p, kluc) => {
+      await p.keyboard.down('Control');
+      await p.keyboard.press(kluc);
+      await p.keyboard.up('Control');
+    };
+    await page.keyboard.type('xx yy');
+    await ctrl(page, 'KeyW');
+    await ctrl(page, 'KeyW');
+    await page.keyboard.type('Prvy\n\n');
+    await druha.keyboard.type('Dru');
+    await druha.keyboard.press('Tab');
+    await druha.keyboard.type('hy\n\n');
+    await pomocnik.waitForFunction(
+      async () => (await navigator.locks.query()).pending.filter((z) => z.mode === 'exclusive').length >= 2,
+      { timeout: 20000, polling: 50 },
+    );
+    const cakaju = await Promise.all(tabs.map((p) => p.evaluate(() => Module.vandrola.skoncil)));
+    over(cakaju.every((k) => k === null), 'both saves wait for the lock another page holds');
+    await pomocnik.evaluate(() => window.pusti());
     await Promise.all(tabs.map((p) => skoncil(p)));
     const spolu = await ulozene(page);
     const v = new Set([0, 1].map((r) => spolu.subarray(r * 15, r * 15 + 10).toString('latin1').replace(/\0+$/, '')));
-    over(v.has('Prvy') && v.has('Druhy'), `two tabs finishing at once keep both entries (${[...v].join(', ')})`);
+    over(v.has('Prvy') && v.has('Dru?hy'), `two tabs finishing at once keep both entries, Tab kept and Ctrl-W done (${[...v].join(', ')})`);
+
+    // After the end nothing typed is echoed; the links say what they do.
+    const kurzor = () => page.evaluate(() => [Module.vandrola.term.buffer.active.cursorX, Module.vandrola.term.buffer.active.cursorY]);
+    const predtym = await kurzor();
+    await page.keyboard.type('abc');
+    await new Promise((r) => setTimeout(r, 200));
+    over(JSON.stringify(await kurzor()) === JSON.stringify(predtym), 'nothing typed after the end is echoed');
+    const odkazy = await page.evaluate(() =>
+      [...document.querySelectorAll('#stav a')].map((a) => [a.textContent, new URL(a.href).search]),
+    );
+    over(
+      JSON.stringify(odkazy) === JSON.stringify([['Hrať znova', ''], ['Tá istá hra ešte raz', '?seed=1009']]),
+      `a new game and the same game again (${JSON.stringify(odkazy)})`,
+    );
+    await pomocnik.close();
+    await druha.close();
+
+    // A phone: the 80 columns fit its width, a touch brings up the keyboard.
+    const telefon = await browser.newPage();
+    await telefon.setViewport({ width: 390, height: 844, isMobile: true, hasTouch: true, deviceScaleFactor: 2 });
+    await telefon.goto(adresa + '?seed=1009');
+    await ukazuje(telefon, "Ctrl-Pause'");
+    const miera = await telefon.evaluate(() => {
+      const r = document.querySelector('#terminal .xterm-screen').getBoundingClientRect();
+      return { vlavo: r.left, vpravo: r.right, stlpce: Module.vandrola.term.cols, siroka: document.documentElement.scrollWidth };
+    });
+    over(
+      miera.stlpce === 80 && miera.vlavo >= 0 && miera.vpravo <= 390 && miera.siroka <= 390,
+      `on a 390-pixel phone the terminal fits (${JSON.stringify(miera)})`,
+    );
+    await telefon.tap('#terminal');
+    over(
+      await telefon.evaluate(() => document.activeElement && document.activeElement.classList.contains('xterm-helper-textarea')),
+      'a touch on the terminal focuses its input, which brings up the keyboard',
+    );
+    await telefon.screenshot({ path: path.join(artefakty, 'telefon.png') });
+
+    // A screen reader: the terminal's own mode behind a visible toggle.
+    await telefon.click('#citacka');
+    over(
+      await telefon.evaluate(
+        () => document.getElementById('citacka').getAttribute('aria-pressed') === 'true' && !!document.querySelector('.xterm-accessibility'),
+      ),
+      "the screen-reader toggle turns on the terminal's screen-reader mode",
+    );
+    await telefon.click('#citacka');
+    over(
+      await telefon.evaluate(() => document.documentElement.lang === 'sk' && !!document.getElementById('terminal').getAttribute('aria-label')),
+      'the page has a language and the terminal a label',
+    );
+    await telefon.close();
 
     const wasm = fs.statSync(path.join(stranka, 'vandrola.wasm')).size;
     console.log(`measured: vandrola.wasm ${wasm} bytes; first prompt ${prvaVyzva} ms after the page was asked for`);

@@ -17,14 +17,68 @@
     fontFamily: 'DejaVu Sans Mono, Liberation Mono, monospace',
     fontSize: 16,
   });
-  term.open(document.getElementById('terminal'));
+  const okno = document.getElementById('terminal');
+  term.open(okno);
   term.focus();
 
+  // ---- small screens, touch and screen readers ----
+  // The 80 columns fit the width: the font shrinks until they do.
+  function prisposob() {
+    const miesto = document.documentElement.clientWidth - 12; // padding and border
+    const sirka = () => okno.querySelector('.xterm-screen').getBoundingClientRect().width;
+    let velkost = 16;
+    term.options.fontSize = velkost;
+    if (sirka() > miesto) {
+      velkost = Math.max(4, Math.floor(((velkost * miesto) / sirka()) * 4) / 4);
+      term.options.fontSize = velkost;
+      for (let i = 0; i < 40 && sirka() > miesto && velkost > 4; ++i) {
+        velkost -= 0.25;
+        term.options.fontSize = velkost;
+      }
+    }
+  }
+  prisposob();
+  window.addEventListener('resize', prisposob);
+  // A touch on the terminal brings up the on-screen keyboard.
+  for (const [k, v] of Object.entries({
+    autocapitalize: 'off',
+    autocomplete: 'off',
+    autocorrect: 'off',
+    spellcheck: 'false',
+    inputmode: 'text',
+    enterkeyhint: 'enter',
+    'aria-label': 'Odpoveď hre',
+  }))
+    term.textarea.setAttribute(k, v);
+  okno.addEventListener('touchend', () => term.focus());
+  okno.addEventListener('click', () => term.focus());
+  const citacka = document.getElementById('citacka');
+  function citat(zapnute) {
+    citacka.setAttribute('aria-pressed', String(zapnute));
+    term.options.screenReaderMode = zapnute;
+    try {
+      localStorage.setItem('vandrola/citacka', zapnute ? '1' : '');
+    } catch (e) {}
+  }
+  citacka.addEventListener('click', () => {
+    citat(citacka.getAttribute('aria-pressed') !== 'true');
+    term.focus();
+  });
+  try {
+    if (localStorage.getItem('vandrola/citacka')) citat(true);
+  } catch (e) {}
+
   // ---- line discipline: echo, erase, lines handed over on Enter ----
+  // As a terminal in canonical mode: the special characters edit the line,
+  // every other one (Tab, a cursor key's escape sequence) is part of it,
+  // echoed as a terminal echoes it (a control character as ^X).
   const kodovac = new TextEncoder();
   let riadok = []; // the characters of the line being typed
+  let sirky = []; // how many columns the echo of each took
+  let doslovne = false; // after Ctrl-V: the next character as it is
   const poslane = []; // lines handed over and not yet read; null: end of input
   let caka = null; // the game's read, waiting for a line
+  let skoncena = false; // the game is over: nothing more is read or echoed
 
   function posli(bajty) {
     poslane.push(bajty);
@@ -35,32 +89,72 @@
     }
   }
 
+  function vymaz(n) {
+    for (let i = 0; i < n && riadok.length > 0; ++i) {
+      riadok.pop();
+      term.write('\b \b'.repeat(sirky.pop()));
+    }
+  }
+
+  function pridaj(z) {
+    const kod = z.codePointAt(0);
+    const x = term.buffer.active.cursorX;
+    if (z === '\t') {
+      const dalej = Math.min(79, (Math.floor(x / 8) + 1) * 8);
+      term.write(' '.repeat(Math.max(0, dalej - x)));
+      sirky.push(Math.max(0, dalej - x));
+    } else if (kod < 0x20 || kod === 0x7f) {
+      term.write('^' + String.fromCharCode(kod === 0x7f ? 0x3f : kod + 0x40));
+      sirky.push(2);
+    } else {
+      term.write(z);
+      sirky.push(1); // a double-width character erases one column
+    }
+    riadok.push(z);
+  }
+
+  function odovzdaj(riadky) {
+    posli(kodovac.encode(riadky));
+    riadok = [];
+    sirky = [];
+  }
+
   function pisane(data) {
-    if (data.startsWith('\x1b')) return; // cursor and function keys are no part of a line
+    if (skoncena) return;
     for (const z of data) {
-      if (z === '\r' || z === '\n') {
+      if (doslovne) {
+        doslovne = false;
+        pridaj(z);
+      } else if (z === '\r' || z === '\n') {
         term.write('\r\n');
-        posli(kodovac.encode(riadok.join('') + '\n'));
-        riadok = [];
+        odovzdaj(riadok.join('') + '\n');
       } else if (z === '\x7f' || z === '\b') {
-        if (riadok.length > 0) {
-          riadok.pop(); // one character, however many bytes it takes
-          term.write('\b \b');
-        }
+        vymaz(1); // one character, however many bytes it takes
+      } else if (z === '\x17') {
+        // Ctrl-W: the blanks before the cursor, then the word before them.
+        let n = 0;
+        while (n < riadok.length && /\s/.test(riadok[riadok.length - 1 - n])) ++n;
+        while (n < riadok.length && !/\s/.test(riadok[riadok.length - 1 - n])) ++n;
+        vymaz(n);
+      } else if (z === '\x15') {
+        vymaz(riadok.length);
       } else if (z === '\x04') {
         // Ctrl-D hands over the line as it is; on an empty line, the end.
-        posli(riadok.length > 0 ? kodovac.encode(riadok.join('')) : null);
+        if (riadok.length > 0) odovzdaj(riadok.join(''));
+        else posli(null);
+      } else if (z === '\x03' || z === '\x1c') {
+        term.write('^' + (z === '\x03' ? 'C' : '\\') + '\r\n');
         riadok = [];
-      } else if (z === '\x15') {
-        term.write('\b \b'.repeat(riadok.length));
-        riadok = [];
-      } else if (z === '\x03') {
-        term.write('^C\r\n');
-        riadok = [];
+        sirky = [];
         posli(null);
-      } else if (z >= ' ') {
-        riadok.push(z);
-        term.write(z);
+      } else if (z === '\x16') {
+        doslovne = true;
+      } else if (z === '\x12') {
+        term.write('^R\r\n' + riadok.join('')); // the line again, as typed
+      } else if (z === '\x1a' || z === '\x11' || z === '\x13' || z === '\x0f') {
+        // Suspend, flow control, discard: nothing to do in a page.
+      } else {
+        pridaj(z);
       }
     }
   }
@@ -225,10 +319,17 @@
 
   function koniec(kod) {
     window.Module.vandrola.skoncil = kod;
-    const a = document.createElement('a');
-    a.href = location.pathname + location.search;
-    a.textContent = 'Hrať znova';
-    stav.append(document.createTextNode(stav.textContent ? ' ' : ''), a);
+    skoncena = true;
+    term.options.cursorBlink = false;
+    const odkaz = (href, text) => {
+      const a = document.createElement('a');
+      a.href = href;
+      a.textContent = text;
+      stav.append(document.createTextNode(stav.textContent ? ' ' : ''), a);
+    };
+    odkaz(location.pathname, 'Hrať znova'); // a new game, with a new seed
+    if (adresa.has('seed'))
+      odkaz(location.pathname + '?seed=' + encodeURIComponent(adresa.get('seed')), 'Tá istá hra ešte raz');
   }
 
   // ---- the address as the command line ----
@@ -250,6 +351,7 @@
       zapis,
       tabulka,
       koniec,
+      term, // for the page's test
       skoncil: null, // the exit status once the game is over
       vystup: () => {
         const spolu = [];
