@@ -1,26 +1,21 @@
 // SPDX-License-Identifier: MIT
-// Wires the real console, the clock and the command line into the game.
-#include <signal.h>
-#include <unistd.h>
-
-#include <cstdio>
-
+// The game as a POSIX program: parse, drop the rights of a setgid copy,
+// wire, run.
 #include "cli/beh.h"
-#include "cli/prava.h"
 #include "cli/volby.h"
-#include "game/systemova.h"
+#include "posix/prava.h"
+#include "posix/zapoj.h"
 
 int main(int argc, char *argv[]) {
     standardne();
     const Volby v = volby(argc, argv);
-    Hra h;
-    h.subor.cesta = VANDROLA_TABULKA;
-    if (std::string e = prava(v, h.subor); !e.empty()) {
-        std::fprintf(stderr, "vandrola: %s\n", e.c_str());
+    Subor s;
+    s.cesta = v.subor.empty() ? VANDROLA_TABULKA : v.subor; // the table's one path
+    if (std::string e = prava(v, s); !e.empty()) {
+        na_stderr("vandrola: " + e + "\n");
         return 1;
     }
-    systemova(h.k, STDIN_FILENO, STDOUT_FILENO);
-    // A file too big for the limit fails its write instead of killing the game.
-    ::signal(SIGXFSZ, SIG_IGN);
-    return beh(h, v, [](const std::string &t) { std::fputs(t.c_str(), stderr); });
+    Hra h;
+    zapoj(h, s);
+    return beh(h, v, VANDROLA_TABULKA, na_stderr);
 }

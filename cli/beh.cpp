@@ -2,7 +2,6 @@
 #include "cli/beh.h"
 
 #include <cstring>
-#include <ctime>
 
 namespace {
 
@@ -16,26 +15,21 @@ int vypisane(Hra &h, const Hlas &hlas) {
 
 } // namespace
 
-int beh(Hra &h, const Volby &v, const Hlas &hlas) {
+int beh(Hra &h, const Volby &v, const std::string &predvolena, const Hlas &hlas) {
     switch (v.co) {
     case Volby::Co::zle: hlas("vandrola: " + v.chyba + "\nSkús 'vandrola --help'.\n"); return 2;
-    case Volby::Co::pomoc: text(h.k, pomoc(h.subor.cesta)); return vypisane(h, hlas);
+    case Volby::Co::pomoc: text(h.k, pomoc(predvolena)); return vypisane(h, hlas);
     case Volby::Co::verzia: text(h.k, verzia()); return vypisane(h, hlas);
     case Volby::Co::hraj:
     case Volby::Co::skore: break;
     }
-    if (!v.subor.empty()) h.subor.cesta = v.subor;
-    if (v.seed)
-        h.hodinky = [s = *v.seed] { return s; };
-    else
-        h.hodinky = [] { return static_cast<long long>(std::time(nullptr)); };
-    if (!h.subor.oznam)
-        h.subor.oznam = [&hlas](const std::string &t) { hlas("vandrola: " + t + "\n"); };
-    h.chyba = adresar_tabulky(h.subor); // before a journey played for nothing
+    if (v.seed) h.hodinky = [s = *v.seed] { return s; };
+    h.chyba = h.sklad.over(); // before a journey played for nothing
     int stav = 1;
     if (h.chyba.empty()) {
         if (v.co == Volby::Co::skore) {
-            stav = skore(h.k, h.subor, h.chyba);
+            h.chyba = skore(h.k, h.sklad);
+            stav = h.chyba.empty() ? 0 : 1;
             if (vypisane(h, hlas) != 0) stav = 1;
         } else {
             stav = hraj(h);
@@ -46,6 +40,5 @@ int beh(Hra &h, const Volby &v, const Hlas &hlas) {
         hlas(std::string("vandrola: standard input: ") + std::strerror(h.k.chyba_vstupu) + "\n");
         stav = 1;
     }
-    h.subor.oznam = nullptr; // `hlas` is the caller's
     return stav;
 }

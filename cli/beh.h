@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
 // The one dispatch: what the options ask for, played on the console and the
-// table an entry point wired.
+// table store an entry point wired.
 #pragma once
 
 #include <functional>
@@ -12,10 +12,10 @@
 // Where text for the person running the program goes (standard error).
 using Hlas = std::function<void(const std::string &)>;
 
-// Runs the mode the options ask for: the game, the table alone, the help,
-// the version, or the message of bad usage. `h.subor.cesta` is the default
-// table's path, replaced here by --file; the clock is the system's unless
-// --seed. Returns the exit status: 0, 1 for a failure told on `hlas`
-// (the table's file, a read error of the input, output lost by a mode
-// that only prints), 2 for bad usage.
-int beh(Hra &h, const Volby &v, const Hlas &hlas);
+// Runs the mode the options ask for: the game, the table alone, the help
+// (naming `predvolena`, the default table), the version, or the message of
+// bad usage. The entry point has wired `h`'s console, store and clock; a
+// --seed replaces the clock. Returns the exit status: 0; 1 for a failure
+// told on `hlas` (the table's store, a read error of the input, output
+// lost by a mode that only prints); 2 for bad usage.
+int beh(Hra &h, const Volby &v, const std::string &predvolena, const Hlas &hlas);

@@ -37,7 +37,9 @@ static void hra(Hra &h) {
     else
         h.s.hotovost -= 5000;
     zaver(h);
-    koniec(h.k, h.subor, h.s.den, h.s.hotovost + h.s.banka, h.chyba);
+    Koniec v = koniec(h.k, h.sklad, h.s.den, h.s.hotovost + h.s.banka);
+    h.chyba = v.chyba;
+    if (v.koniec_vstupu) throw KoniecVstupu{};
     freebuff(h.k);
 }
 

@@ -6,9 +6,10 @@
 #include <functional>
 #include <string>
 
-#include "game/konzola.h"
 #include "game/stav.h"
+#include "konzola/konzola.h"
 #include "topten/desat.h"
+#include "topten/sklad.h"
 
 struct Hra {
     Stav s;
@@ -16,13 +17,13 @@ struct Hra {
     Nahoda r;
     Konzola k;
     std::function<long long()> hodinky; // the clock, in seconds, for the seed
-    Subor subor;                        // where the top-ten file lives
+    Sklad sklad;                        // where the top-ten table lives
     bool basa = false;                  // caught without money: the game ends in jail
     std::string chyba;                  // what failed, for the person running the program
 };
 
 // The whole game, intro to the final wait. Returns when it is over or when
-// the input has ended: 0, or 1 when the table's file failed (`chyba`).
+// the input has ended: 0, or 1 when the table's store failed (`chyba`).
 int hraj(Hra &h);
 
 // The phases of the game, in the order the driver calls them.

@@ -2,16 +2,19 @@
 // Benchmarks: a whole game by the scripted player, and the record codec.
 #include <benchmark/benchmark.h>
 
-#include "tests/hrac.h"
-#include "tests/proces.h"
+#include "posix/subor.h"
+#include "tests/spolocne/hrac.h"
+#include "tests/spolocne/proces.h"
 #include "topten/zaznam.h"
 
 static void hra(benchmark::State &st) {
     Adresar dir;
+    Subor subor;
+    subor.cesta = dir.subor();
     long long dni = 0;
     for (auto _ : st) {
         Hra h;
-        h.subor.cesta = dir.subor();
+        h.sklad = suborovy(subor);
         Terminal t;
         t.hrac = [&h](const std::string &von) { return rozumny(h, von); };
         pripoj(h.k, t);

@@ -1,22 +1,11 @@
 // SPDX-License-Identifier: MIT
-// libFuzzer: whole games on arbitrary input.
+// libFuzzer: whole games on arbitrary input, the table in memory.
 #include <cstdint>
-#include <cstdlib>
-#include <string>
+#include <string_view>
 
-#include <stdlib.h>
-#include <unistd.h>
-
-#include "tests/skuska.h"
+#include "tests/spolocne/skuska.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
-    static const std::string adresar = [] {
-        // In memory, where a file costs next to nothing.
-        std::string vzor = access("/dev/shm", W_OK) == 0 ? "/dev/shm/vandrola-fuzz-XXXXXX"
-                                                         : "/tmp/vandrola-fuzz-XXXXXX";
-        if (!mkdtemp(vzor.data())) std::abort();
-        return vzor;
-    }();
-    skus({reinterpret_cast<const char *>(data), size}, adresar, false);
+    skus({reinterpret_cast<const char *>(data), size});
     return 0;
 }

@@ -82,20 +82,12 @@ bool vloz(Tabulka &t, long long d, long long p, const std::string &m) {
     return zmena;
 }
 
-static void nastav(std::string &chyba, const std::string &nova) {
-    if (chyba.empty()) chyba = nova;
-}
-
-void koniec(Konzola &k, const Subor &subor, long long d, long long p, std::string &chyba) {
-    Nacitanie n = nacitaj(subor);
+Koniec koniec(Konzola &k, const Sklad &sklad, long long d, long long p) {
+    Nacitanie n = sklad.nacitaj(false);
     if (!n.ok) {
-        nastav(chyba, n.chyba);
         text(k, nenajdeny);
-        return;
+        return {n.chyba, false};
     }
-    // A table read without its lock is reported unless a save, which does
-    // lock it, then tells the outcome.
-    if (!n.bez_zamku) nastav(chyba, n.chyba);
     if (n.chyba_zatvorenia) text(k, "Subor desat.txt sa nepodarilo zavriet.");
 
     // Whether the result enters, and under what name, is settled against
@@ -111,39 +103,44 @@ void koniec(Konzola &k, const Subor &subor, long long d, long long p, std::strin
         } catch (const KoniecVstupu &) {
             // A missing table is there once a game has ended at it, as
             // if made when it was found missing; the cut-off name is not.
+            std::string e = n.chyba;
             if (n.novy) {
                 Tabulka nova = n.t;
-                nastav(chyba, uprav(subor, nova, [](Tabulka &) { return false; }));
+                e = sklad.uprav(nova, [](Tabulka &) { return false; });
             }
-            throw;
+            return {e, true};
         }
     }
     if (!vstupi && !n.novy) {
-        if (n.bez_zamku) nastav(chyba, n.chyba);
         ukaz(k, n.t);
-        return;
+        return {n.chyba, false};
     }
     t = n.t;
-    std::string e = uprav(subor, t, [&](Tabulka &f) { return vstupi && vloz(f, d, p, m); });
-    if (!e.empty()) {
-        nastav(chyba, e);
-        if (!vstupi) { // a new default table could not be created
-            text(k, nenajdeny);
-            return;
-        }
-        text(k, "\nNie že by som ťa nemal v láske, ale nedá sa zapisovať do súboru "
-                "desat.txt...\n");
-        text(k, "Nehráš to z CD-čka?\n");
+    // The save's outcome is what counts now: a table read without its lock
+    // was saved with it, or its save says why not.
+    const std::string e = sklad.uprav(t, [&](Tabulka &f) { return vstupi && vloz(f, d, p, m); });
+    if (e.empty()) {
+        ukaz(k, t);
+        return {n.bez_zamku ? e : n.chyba, false};
+    }
+    if (!vstupi) { // a new default table could not be created
+        text(k, nenajdeny);
+        return {e, false};
+    }
+    text(k, "\nNie že by som ťa nemal v láske, ale nedá sa zapisovať do súboru "
+            "desat.txt...\n");
+    text(k, "Nehráš to z CD-čka?\n");
+    try {
         freebuff(k);
+    } catch (const KoniecVstupu &) {
+        return {e, true};
     }
     ukaz(k, t);
+    return {e, false};
 }
 
-int skore(Konzola &k, const Subor &subor, std::string &chyba) {
-    Subor s = subor;
-    s.len_citat = true;
-    Nacitanie n = nacitaj(s);
-    nastav(chyba, n.chyba);
+std::string skore(Konzola &k, const Sklad &sklad) {
+    Nacitanie n = sklad.nacitaj(true);
     if (!n.ok) {
         text(k, nenajdeny);
     } else {
@@ -151,5 +148,5 @@ int skore(Konzola &k, const Subor &subor, std::string &chyba) {
         ukaz(k, n.t, k.terminal);
     }
     vyprazdni(k);
-    return chyba.empty() ? 0 : 1;
+    return n.chyba;
 }

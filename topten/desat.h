@@ -4,16 +4,20 @@
 
 #include <string>
 
-#include "game/konzola.h"
+#include "konzola/konzola.h"
 #include "topten/sklad.h"
 #include "topten/zaznam.h"
 
 // Loads the table, lets a result of `d` days and `p` money in under a typed
 // name, saves it if it changed, and shows it. The name is asked with no lock
-// held; the result is then put into the table as it is on disk at that
-// moment. A failure of the file is told the player as ever and, for the
-// person running the program, set in `chyba` before the next wait.
-void koniec(Konzola &k, const Subor &subor, long long d, long long p, std::string &chyba);
+// held; the result is then put into the table as it is in the store at that
+// moment. A failure of the store is told the player as ever, and returned
+// for the person running the program.
+struct Koniec {
+    std::string chyba;          // why the store failed; empty: it did not
+    bool koniec_vstupu = false; // the input ended at one of its waits
+};
+Koniec koniec(Konzola &k, const Sklad &sklad, long long d, long long p);
 
 // Puts the result in at its rank; false when it passes nobody. An equal
 // result never passes the entry already there.
@@ -23,9 +27,10 @@ bool vloz(Tabulka &t, long long d, long long p, const std::string &m);
 // `zmazat` is false.
 void ukaz(Konzola &k, const Tabulka &t, bool zmazat = true);
 
-// The table alone, without playing and without touching the file; on a
-// cleared screen only on a terminal. 1 when it can't be read (`chyba`).
-int skore(Konzola &k, const Subor &subor, std::string &chyba);
+// The table alone, without playing and without changing the store; on a
+// cleared screen only on a terminal. Returns why it can't be read, or an
+// empty string.
+std::string skore(Konzola &k, const Sklad &sklad);
 
 // Reads a name as UTF-8 and returns its code page 852 bytes, at most 10.
 std::string meno(Konzola &k);

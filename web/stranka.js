@@ -242,22 +242,8 @@
 
   let pustiZamok = null;
   const tabulka = {
-    // The in-memory file takes the stored table, when there is one.
-    async obnov(cesta) {
-      const b = await precitaj();
-      if (!b) return;
-      let teraz = null;
-      try {
-        teraz = Module.FS.readFile(cesta);
-      } catch (e) {}
-      if (teraz && teraz.length === b.length && teraz.every((x, i) => x === b[i])) return;
-      Module.FS.writeFile(cesta, b);
-    },
-    // The game's flush: the file into storage; false when storage refused it.
-    uloz(cesta) {
-      return uloz(Module.FS.readFile(cesta));
-    },
     ulozena: precitaj, // the stored bytes, or null
+    uloz, // true once storage has them
     async zamkni(vylucne, ms) {
       const p = await zamok(vylucne ? 'exclusive' : 'shared', ms);
       if (!p) return 1;

@@ -1,0 +1,104 @@
+// SPDX-License-Identifier: MIT
+#include "konzola/konzola.h"
+
+#include <cerrno>
+#include <cstdarg>
+#include <cstdio>
+#include <vector>
+
+void text(Konzola &k, std::string_view s) {
+    k.von.append(s);
+}
+
+void pis(Konzola &k, const char *format, ...) {
+    // One pass into the stack for every text the game prints; a second,
+    // into the heap, only for one that does not fit.
+    char kratky[512];
+    va_list a;
+    va_start(a, format);
+    va_list b;
+    va_copy(b, a);
+    int dlzka = std::vsnprintf(kratky, sizeof kratky, format, a);
+    va_end(a);
+    if (dlzka > 0 && static_cast<size_t>(dlzka) < sizeof kratky) {
+        k.von.append(kratky, static_cast<size_t>(dlzka));
+    } else if (dlzka > 0) {
+        std::vector<char> buf(static_cast<size_t>(dlzka) + 1);
+        std::vsnprintf(buf.data(), buf.size(), format, b);
+        k.von.append(buf.data(), static_cast<size_t>(dlzka));
+    }
+    va_end(b);
+}
+
+void zmaz(Konzola &k) {
+    text(k, k.terminal ? "\x1b[H\x1b[2J" : "\f");
+}
+
+void vyprazdni(Konzola &k) {
+    if (k.von.empty()) return;
+    ++k.zapisy;
+    if (!k.zapis(k.von.data(), k.von.size()) && !k.chyba_vystupu) k.chyba_vystupu = errno;
+    k.von.clear();
+}
+
+int znak(Konzola &k) {
+    if (k.poz == k.vstup.size()) {
+        vyprazdni(k);
+        char buf[4096];
+        long n = k.citaj(buf, sizeof buf);
+        if (n < 0) k.chyba_vstupu = errno;
+        if (n <= 0) throw KoniecVstupu{};
+        k.vstup.assign(buf, static_cast<size_t>(n));
+        k.poz = 0;
+    }
+    return static_cast<unsigned char>(k.vstup[k.poz++]);
+}
+
+void vrat(Konzola &k, int c) {
+    if (k.poz > 0)
+        k.vstup[--k.poz] = static_cast<char>(c);
+    else
+        k.vstup.insert(k.vstup.begin(), static_cast<char>(c));
+}
+
+void freebuff(Konzola &k) {
+    while (znak(k) != '\n') {
+    }
+}
+
+static bool medzera(int c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+}
+static bool cifra(int c) {
+    return c >= '0' && c <= '9';
+}
+
+std::optional<long> cislo(Konzola &k, long lo, long hi) {
+    int c = znak(k);
+    while (medzera(c)) c = znak(k);
+    bool minus = false;
+    if (c == '+' || c == '-') {
+        minus = c == '-';
+        c = znak(k);
+    }
+    if (!cifra(c)) {
+        vrat(k, c);
+        return std::nullopt;
+    }
+    // Saturate: a long row of digits must never wrap into a small number.
+    const long long strop = 1LL << 40;
+    long long v = 0;
+    for (; cifra(c); c = znak(k))
+        if (v < strop) v = v * 10 + (c - '0');
+    vrat(k, c);
+    if (minus) v = -v;
+    if (v < lo) return lo;
+    if (v > hi) return hi;
+    return static_cast<long>(v);
+}
+
+const char *cas(int pocet) {
+    if (pocet == 1) return "hodinu";
+    if (pocet >= 2 && pocet <= 4) return "hodiny";
+    return "hodín";
+}

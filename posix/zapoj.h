@@ -1,0 +1,17 @@
+// SPDX-License-Identifier: MIT
+// A POSIX process wired for the game: its standard streams, clock, signals
+// and the table's file.
+#pragma once
+
+#include <string>
+
+#include "game/hra.h"
+#include "posix/subor.h"
+
+// Text for the person running the program, on standard error.
+void na_stderr(const std::string &text);
+
+// The console on standard input and output, the system clock, the file
+// store on `s` (saying on standard error when it waits), and a file-size
+// limit that fails a write instead of killing the game.
+void zapoj(Hra &h, Subor s);

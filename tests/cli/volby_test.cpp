@@ -1,0 +1,279 @@
+// SPDX-License-Identifier: MIT
+// The command line of the built program: options, bad usage, the table
+// shown alone, a seed in place of the clock, descriptors left non-blocking.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <filesystem>
+#include <map>
+
+#include "tests/spolocne/hrac.h"
+#include "tests/spolocne/proces.h"
+#include "topten/zaznam.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+Skoncenie prikaz(const Adresar &dir, std::vector<std::string> argv, const std::string &vstup = "") {
+    Spustenie s;
+    argv.insert(argv.begin(), PROGRAM);
+    s.argv = argv;
+    s.adresar = dir.cesta;
+    return spusti(s, vstup);
+}
+
+// Every file of the folder with its bytes and mode.
+std::map<std::string, std::string> stav(const Adresar &dir) {
+    std::map<std::string, std::string> m;
+    for (auto &e : fs::directory_iterator(dir.cesta)) {
+        struct stat st;
+        lstat(e.path().c_str(), &st);
+        m[e.path().filename()] =
+            std::to_string(st.st_mode) + ":" + (S_ISREG(st.st_mode) ? obsah(e.path()) : "");
+    }
+    return m;
+}
+
+struct Volba {
+    std::vector<std::string> argv;
+    int status;
+    bool von, chyby;      // which stream has text
+    std::string zaciatok; // what the text begins with
+};
+
+} // namespace
+
+TEST(Volby, EachOptionAndEachKindOfBadUsage) {
+    const Volba riadky[] = {
+        {{"--help"}, 0, true, false, "Použitie: vandrola [VOĽBA]...\n"},
+        {{"-h"}, 0, true, false, "Použitie: vandrola [VOĽBA]...\n"},
+        {{"--version"}, 0, true, false, "vandrola 1.2.1\nLicencia MIT"},
+        {{"-V"}, 0, true, false, "vandrola 1.2.1\nLicencia MIT"},
+        {{"--bogus"},
+         2,
+         false,
+         true,
+         "vandrola: neznáma voľba '--bogus'\nSkús 'vandrola --help'.\n"},
+        {{"-x"}, 2, false, true, "vandrola: neznáma voľba '-x'\n"},
+        {{"--s"}, 2, false, true, "vandrola: voľba '--s' je nejednoznačná: --scores, --seed\n"},
+        {{"--help=1"}, 2, false, true, "vandrola: voľba '--help' nechce argument\n"},
+        {{"--ver=1"}, 2, false, true, "vandrola: voľba '--version' nechce argument\n"},
+        {{"--seed", "65535"}, 0, true, false, FF + UVOD + "\n"}, // the last clock seed
+        {{"--file"}, 2, false, true, "vandrola: voľba '--file' chce argument\n"},
+        {{"-f"}, 2, false, true, "vandrola: voľba '-f' chce argument\n"},
+        {{"--seed"}, 2, false, true, "vandrola: voľba '--seed' chce argument\n"},
+        {{"--seed", "65536"}, 2, false, true, "vandrola: voľba --seed chce celé číslo"},
+        {{"--seed=-1"}, 2, false, true, "vandrola: voľba --seed chce celé číslo"},
+        {{"--seed", "12a"}, 2, false, true, "vandrola: voľba --seed chce celé číslo"},
+        {{"--seed", ""}, 2, false, true, "vandrola: voľba --seed chce celé číslo"},
+        {{"--help", "navyse"}, 2, false, true, "vandrola: nečakaný argument 'navyse'\n"},
+        {{"hraj"}, 2, false, true, "vandrola: nečakaný argument 'hraj'\n"},
+        {{"-f", "/nikde/desat.txt"},
+         1,
+         false,
+         true,
+         "vandrola: /nikde: No such file or directory\n"},
+    };
+    for (const Volba &r : riadky) {
+        Adresar dir;
+        Skoncenie k = prikaz(dir, r.argv);
+        SCOPED_TRACE(r.argv[0]);
+        EXPECT_TRUE(k.skoncil);
+        EXPECT_EQ(k.status, r.status);
+        EXPECT_EQ(!k.von.empty(), r.von) << k.von;
+        EXPECT_EQ(!k.chyby.empty(), r.chyby) << k.chyby;
+        EXPECT_TRUE((r.von ? k.von : k.chyby).starts_with(r.zaciatok)) << k.von << k.chyby;
+        if (r.chyby) {
+            EXPECT_TRUE(k.chyby.ends_with("\n"));
+        }
+        EXPECT_TRUE(stav(dir).empty()); // no game started, no table made
+    }
+}
+
+TEST(Volby, TheWholeHelpAndVersion) {
+    Adresar dir;
+    EXPECT_EQ(prikaz(dir, {"--help"}).von,
+              "Použitie: vandrola [VOĽBA]...\n"
+              "Za 80 dní okolo sveta autobusom, vlakom a po svojich: textová hra.\n"
+              "\n"
+              "  -f, --file SÚBOR  tabuľka desiatich najrýchlejších v SÚBORE\n"
+              "                    namiesto predvolenej (./desat.txt)\n"
+              "  -s, --scores      ukáže tabuľku a skončí, nič nehrá ani nemení\n"
+              "      --seed N      hrá hru, akú by dali hodiny so sekundami N\n"
+              "                    (0 až 65535): rovnaké N a odpovede, rovnaká hra\n"
+              "  -h, --help        ukáže túto pomoc a skončí\n"
+              "  -V, --version     ukáže verziu a skončí\n"
+              "\n"
+              "Návratová hodnota: 0 v poriadku, 1 chyba súboru s tabuľkou, 2 zlé použitie.\n");
+    EXPECT_EQ(prikaz(dir, {"--version"}).von, "vandrola " VANDROLA_VERZIA "\n"
+                                              "Licencia MIT: pozri súbor LICENSE.\n");
+}
+
+struct Prud {
+    std::vector<std::string> argv;
+    const char *co;              // what standard input or output is
+    std::function<void()> dieta; // makes it so in the child
+    int status;
+    std::string chyby;
+};
+
+TEST(Volby, LostOutputOfAModeThatOnlyPrintsAndBadInputAreTold) {
+    const auto plny = [] {
+        int f = open("/dev/full", O_WRONLY);
+        dup2(f, 1);
+    };
+    const auto do_ = [](const char *cesta, int druh, int fd) {
+        return [=] {
+            int f = open(cesta, druh);
+            dup2(f, fd);
+        };
+    };
+    const std::string plno = std::strerror(ENOSPC), zly = std::strerror(EBADF);
+    const Prud pripady[] = {
+        {{"-s"}, "output on a full disk", plny, 1, "vandrola: standard output: " + plno + "\n"},
+        {{"-V"}, "output on a full disk", plny, 1, "vandrola: standard output: " + plno + "\n"},
+        {{"--help"},
+         "output closed",
+         [] { close(1); },
+         1,
+         "vandrola: standard output: " + zly + "\n"},
+        {{"--help"},
+         "output read-only",
+         do_("/dev/null", O_RDONLY, 1),
+         1,
+         "vandrola: standard output: " + zly + "\n"},
+        {{},
+         "input a folder",
+         do_("/", O_RDONLY, 0),
+         1,
+         "vandrola: standard input: " + std::string(std::strerror(EISDIR)) + "\n"},
+        {{}, "input closed", [] { close(0); }, 1, "vandrola: standard input: " + zly + "\n"},
+        {{},
+         "input write-only",
+         do_("/dev/null", O_WRONLY, 0),
+         1,
+         "vandrola: standard input: " + zly + "\n"},
+        // A game plays on unseen, as documented; its input simply ends.
+        {{},
+         "game output on a full disk",
+         [=] {
+             plny();
+             do_("/dev/null", O_RDONLY, 0)();
+         },
+         0,
+         ""},
+    };
+    for (const Prud &p : pripady) {
+        SCOPED_TRACE(p.co);
+        Adresar dir;
+        Spustenie s;
+        s.argv = {PROGRAM};
+        s.argv.insert(s.argv.end(), p.argv.begin(), p.argv.end());
+        s.adresar = dir.cesta;
+        s.dieta = p.dieta;
+        Skoncenie k = spusti(s, "");
+        EXPECT_TRUE(k.skoncil);
+        EXPECT_EQ(k.status, p.status);
+        EXPECT_EQ(k.chyby, p.chyby);
+    }
+}
+
+TEST(Volby, ScoresShowTheTableAndTouchNothing) {
+    Tabulka t = z_obrazu({});
+    t.meno[0] = "Fero";
+    t.dni[0] = 60;
+    t.penazi[0] = 1234;
+    struct Pripad {
+        const char *nazov;
+        std::function<void(const Adresar &)> priprav;
+        int status;
+        std::string von;
+    } pripady[] = {
+        {"missing", [](const Adresar &) {}, 0, "    nobody  za 999"},
+        {"normal", [&](const Adresar &d) { zapis_subor(d.subor(), obraz(t)); }, 0,
+         "            1.       Fero  za  60 dní a ostalo mu  1234 peňazí...\n\n"},
+        {"unreadable", [](const Adresar &d) { fs::create_directory(d.subor()); }, 1, NENAJDENY},
+    };
+    for (const Pripad &p : pripady) {
+        SCOPED_TRACE(p.nazov);
+        Adresar dir;
+        p.priprav(dir);
+        auto pred = stav(dir);
+        for (const char *volba : {"-s", "--scores"}) {
+            Skoncenie k = prikaz(dir, {volba});
+            EXPECT_EQ(k.status, p.status);
+            EXPECT_NE(k.von.find(p.von), std::string::npos) << k.von;
+            if (p.status == 0) {
+                EXPECT_TRUE(k.von.starts_with(HLAVICKA)); // no form feed off a terminal
+                EXPECT_EQ(k.chyby, "");
+            } else {
+                EXPECT_EQ(k.von, NENAJDENY);
+                EXPECT_EQ(k.chyby, "vandrola: ./desat.txt: not a regular file\n");
+            }
+            EXPECT_EQ(stav(dir), pred);
+        }
+    }
+    // Another table, named on the command line.
+    Adresar dir;
+    zapis_subor(dir.cesta + "/moja", obraz(t));
+    Skoncenie k = prikaz(dir, {"--scores", "--file", dir.cesta + "/moja"});
+    EXPECT_NE(k.von.find("Fero"), std::string::npos);
+}
+
+TEST(Volby, TheSameSeedAndAnswersReplayTheSameGame) {
+    const Zaznamenana z = zaznamenaj(stara_tabulka());
+    Adresar dir;
+    zapis_subor(dir.subor(), stara_tabulka());
+    Skoncenie a = prikaz(dir, {"--seed", std::to_string(SEED)}, z.vstup);
+    EXPECT_EQ(a.von, z.von);
+    EXPECT_EQ(obsah(dir.subor()), z.tabulka);
+    zapis_subor(dir.subor(), stara_tabulka());
+    Skoncenie b = prikaz(dir, {"--seed=" + std::to_string(SEED)}, z.vstup);
+    EXPECT_EQ(b.von, a.von);
+    // The clock second that gives the seed gives the same game.
+    zapis_subor(dir.subor(), stara_tabulka());
+    Spustenie s;
+    s.argv = {PROGRAM};
+    s.adresar = dir.cesta;
+    s.cas = SEED + 7 * 65536;
+    EXPECT_EQ(spusti(s, z.vstup).von, a.von);
+}
+
+TEST(Volby, AFileNamedOnTheCommandLineIsTheTable) {
+    const Zaznamenana z = zaznamenaj(stara_tabulka());
+    Adresar dir;
+    const std::string moja = dir.cesta + "/moja.tab";
+    zapis_subor(moja, stara_tabulka());
+    Skoncenie k = prikaz(dir, {"-f", moja, "--seed", std::to_string(SEED)}, z.vstup);
+    EXPECT_EQ(k.status, 0);
+    EXPECT_EQ(obsah(moja), z.tabulka);
+    EXPECT_FALSE(fs::exists(dir.subor()));
+}
+
+TEST(Volby, DescriptorsLeftNonBlockingLoseNothing) {
+    const Zaznamenana z = zaznamenaj(stara_tabulka());
+    Adresar dir;
+    zapis_subor(dir.subor(), stara_tabulka());
+    Spustenie s;
+    s.argv = {PROGRAM, "--seed", std::to_string(SEED)};
+    s.adresar = dir.cesta;
+    s.dieta = [] {
+        for (int fd : {0, 1}) fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
+        fcntl(1, F_SETPIPE_SZ, 4096);
+    };
+    Proces p(s);
+    // Nothing to read yet: the game must wait for it, not end.
+    ASSERT_TRUE(p.cakaj("'Ctrl-Pause'"));
+    usleep(50000);
+    p.pis(z.vstup);
+    p.pomaly = true; // the reader lags behind, the pipe fills
+    Skoncenie k = p.dokonci(30);
+    EXPECT_EQ(k.status, 0);
+    EXPECT_EQ(k.von, z.von);
+    EXPECT_EQ(obsah(dir.subor()), z.tabulka);
+}

@@ -1,0 +1,129 @@
+// SPDX-License-Identifier: MIT
+#include <gtest/gtest.h>
+
+#include <climits>
+
+#include "tests/spolocne/hrac.h"
+
+namespace {
+
+struct Citanie {
+    const char *vstup;
+    std::optional<long> hodnota;
+    const char *zvysok; // pending after the number
+};
+
+void PrintTo(const Citanie &c, std::ostream *os) {
+    *os << ::testing::PrintToString(c.vstup);
+}
+
+class Cislo : public ::testing::TestWithParam<Citanie> {};
+
+} // namespace
+
+TEST_P(Cislo, ReadsLikeFormattedInputAndSaturates) {
+    const Citanie &c = GetParam();
+    Hra h;
+    Terminal t{c.vstup};
+    pripoj(h.k, t);
+    EXPECT_EQ(cislo(h.k, INT16_MIN, INT16_MAX), c.hodnota);
+    EXPECT_EQ(nevycitane(h, t), c.zvysok);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Odpovede, Cislo,
+    ::testing::Values(Citanie{"5 kilometrov\n", 5, " kilometrov\n"},
+                      Citanie{"\n\n  \t7\n", 7, "\n"}, Citanie{"-3\n", -3, "\n"},
+                      Citanie{"+4x\n", 4, "x\n"}, Citanie{"007\n", 7, "\n"},
+                      Citanie{"65536\n", 32767, "\n"}, Citanie{"-99999\n", -32768, "\n"},
+                      Citanie{"99999999999999999999999\n", 32767, "\n"},
+                      Citanie{"x5\n", std::nullopt, "x5\n"}, Citanie{"-\n", std::nullopt, "\n"},
+                      Citanie{"- 5\n", std::nullopt, " 5\n"}));
+
+TEST(Konzola, LongAmountsSaturateToThirtyTwoBits) {
+    Hra h;
+    Terminal t{"99999999999999999999\n-99999999999\n"};
+    pripoj(h.k, t);
+    EXPECT_EQ(cislo(h.k, INT32_MIN, INT32_MAX), INT32_MAX);
+    EXPECT_EQ(cislo(h.k, INT32_MIN, INT32_MAX), INT32_MIN);
+}
+
+TEST(Konzola, OneLetterAnswersAndTheDiscard) {
+    Hra h;
+    // Enter alone answers with a line end; the discard then swallows a whole line.
+    Terminal t{"ano\n\nzjedene\nN\n"};
+    pripoj(h.k, t);
+    EXPECT_TRUE(ano(znak(h.k)));
+    freebuff(h.k);
+    EXPECT_EQ(znak(h.k), '\n');
+    freebuff(h.k);
+    EXPECT_EQ(znak(h.k), 'N');
+    EXPECT_EQ(nevycitane(h, t), "\n");
+}
+
+TEST(Konzola, YesIsOnlyAOrCapitalA) {
+    for (std::string odpoved : {"á", "n", "x", "1", " a", "\n"})
+        EXPECT_FALSE(ano(static_cast<unsigned char>(odpoved[0]))) << odpoved;
+    EXPECT_TRUE(ano('a'));
+    EXPECT_TRUE(ano('A'));
+}
+
+TEST(Konzola, PushedBackByteIsReadFirst) {
+    Hra h;
+    Terminal t{"b\n"};
+    pripoj(h.k, t);
+    EXPECT_EQ(znak(h.k), 'b');
+    vrat(h.k, '\n');
+    freebuff(h.k); // stops at the byte put back
+    EXPECT_EQ(nevycitane(h, t), "\n");
+}
+
+TEST(Konzola, EndOfInputEndsEveryKindOfRead) {
+    const std::pair<const char *, std::function<void(Konzola &)>> citania[] = {
+        {"a", [](Konzola &k) { znak(k); }},
+        {"bez konca riadku", [](Konzola &k) { freebuff(k); }},
+        {"  \n\n", [](Konzola &k) { cislo(k, 0, 10); }},
+        {"-", [](Konzola &k) { cislo(k, 0, 10); }},
+    };
+    for (const auto &[vstup, citaj] : citania) {
+        Hra h;
+        Terminal t{vstup};
+        pripoj(h.k, t);
+        EXPECT_THROW(for (;;) citaj(h.k), KoniecVstupu) << vstup;
+    }
+}
+
+TEST(Konzola, OutputIsWrittenOnceBeforeEachWait) {
+    Hra h;
+    Terminal t{"a\nb\n"};
+    pripoj(h.k, t);
+    text(h.k, "prvá ");
+    pis(h.k, "%d > ", 1);
+    EXPECT_EQ(t.von, "");
+    znak(h.k);
+    EXPECT_EQ(t.von, "prvá 1 > ");
+    text(h.k, "druhá > ");
+    znak(h.k); // '\n' is still pending: no wait, nothing written
+    EXPECT_EQ(t.von, "prvá 1 > ");
+    znak(h.k);
+    EXPECT_EQ(t.von, "prvá 1 > druhá > ");
+    EXPECT_EQ(h.k.zapisy, 2);
+}
+
+TEST(Konzola, ClearScreenOnATerminalAndOffIt) {
+    Hra h;
+    Terminal t;
+    pripoj(h.k, t);
+    zmaz(h.k);
+    h.k.terminal = true;
+    zmaz(h.k);
+    vyprazdni(h.k);
+    EXPECT_EQ(t.von, "\f\x1b[H\x1b[2J");
+}
+
+TEST(Konzola, HourWord) {
+    const std::pair<int, const char *> tvary[] = {{0, "hodín"},  {1, "hodinu"}, {2, "hodiny"},
+                                                  {4, "hodiny"}, {5, "hodín"},  {21, "hodín"},
+                                                  {-1, "hodín"}, {-2, "hodín"}};
+    for (auto [pocet, slovo] : tvary) EXPECT_STREQ(cas(pocet), slovo) << pocet;
+}

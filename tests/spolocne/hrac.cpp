@@ -1,0 +1,163 @@
+// SPDX-License-Identifier: MIT
+#include "tests/spolocne/hrac.h"
+
+#include "topten/zaznam.h"
+
+#include <algorithm>
+#include <cstring>
+#include <stdexcept>
+
+void pripoj(Konzola &k, Terminal &t) {
+    k.citaj = [&t](char *buf, size_t n) -> long {
+        if (++t.citani > t.najviac)
+            throw std::runtime_error("the game asked for input " + std::to_string(t.najviac) +
+                                     " times: caught in a loop");
+        if (t.poz == t.vstup.size() && t.hrac) {
+            t.vstup += t.hrac(t.von);
+        }
+        size_t koniec = t.vstup.find('\n', t.poz);
+        koniec = koniec == std::string::npos ? t.vstup.size() : koniec + 1;
+        size_t dlzka = std::min(n, koniec - t.poz);
+        std::memcpy(buf, t.vstup.data() + t.poz, dlzka);
+        t.poz += dlzka;
+        return static_cast<long>(dlzka);
+    };
+    k.zapis = [&t](const char *buf, size_t n) {
+        t.von.append(buf, n);
+        return true;
+    };
+}
+
+void dane(Hra &h, std::initializer_list<std::pair<int, int>> draws) {
+    h.r.dane = true;
+    h.r.poradie.assign(draws.begin(), draws.end());
+}
+
+std::string faza(Hra &h, const std::string &vstup, const std::function<void(Hra &)> &f) {
+    Terminal t{vstup};
+    pripoj(h.k, t);
+    try {
+        f(h);
+    } catch (const KoniecVstupu &) {
+        h.k.von += "<EOF>";
+    }
+    vyprazdni(h.k);
+    return t.von;
+}
+
+std::string zahraj(Hra &h, const std::string &vstup, long long seed) {
+    Terminal t{vstup};
+    pripoj(h.k, t);
+    h.hodinky = [seed] { return seed; };
+    hraj(h);
+    return t.von;
+}
+
+std::string nevycitane(const Hra &h, const Terminal &t) {
+    return h.k.vstup.substr(h.k.poz) + t.vstup.substr(t.poz);
+}
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <stdexcept>
+
+#include <stdlib.h>
+
+Adresar::Adresar() {
+    std::string vzor = (std::filesystem::temp_directory_path() / "vandrola-XXXXXX").string();
+    if (!mkdtemp(vzor.data())) throw std::runtime_error("mkdtemp");
+    cesta = vzor;
+}
+
+Adresar::~Adresar() {
+    std::error_code e;
+    std::filesystem::remove_all(cesta, e);
+}
+
+std::string obsah(const std::string &cesta) {
+    std::ifstream f(cesta, std::ios::binary);
+    if (!f) return "<none>";
+    return {std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>()};
+}
+
+void zapis_subor(const std::string &cesta, const std::string &data) {
+    std::ofstream(cesta, std::ios::binary) << data;
+}
+
+std::string rozumny(const Hra &h, const std::string &von) {
+    const Stav &s = h.s;
+    const Den &d = h.d;
+    auto konci = [&](const std::string &vyzva) { return von.ends_with(vyzva); };
+    const std::string hodin = std::to_string(d.hodiny);
+    const bool chudobny = s.hotovost + s.banka < 3000;
+    if (konci("Koľko si vezmeš? > ")) return std::to_string(s.banka) + "\n";
+    if (konci("Chceš nájsť bankomat ?(A/N) > "))
+        return s.hotovost < 2500 && s.banka > 500 ? "a\n" : "n\n";
+    if (konci("Budeš dnes aj pracovať? (A/N) > "))
+        return chudobny || (!d.vlak && !d.bus) ? "ano\n" : "nie\n";
+    if (konci("venovať? (1 - " + hodin + ") > ")) return hodin + "\n";
+    if (konci("(B/H) > ")) return "h\n";
+    if (konci("kilometrík? (A/N) > ")) return d.vlak || d.bus ? "a\n" : "n\n";
+    if (konci("N) > ")) {
+        // The cheaper fare of what runs.
+        if (d.vlak && (!d.bus || d.vlakcena <= d.buscena)) return "v\n";
+        return d.bus ? "b\n" : "n\n";
+    }
+    if (konci("pôjdeš? (1 - " + hodin + ") > ")) return hodin + "\n";
+    if (konci("Riskneš to na čierno? (A/N) > ")) return s.banka > 3500 ? "a\n" : "n\n";
+    if (konci("ctené meno: ")) return "Automat\n";
+    return "\n";
+}
+
+Skoncene skonci(const Sklad &sklad, const std::string &vstup, long long d, long long p) {
+    Hra h;
+    Terminal t{vstup};
+    pripoj(h.k, t);
+    Koniec v;
+    try {
+        v = koniec(h.k, sklad, d, p);
+    } catch (const KoniecVstupu &) {
+        v.koniec_vstupu = true;
+    }
+    if (v.koniec_vstupu) h.k.von += "<EOF>";
+    vyprazdni(h.k);
+    return {t.von, nevycitane(h, t), v.chyba};
+}
+
+Pamat::Pamat(std::optional<std::string> data)
+    : bajty(std::make_shared<std::optional<std::string>>(std::move(data))) {}
+
+Sklad Pamat::sklad() const {
+    return pamatovy(bajty);
+}
+
+std::string Pamat::obsah() const {
+    return bajty->value_or("<none>");
+}
+
+Zaznamenana zaznamenaj(const std::string &stara_tabulka) {
+    Pamat dir(stara_tabulka);
+    Hra h;
+    h.sklad = dir.sklad();
+    Terminal t;
+    long long citania = 0;
+    t.hrac = [&](const std::string &von) {
+        ++citania;
+        return rozumny(h, von);
+    };
+    pripoj(h.k, t);
+    h.hodinky = [] { return SEED; };
+    hraj(h);
+    return {t.vstup, t.von, dir.obsah(), h.s.den, h.k.zapisy, citania};
+}
+
+std::string stara_tabulka() {
+    Tabulka t = z_obrazu({});
+    const char *mena[] = {"Prvy", "Druhy", "Treti"};
+    for (int i = 0; i < 3; ++i) {
+        t.meno[i] = mena[i];
+        t.dni[i] = static_cast<int16_t>(50 + 20 * i);
+    }
+    return obraz(t);
+}

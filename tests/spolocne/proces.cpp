@@ -1,0 +1,143 @@
+// SPDX-License-Identifier: MIT
+#include "tests/spolocne/proces.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+
+const std::string PROGRAM = VANDROLA_BIN;
+const std::string PEVNY = PEVNY_CAS;
+
+Proces::Proces(const Spustenie &s) {
+    int a[2], b[2], c[2];
+    signal(SIGPIPE, SIG_IGN); // a game that ended early must not end the test
+    if (pipe2(a, O_CLOEXEC) != 0 || pipe2(b, O_CLOEXEC) != 0 || pipe2(c, O_CLOEXEC) != 0) return;
+    pid = fork();
+    if (pid == 0) {
+        dup2(a[0], 0);
+        dup2(b[1], 1);
+        dup2(c[1], 2);
+        if (chdir(s.adresar.c_str()) != 0) _exit(127);
+        for (const std::string &p : s.prostredie) putenv(const_cast<char *>(p.c_str()));
+        std::string preload;
+        for (const std::string &l : s.preload) preload += l + ":";
+        if (s.cas) {
+            preload += PEVNY;
+            setenv("VANDROLA_CAS", std::to_string(*s.cas).c_str(), 1);
+        }
+        if (!preload.empty()) setenv("LD_PRELOAD", preload.c_str(), 1);
+        // A preloaded library must not stop a sanitized build.
+        const char *asan = std::getenv("ASAN_OPTIONS");
+        std::string volby = asan ? std::string(asan) + ":" : "";
+        setenv("ASAN_OPTIONS", (volby + "verify_asan_link_order=0").c_str(), 1);
+        signal(SIGPIPE, SIG_DFL);
+        if (s.dieta) s.dieta();
+        std::vector<char *> argv;
+        for (const std::string &x : s.argv) argv.push_back(const_cast<char *>(x.c_str()));
+        argv.push_back(nullptr);
+        execvp(argv[0], argv.data());
+        _exit(127);
+    }
+    close(a[0]);
+    close(b[1]);
+    close(c[1]);
+    dnu = a[1];
+    von = b[0];
+    chyby = c[0];
+}
+
+Proces::~Proces() {
+    if (pid > 0) {
+        kill(pid, SIGKILL);
+        waitpid(pid, nullptr, 0);
+    }
+    for (int fd : {dnu, von, chyby})
+        if (fd >= 0) close(fd);
+}
+
+void Proces::pis(const std::string &data) {
+    size_t n = 0;
+    while (dnu >= 0 && n < data.size()) {
+        ssize_t r = write(dnu, data.data() + n, data.size() - n);
+        if (r <= 0) break;
+        n += static_cast<size_t>(r);
+    }
+}
+
+void Proces::zavri() {
+    if (dnu >= 0) close(dnu);
+    dnu = -1;
+}
+
+namespace {
+
+double teraz() {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+// One round of reading whatever either stream has; false when both ended.
+bool citaj(int &von, int &chyby, std::string &v, std::string &c, int ms, bool pomaly = false) {
+    pollfd p[2] = {{von, POLLIN, 0}, {chyby, POLLIN, 0}};
+    if (von < 0 && chyby < 0) return false;
+    if (poll(p, 2, ms) <= 0) return true;
+    char buf[65536];
+    for (int i = 0; i < 2; ++i) {
+        int &fd = i == 0 ? von : chyby;
+        if (fd < 0 || !(p[i].revents & (POLLIN | POLLHUP | POLLERR))) continue;
+        if (pomaly) usleep(200);
+        ssize_t n = read(fd, buf, pomaly ? 512 : sizeof buf);
+        if (n <= 0) {
+            close(fd);
+            fd = -1;
+        } else {
+            (i == 0 ? v : c).append(buf, static_cast<size_t>(n));
+        }
+    }
+    return true;
+}
+
+} // namespace
+
+bool Proces::cakaj(const std::string &text, double limit, bool v_chybach) {
+    const double dokedy = teraz() + limit;
+    while ((v_chybach ? chybovy : vystup).find(text) == std::string::npos) {
+        int ms = static_cast<int>((dokedy - teraz()) * 1000);
+        if (ms <= 0 || !citaj(von, chyby, vystup, chybovy, ms)) return false;
+    }
+    return true;
+}
+
+Skoncenie Proces::dokonci(double limit) {
+    zavri();
+    const double dokedy = teraz() + limit;
+    Skoncenie k;
+    for (;;) {
+        int ms = static_cast<int>((dokedy - teraz()) * 1000);
+        if (ms <= 0 || !citaj(von, chyby, vystup, chybovy, ms, pomaly)) break;
+    }
+    k.skoncil = von < 0 && chyby < 0;
+    if (!k.skoncil) kill(pid, SIGKILL);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    pid = -1;
+    if (WIFEXITED(status)) k.status = WEXITSTATUS(status);
+    if (WIFSIGNALED(status)) {
+        k.signal = WTERMSIG(status);
+        k.skoncil = k.skoncil && k.signal != SIGKILL;
+    }
+    k.von = vystup;
+    k.chyby = chybovy;
+    return k;
+}
+
+Skoncenie spusti(const Spustenie &s, const std::string &vstup, double limit) {
+    Proces p(s);
+    p.pis(vstup);
+    return p.dokonci(limit);
+}
