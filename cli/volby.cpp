@@ -10,6 +10,11 @@
 #error "VANDROLA_VERZIA comes from the project's version in CMake"
 #endif
 
+// How to add an option: its field in `Volby` (cli/volby.h); its entry in
+// `dlhe` (and its letter in the short options, if it has one) and its case in
+// `volby` below; its line in `pomoc`; what it does in `beh` (cli/beh.cpp),
+// for every platform at once; a row in tests/cli/volby_test.cpp; its
+// paragraph in both manual pages and the README.
 namespace {
 
 enum { SEED = 256 };

@@ -2,6 +2,17 @@
 // Rules shared by bus and train trips: the speed and fare are the stored
 // single-precision values, every product is taken in double, and the result
 // is truncated toward zero when it goes back into an integer.
+//
+// How to add a means of travel, in the order the places are met:
+//   1. game/stav.h: whether it runs today and its fare, in `Den`, and its
+//      kilometres, in `Stav`, for the statistics;
+//   2. game/rano.cpp: its draw and its fare on the day's screen (the order
+//      of the draws is the game's: a new one goes after the others);
+//   3. game/cestovanie.cpp: its letter in the menu and in the switch that
+//      starts the trip, and a procedure of its own (declared in game/hra.h)
+//      built on the functions below;
+//   4. game/zaver.cpp: its share of the kilometres;
+//   5. tests/hra/cesta_test.cpp: its rows in the trip tables.
 #pragma once
 
 #include <cstdint>

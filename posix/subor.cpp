@@ -399,7 +399,7 @@ Tvorba vytvor(const Subor &s, Tabulka &t, const Zmena &zmen) {
             return {Tvorba::bez_mena, {}};
         return {Tvorba::zlyhala, dovod(s)};
     }
-    Tabulka nova = t;
+    Tabulka nova = z_obrazu({}); // a missing table is the default one
     zmen(nova);
     Tvorba v;
     {

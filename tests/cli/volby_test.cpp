@@ -102,7 +102,7 @@ TEST(Volby, TheWholeHelpAndVersion) {
               "Za 80 dní okolo sveta autobusom, vlakom a po svojich: textová hra.\n"
               "\n"
               "  -f, --file SÚBOR  tabuľka desiatich najrýchlejších v SÚBORE\n"
-              "                    namiesto predvolenej (./desat.txt)\n"
+              "                    namiesto predvolenej (" VANDROLA_TABULKA ")\n"
               "  -s, --scores      ukáže tabuľku a skončí, nič nehrá ani nemení\n"
               "      --seed N      hrá hru, akú by dali hodiny so sekundami N\n"
               "                    (0 až 65535): rovnaké N a odpovede, rovnaká hra\n"
@@ -213,7 +213,7 @@ TEST(Volby, ScoresShowTheTableAndTouchNothing) {
                 EXPECT_EQ(k.chyby, "");
             } else {
                 EXPECT_EQ(k.von, NENAJDENY);
-                EXPECT_EQ(k.chyby, "vandrola: ./desat.txt: not a regular file\n");
+                EXPECT_EQ(k.chyby, "vandrola: " VANDROLA_TABULKA ": not a regular file\n");
             }
             EXPECT_EQ(stav(dir), pred);
         }

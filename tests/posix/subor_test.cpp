@@ -15,6 +15,7 @@
 
 #include "posix/subor.h"
 #include "tests/spolocne/hrac.h"
+#include "tests/spolocne/zmluva.h"
 #include "topten/zaznam.h"
 
 namespace {
@@ -57,6 +58,11 @@ size_t suborov(const Adresar &dir) {
 }
 
 } // namespace
+
+TEST(Subor, KeepsTheStoresPromises) {
+    Adresar dir;
+    zmluva(suborovy(subor(dir)), [&] { return obsah(dir.subor()); });
+}
 
 TEST(Subor, FirstGameCreatesTheFileAndEntersRankOne) {
     Adresar dir;

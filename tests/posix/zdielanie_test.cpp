@@ -48,7 +48,7 @@ Spustenie hra(const std::string &dir) {
 }
 
 const std::string PREDVOLENA = obraz(z_obrazu({}));
-const std::string CAKA = "vandrola: ./desat.txt: waiting for another game to save the table\n";
+const std::string CAKA = "vandrola: " VANDROLA_TABULKA ": waiting for another game to save the table\n";
 
 // One field of /proc/PID/status, after its name and tab.
 std::string stav_procesu(pid_t pid, const std::string &pole) {
@@ -260,7 +260,7 @@ TEST(Zdielanie, AFileSizeLimitNeverCutsTheWriteShort) {
             EXPECT_EQ(zapisy, "150\n"); // the table in one write
         } else {
             EXPECT_EQ(k.status, 1);
-            EXPECT_EQ(k.chyby, "vandrola: ./desat.txt: File too large\n");
+            EXPECT_EQ(k.chyby, "vandrola: " VANDROLA_TABULKA ": File too large\n");
             EXPECT_NE(k.von.find(NEDA_SA), std::string::npos);
             EXPECT_EQ(obsah(dir.subor()), l.novy ? "<none>" : stara);
             EXPECT_EQ(zapisy, "<none>"); // not a byte tried
@@ -330,7 +330,7 @@ TEST_F(Cudzi, ALinkPlantedByAnotherUserIsLeftAloneAndTheirOwnIsFollowed) {
     EXPECT_EQ(k.status, 1);
     EXPECT_TRUE(k.von.ends_with(FF + NENAJDENY)) << k.von.substr(k.von.size() - 200);
     EXPECT_EQ(k.von.find("Tajne"), std::string::npos);
-    EXPECT_EQ(k.chyby, "vandrola: ./desat.txt: a symbolic link of another user, not followed\n");
+    EXPECT_EQ(k.chyby, "vandrola: " VANDROLA_TABULKA ": a symbolic link of another user, not followed\n");
     EXPECT_EQ(obsah(tajne), obsah_tajneho);
     EXPECT_TRUE(S_ISLNK(stav(dir.subor()).st_mode));
 
@@ -371,7 +371,7 @@ TEST_F(Cudzi, AMissingTableInAFolderThePlayerCannotWriteIsToldBeforeTheName) {
     EXPECT_EQ(k.status, 1);
     EXPECT_TRUE(k.von.ends_with(FF + NENAJDENY));
     EXPECT_EQ(k.von.find("ctené meno"), std::string::npos);
-    EXPECT_EQ(k.chyby, "vandrola: ./desat.txt: Permission denied\n");
+    EXPECT_EQ(k.chyby, "vandrola: " VANDROLA_TABULKA ": Permission denied\n");
     EXPECT_TRUE(subory(dir.cesta).empty());
 }
 
@@ -429,7 +429,7 @@ TEST_F(Cudzi, LinksAreFollowedOneCheckedStepAtATime) {
             EXPECT_EQ(obsah(obet), z.tabulka);
         } else {
             EXPECT_EQ(k.status, 1);
-            EXPECT_EQ(k.chyby, "vandrola: ./desat.txt: " +
+            EXPECT_EQ(k.chyby, "vandrola: " VANDROLA_TABULKA ": " +
                                    std::string("a symbolic link of another user, not followed\n"));
             EXPECT_TRUE(k.von.ends_with(FF + NENAJDENY));
             EXPECT_EQ(obsah(obet), stara_tabulka());
@@ -475,7 +475,7 @@ TEST_F(Cudzi, SwappingLinksWhileTheGameOpensNeverLeadsItToAnotherFile) {
         } else {
             ++odmietnute;
             EXPECT_EQ(k.chyby,
-                      "vandrola: ./desat.txt: a symbolic link of another user, not followed\n");
+                      "vandrola: " VANDROLA_TABULKA ": a symbolic link of another user, not followed\n");
         }
         ASSERT_EQ(obsah(cudzia), cielena) << "game " << hra;
         const std::string v = obsah(vlastna);
