@@ -1,7 +1,12 @@
 // SPDX-License-Identifier: MIT
 #include "cli/beh.h"
 
+#include <algorithm>
+#include <cerrno>
 #include <cstring>
+#include <memory>
+
+#include "nahravka/nahravka.h"
 
 namespace {
 
@@ -13,18 +18,96 @@ int vypisane(Hra &h, const Hlas &hlas) {
     return 1;
 }
 
+// Each line of the recording as the game goes; the first failure to write
+// one is kept for the end.
+Zapis nahravka(const Zapisovac &z, const std::string &cesta, std::shared_ptr<std::string> chyba) {
+    return [z, cesta, chyba](const std::string &riadok) {
+        if (chyba->empty() && !z(riadok)) *chyba = cesta + ": " + std::strerror(errno);
+    };
+}
+
+// The recording played back at its pace (pauses cut to two seconds), the
+// answers echoed where a terminal would show them, and as a cast.
+int prehraj(Hra &h, const Volby &v, const Sluzby &sl, const Hlas &hlas) {
+    std::string data;
+    std::string e = sl.nacitaj(v.prehraj, data);
+    Citanie c;
+    if (e.empty()) {
+        c = precitaj(data);
+        e = c.chyba;
+    }
+    if (!e.empty()) {
+        hlas("vandrola: " + v.prehraj + ": " + e + "\n");
+        return 1;
+    }
+    const Nahravka &n = *c.n;
+    auto chyba = std::make_shared<std::string>();
+    Zapis cast;
+    if (!v.cast.empty()) {
+        Zapisovac z;
+        if (e = sl.vytvor(v.cast, z); !e.empty()) {
+            hlas("vandrola: " + v.cast + ": " + e + "\n");
+            return 1;
+        }
+        cast = nahravka(z, v.cast, chyba);
+        cast(cast_hlavicka());
+    }
+    auto cas = std::make_shared<double>(0); // the cast's clock, in seconds
+    const auto von = h.k.zapis;
+    h.k.zapis = [von, cast, cas](const char *b, size_t m) {
+        if (cast) cast(cast_udalost(*cas, std::string_view(b, m)));
+        return von(b, m);
+    };
+    auto posledny = std::make_shared<int64_t>(0);
+    prehravaj(h.k, n, [=, &sl, &v](const Vstup &x) {
+        const int64_t krok = std::min<int64_t>(x.ms - *posledny, 2000);
+        *posledny = x.ms;
+        const double rychlost = v.rychlost > 0 ? v.rychlost : 1;
+        if (v.rychlost > 0) sl.spi(static_cast<int64_t>(static_cast<double>(krok) / rychlost));
+        *cas += static_cast<double>(krok) / 1000 / rychlost;
+        if (sl.ozvena) von(x.bajty.data(), x.bajty.size());
+        if (cast) cast(cast_udalost(*cas, x.bajty));
+    });
+    h.sklad = prehravany(n);
+    h.hodinky = [s = n.seed] { return s; };
+    h.k.terminal = n.terminal;
+    hraj(h); // the recorded game's own failures are part of its screen, not this run's
+    if (chyba->empty()) return 0;
+    hlas("vandrola: " + *chyba + "\n");
+    return 1;
+}
+
 } // namespace
 
-int beh(Hra &h, const Volby &v, const std::string &predvolena, const Hlas &hlas) {
+int beh(Hra &h, const Volby &v, const std::string &predvolena, const Sluzby &sluzby,
+        const Hlas &hlas) {
     switch (v.co) {
     case Volby::Co::zle: hlas("vandrola: " + v.chyba + "\nSkús 'vandrola --help'.\n"); return 2;
     case Volby::Co::pomoc: text(h.k, pomoc(predvolena)); return vypisane(h, hlas);
     case Volby::Co::verzia: text(h.k, verzia()); return vypisane(h, hlas);
+    case Volby::Co::prehraj: return prehraj(h, v, sluzby, hlas);
     case Volby::Co::hraj:
     case Volby::Co::skore: break;
     }
     if (v.seed) h.hodinky = [s = *v.seed] { return s; };
     h.chyba = h.sklad.over(); // before a journey played for nothing
+    auto chyba_nahravky = std::make_shared<std::string>();
+    if (h.chyba.empty() && !v.nahraj.empty()) {
+        Zapisovac z;
+        if (std::string e = sluzby.vytvor(v.nahraj, z); !e.empty()) {
+            hlas("vandrola: " + v.nahraj + ": " + e + "\n");
+            return 1;
+        }
+        const Zapis zapis = nahravka(z, v.nahraj, chyba_nahravky);
+        // The seed the game will take, taken now, so that it heads the recording.
+        const long long seed = v.seed ? *v.seed : h.hodinky() & 0xFFFF;
+        h.hodinky = [seed] { return seed; };
+        zapis(hlavicka(seed, h.k.terminal));
+        const int64_t zaciatok = sluzby.ms();
+        nahravaj(
+            h.k, [&sluzby, zaciatok] { return sluzby.ms() - zaciatok; }, zapis);
+        h.sklad = nahravany(h.sklad, zapis);
+    }
     int stav = 1;
     if (h.chyba.empty()) {
         if (v.co == Volby::Co::skore) {
@@ -38,6 +121,10 @@ int beh(Hra &h, const Volby &v, const std::string &predvolena, const Hlas &hlas)
     if (!h.chyba.empty()) hlas("vandrola: " + h.chyba + "\n");
     if (h.k.chyba_vstupu) {
         hlas(std::string("vandrola: standard input: ") + std::strerror(h.k.chyba_vstupu) + "\n");
+        stav = 1;
+    }
+    if (!chyba_nahravky->empty()) {
+        hlas("vandrola: " + *chyba_nahravky + "\n");
         stav = 1;
     }
     return stav;

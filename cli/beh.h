@@ -3,6 +3,7 @@
 // table store an entry point wired.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <string>
 
@@ -12,10 +13,29 @@
 // Where text for the person running the program goes (standard error).
 using Hlas = std::function<void(const std::string &)>;
 
-// Runs the mode the options ask for: the game, the table alone, the help
-// (naming `predvolena`, the default table), the version, or the message of
-// bad usage. The entry point has wired `h`'s console, store and clock; a
-// --seed replaces the clock. Returns the exit status: 0; 1 for a failure
-// told on `hlas` (the table's store, a read error of the input, output
-// lost by a mode that only prints); 2 for bad usage.
-int beh(Hra &h, const Volby &v, const std::string &predvolena, const Hlas &hlas);
+// Adds bytes to a file; false when they could not be written (errno).
+using Zapisovac = std::function<bool(const std::string &)>;
+
+// What a platform gives beyond the console and the store: time, and the
+// files of recordings.
+struct Sluzby {
+    std::function<int64_t()> ms;      // a steady clock, in milliseconds
+    std::function<void(int64_t)> spi; // sleeps that many milliseconds
+    // The bytes of the recording at `cesta` into `data`, at most
+    // `najviac_nahravky` of them; returns why not, or an empty string.
+    std::function<std::string(const std::string &cesta, std::string &data)> nacitaj;
+    // A new file at `cesta` (an old one is emptied) and how to add to it;
+    // returns why not, or an empty string.
+    std::function<std::string(const std::string &cesta, Zapisovac &zapis)> vytvor;
+    bool ozvena = false; // a replay's answers are echoed, as a terminal echoes them
+};
+
+// Runs the mode the options ask for: the game (recorded with --record),
+// a replay, the table alone, the help (naming `predvolena`, the default
+// table), the version, or the message of bad usage. The entry point has
+// wired `h`'s console, store and clock; a --seed replaces the clock.
+// Returns the exit status: 0; 1 for a failure told on `hlas` (the table's
+// store, a recording, a read error of the input, output lost by a mode that
+// only prints); 2 for bad usage.
+int beh(Hra &h, const Volby &v, const std::string &predvolena, const Sluzby &sluzby,
+        const Hlas &hlas);

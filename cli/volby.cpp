@@ -17,12 +17,19 @@
 // paragraph in both manual pages and the README.
 namespace {
 
-enum { SEED = 256 };
+enum { SEED = 256, PREHRAJ, RYCHLOST, CAST };
 
 const option dlhe[] = {
-    {"help", no_argument, nullptr, 'h'},        {"version", no_argument, nullptr, 'V'},
-    {"scores", no_argument, nullptr, 's'},      {"file", required_argument, nullptr, 'f'},
-    {"seed", required_argument, nullptr, SEED}, {nullptr, 0, nullptr, 0},
+    {"help", no_argument, nullptr, 'h'},
+    {"version", no_argument, nullptr, 'V'},
+    {"scores", no_argument, nullptr, 's'},
+    {"file", required_argument, nullptr, 'f'},
+    {"seed", required_argument, nullptr, SEED},
+    {"record", required_argument, nullptr, 'r'},
+    {"replay", required_argument, nullptr, PREHRAJ},
+    {"speed", required_argument, nullptr, RYCHLOST},
+    {"cast", required_argument, nullptr, CAST},
+    {nullptr, 0, nullptr, 0},
 };
 
 // The option as the player wrote it, for the message.
@@ -71,10 +78,11 @@ Volby zle(std::string chyba) {
 
 Volby volby(int argc, char *const argv[]) {
     Volby v;
+    bool rychlost = false;
     optind = 0; // a fresh scan, also for a second call
     opterr = 0; // the messages are the game's own, in Slovak
     for (;;) {
-        int c = getopt_long(argc, argv, "+:hVsf:", dlhe, nullptr);
+        int c = getopt_long(argc, argv, "+:hVsf:r:", dlhe, nullptr);
         if (c == -1) break;
         switch (c) {
         case 'h': v.co = Volby::Co::pomoc; break;
@@ -95,11 +103,40 @@ Volby volby(int argc, char *const argv[]) {
             v.seed = n;
             break;
         }
+        case 'r':
+        case PREHRAJ:
+        case CAST:
+            if (!*optarg) return zle("voľba '" + meno_volby(argv) + "' chce meno súboru");
+            (c == 'r' ? v.nahraj : c == PREHRAJ ? v.prehraj : v.cast) = optarg;
+            break;
+        case RYCHLOST: {
+            char *koniec = nullptr;
+            errno = 0;
+            double x = std::strtod(optarg, &koniec);
+            if (!(*optarg >= '0' && *optarg <= '9') || *koniec || errno || !(x >= 0 && x <= 1e6))
+                return zle(std::string("voľba --speed chce číslo od 0 (hneď) do 1000000, nie '") +
+                           optarg + "'");
+            v.rychlost = x;
+            rychlost = true;
+            break;
+        }
         case ':': return zle("voľba '" + meno_volby(argv) + "' chce argument");
         default: return zle(odmietnuta(argv));
         }
     }
     if (optind < argc) return zle(std::string("nečakaný argument '") + argv[optind] + "'");
+    if (!v.prehraj.empty()) {
+        if (v.co != Volby::Co::hraj) return zle("voľba --replay sa nedá spojiť s inou úlohou");
+        if (!v.nahraj.empty() || v.seed || !v.subor.empty())
+            return zle(
+                "voľba --replay berie hru aj tabuľku z nahrávky: bez --record, --seed a --file");
+        v.co = Volby::Co::prehraj;
+    } else if (!v.cast.empty() || rychlost) {
+        return zle(std::string("voľba --") + (v.cast.empty() ? "speed" : "cast") +
+                   " patrí k --replay");
+    }
+    if (!v.nahraj.empty() && v.co != Volby::Co::hraj)
+        return zle("voľba --record nahráva hru, nie inú úlohu");
     return v;
 }
 
@@ -114,10 +151,17 @@ std::string pomoc(const std::string &tabulka) {
            "  -s, --scores      ukáže tabuľku a skončí, nič nehrá ani nemení\n"
            "      --seed N      hrá hru, akú by dali hodiny so sekundami N\n"
            "                    (0 až 65535): rovnaké N a odpovede, rovnaká hra\n"
+           "  -r, --record SÚBOR\n"
+           "                    nahrá hru do SÚBORU: semienko, odpovede, tabuľku\n"
+           "      --replay SÚBOR\n"
+           "                    prehrá nahrávku zo SÚBORU a nič nezapíše\n"
+           "      --speed X     prehráva X-krát rýchlejšie (0: hneď)\n"
+           "      --cast SÚBOR  prehrávku zapíše aj ako asciicast do SÚBORU\n"
            "  -h, --help        ukáže túto pomoc a skončí\n"
            "  -V, --version     ukáže verziu a skončí\n"
            "\n"
-           "Návratová hodnota: 0 v poriadku, 1 chyba súboru s tabuľkou, 2 zlé použitie.\n";
+           "Návratová hodnota: 0 v poriadku, 1 chyba súboru, vstupu alebo výstupu,\n"
+           "2 zlé použitie.\n";
 }
 
 std::string verzia() {

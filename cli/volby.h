@@ -6,9 +6,13 @@
 #include <string>
 
 struct Volby {
-    enum class Co { hraj, pomoc, verzia, skore, zle } co = Co::hraj;
+    enum class Co { hraj, pomoc, verzia, skore, prehraj, zle } co = Co::hraj;
     std::string subor;             // --file; empty: the default table
     std::optional<long long> seed; // --seed, in place of the clock
+    std::string nahraj;            // --record: the recording written while playing
+    std::string prehraj;           // --replay: the recording played back (Co::prehraj)
+    double rychlost = 1;           // --speed: the replay's pace; 0: at once
+    std::string cast;              // --cast: the replay also as an asciicast
     std::string chyba;             // what was wrong, for Co::zle
 };
 

@@ -36,9 +36,11 @@ static void hra(Hra &h) {
         h.s.hotovost += 25000;
     else
         h.s.hotovost -= 5000;
+    h.dohrana = true;
     zaver(h);
     Koniec v = koniec(h.k, h.sklad, h.s.den, h.s.hotovost + h.s.banka);
     h.chyba = v.chyba;
+    h.meno = v.meno;
     if (v.koniec_vstupu) throw KoniecVstupu{};
     freebuff(h.k);
 }

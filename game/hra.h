@@ -4,6 +4,7 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 #include <string>
 
 #include "game/stav.h"
@@ -19,6 +20,8 @@ struct Hra {
     std::function<long long()> hodinky; // the clock, in seconds, for the seed
     Sklad sklad;                        // where the top-ten table lives
     bool basa = false;                  // caught without money: the game ends in jail
+    bool dohrana = false;               // the journey is over and the bet settled
+    std::optional<std::string> meno;    // typed for the table, code page 852
     std::string chyba;                  // what failed, for the person running the program
 };
 

@@ -1,12 +1,20 @@
 // SPDX-License-Identifier: MIT
 #include "posix/zapoj.h"
 
+#include <fcntl.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <ctime>
+#include <memory>
+#include <thread>
 
+#include "nahravka/nahravka.h"
 #include "posix/systemova.h"
 
 void na_stderr(const std::string &text) {
@@ -19,4 +27,78 @@ void zapoj(Hra &h, Subor s) {
     s.oznam = [](const std::string &t) { na_stderr("vandrola: " + t + "\n"); };
     h.sklad = suborovy(s);
     ::signal(SIGXFSZ, SIG_IGN);
+}
+
+namespace {
+
+std::string nacitaj(const std::string &cesta, std::string &data) {
+    // Non-blocking, so that a FIFO is refused, not waited on.
+    int fd = ::open(cesta.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) return std::strerror(errno);
+    std::string chyba;
+    struct stat st;
+    if (::fstat(fd, &st) != 0) {
+        chyba = std::strerror(errno);
+    } else if (!S_ISREG(st.st_mode)) {
+        chyba = S_ISDIR(st.st_mode) ? std::strerror(EISDIR) : "not a regular file";
+    } else if (static_cast<unsigned long long>(st.st_size) > najviac_nahravky) {
+        chyba = "too large for a recording (" + std::to_string(st.st_size) + " bytes, at most " +
+                std::to_string(najviac_nahravky) + ")";
+    } else {
+        data.clear();
+        char buf[65536];
+        for (;;) {
+            ssize_t r = ::read(fd, buf, sizeof buf);
+            if (r < 0 && errno == EINTR) continue;
+            if (r < 0) {
+                chyba = std::strerror(errno);
+                break;
+            }
+            if (r == 0) break;
+            data.append(buf, static_cast<size_t>(r));
+            if (data.size() > najviac_nahravky) {
+                chyba = "too large for a recording";
+                break;
+            }
+        }
+    }
+    ::close(fd);
+    return chyba;
+}
+
+std::string vytvor(const std::string &cesta, Zapisovac &zapis) {
+    int fd = ::open(cesta.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOCTTY, 0666);
+    if (fd < 0) return std::strerror(errno);
+    auto d = std::shared_ptr<int>(new int(fd), [](int *p) {
+        ::close(*p);
+        delete p;
+    });
+    // One write a line, so that a game killed leaves whole lines.
+    zapis = [d](const std::string &s) {
+        size_t n = 0;
+        while (n < s.size()) {
+            ssize_t r = ::write(*d, s.data() + n, s.size() - n);
+            if (r < 0 && errno == EINTR) continue;
+            if (r <= 0) return false;
+            n += static_cast<size_t>(r);
+        }
+        return true;
+    };
+    return {};
+}
+
+} // namespace
+
+Sluzby sluzby() {
+    Sluzby s;
+    s.ms = [] {
+        return static_cast<int64_t>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                        std::chrono::steady_clock::now().time_since_epoch())
+                                        .count());
+    };
+    s.spi = [](int64_t ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); };
+    s.nacitaj = nacitaj;
+    s.vytvor = vytvor;
+    s.ozvena = ::isatty(STDOUT_FILENO);
+    return s;
 }

@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "cli/beh.h"
 #include "game/hra.h"
 #include "posix/subor.h"
 
@@ -15,3 +16,8 @@ void na_stderr(const std::string &text);
 // store on `s` (saying on standard error when it waits), and a file-size
 // limit that fails a write instead of killing the game.
 void zapoj(Hra &h, Subor s);
+
+// The steady clock, sleep, and recordings as files: one read whole (a
+// regular file of at most `najviac_nahravky` bytes), one written a line at
+// a time. Answers are echoed when standard output is a terminal.
+Sluzby sluzby();

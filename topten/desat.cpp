@@ -86,7 +86,7 @@ Koniec koniec(Konzola &k, const Sklad &sklad, long long d, long long p) {
     Nacitanie n = sklad.nacitaj(false);
     if (!n.ok) {
         text(k, nenajdeny);
-        return {n.chyba, false};
+        return {n.chyba, false, std::nullopt};
     }
     if (n.chyba_zatvorenia) text(k, "Subor desat.txt sa nepodarilo zavriet.");
 
@@ -108,24 +108,26 @@ Koniec koniec(Konzola &k, const Sklad &sklad, long long d, long long p) {
                 Tabulka nova = n.t;
                 e = sklad.uprav(nova, [](Tabulka &) { return false; });
             }
-            return {e, true};
+            return {e, true, std::nullopt};
         }
     }
     if (!vstupi && !n.novy) {
         ukaz(k, n.t);
-        return {n.chyba, false};
+        return {n.chyba, false, std::nullopt};
     }
     t = n.t;
     // The save's outcome is what counts now: a table read without its lock
     // was saved with it, or its save says why not.
     const std::string e = sklad.uprav(t, [&](Tabulka &f) { return vstupi && vloz(f, d, p, m); });
+    std::optional<std::string> meno_;
+    if (vstupi) meno_ = m;
     if (e.empty()) {
         ukaz(k, t);
-        return {n.bez_zamku ? e : n.chyba, false};
+        return {n.bez_zamku ? e : n.chyba, false, meno_};
     }
     if (!vstupi) { // a new default table could not be created
         text(k, nenajdeny);
-        return {e, false};
+        return {e, false, std::nullopt};
     }
     text(k, "\nNie že by som ťa nemal v láske, ale nedá sa zapisovať do súboru "
             "desat.txt...\n");
@@ -133,10 +135,10 @@ Koniec koniec(Konzola &k, const Sklad &sklad, long long d, long long p) {
     try {
         freebuff(k);
     } catch (const KoniecVstupu &) {
-        return {e, true};
+        return {e, true, meno_};
     }
     ukaz(k, t);
-    return {e, false};
+    return {e, false, meno_};
 }
 
 std::string skore(Konzola &k, const Sklad &sklad) {

@@ -2,6 +2,7 @@
 // The table of the ten fastest travellers: ranking and display.
 #pragma once
 
+#include <optional>
 #include <string>
 
 #include "konzola/konzola.h"
@@ -14,8 +15,9 @@
 // moment. A failure of the store is told the player as ever, and returned
 // for the person running the program.
 struct Koniec {
-    std::string chyba;          // why the store failed; empty: it did not
-    bool koniec_vstupu = false; // the input ended at one of its waits
+    std::string chyba;               // why the store failed; empty: it did not
+    bool koniec_vstupu = false;      // the input ended at one of its waits
+    std::optional<std::string> meno; // the name typed, when one was asked and ended
 };
 Koniec koniec(Konzola &k, const Sklad &sklad, long long d, long long p);
 

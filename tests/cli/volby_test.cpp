@@ -60,7 +60,7 @@ TEST(Volby, EachOptionAndEachKindOfBadUsage) {
          true,
          "vandrola: neznáma voľba '--bogus'\nSkús 'vandrola --help'.\n"},
         {{"-x"}, 2, false, true, "vandrola: neznáma voľba '-x'\n"},
-        {{"--s"}, 2, false, true, "vandrola: voľba '--s' je nejednoznačná: --scores, --seed\n"},
+        {{"--s"}, 2, false, true, "vandrola: voľba '--s' je nejednoznačná: --scores, --seed, --speed\n"},
         {{"--help=1"}, 2, false, true, "vandrola: voľba '--help' nechce argument\n"},
         {{"--ver=1"}, 2, false, true, "vandrola: voľba '--version' nechce argument\n"},
         {{"--seed", "65535"}, 0, true, false, FF + UVOD + "\n"}, // the last clock seed
@@ -106,10 +106,17 @@ TEST(Volby, TheWholeHelpAndVersion) {
               "  -s, --scores      ukáže tabuľku a skončí, nič nehrá ani nemení\n"
               "      --seed N      hrá hru, akú by dali hodiny so sekundami N\n"
               "                    (0 až 65535): rovnaké N a odpovede, rovnaká hra\n"
+              "  -r, --record SÚBOR\n"
+              "                    nahrá hru do SÚBORU: semienko, odpovede, tabuľku\n"
+              "      --replay SÚBOR\n"
+              "                    prehrá nahrávku zo SÚBORU a nič nezapíše\n"
+              "      --speed X     prehráva X-krát rýchlejšie (0: hneď)\n"
+              "      --cast SÚBOR  prehrávku zapíše aj ako asciicast do SÚBORU\n"
               "  -h, --help        ukáže túto pomoc a skončí\n"
               "  -V, --version     ukáže verziu a skončí\n"
               "\n"
-              "Návratová hodnota: 0 v poriadku, 1 chyba súboru s tabuľkou, 2 zlé použitie.\n");
+              "Návratová hodnota: 0 v poriadku, 1 chyba súboru, vstupu alebo výstupu,\n"
+              "2 zlé použitie.\n");
     EXPECT_EQ(prikaz(dir, {"--version"}).von, "vandrola " VANDROLA_VERZIA "\n"
                                               "Licencia MIT: pozri súbor LICENSE.\n");
 }

@@ -1,0 +1,310 @@
+// SPDX-License-Identifier: MIT
+#include "nahravka/nahravka.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cstdio>
+#include <memory>
+
+#include "topten/pamat.h"
+
+namespace {
+
+const char MAGIA[] = "vandrola-nahravka";
+
+std::string hex(std::string_view b) {
+    static const char c[] = "0123456789abcdef";
+    std::string s;
+    s.reserve(b.size() * 2);
+    for (unsigned char x : b) {
+        s += c[x >> 4];
+        s += c[x & 15];
+    }
+    return s;
+}
+
+int cifra(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    return -1;
+}
+
+bool z_hex(std::string_view s, std::string &von) {
+    if (s.size() % 2) return false;
+    von.clear();
+    von.reserve(s.size() / 2);
+    for (size_t i = 0; i < s.size(); i += 2) {
+        int a = cifra(s[i]), b = cifra(s[i + 1]);
+        if (a < 0 || b < 0) return false;
+        von += static_cast<char>(a << 4 | b);
+    }
+    return true;
+}
+
+// A whole decimal number within 0..hi, nothing else.
+bool cislo(std::string_view s, long long hi, long long &von) {
+    if (s.empty() || s.size() > 19) return false;
+    auto [p, e] = std::from_chars(s.data(), s.data() + s.size(), von);
+    return e == std::errc() && p == s.data() + s.size() && von >= 0 && von <= hi;
+}
+
+// The text after "KEY " on a line, if the line is that record.
+bool je(std::string_view riadok, std::string_view kluc, std::string_view &zvysok) {
+    if (riadok.size() <= kluc.size() || !riadok.starts_with(kluc) || riadok[kluc.size()] != ' ')
+        return false;
+    zvysok = riadok.substr(kluc.size() + 1);
+    return true;
+}
+
+Citanie zle(size_t riadok, const std::string &preco) {
+    return {std::nullopt, "line " + std::to_string(riadok) + ": " + preco};
+}
+
+std::string riadok_tabulky(const Nacitanie &n) {
+    if (!n.ok) return "t chyba " + n.chyba + "\n";
+    if (n.novy) return "t nova\n";
+    return "t " + hex(obraz(n.t)) + "\n";
+}
+
+} // namespace
+
+std::string hlavicka(long long seed, bool terminal) {
+    return std::string(MAGIA) + " " + std::to_string(verzia_nahravky) + "\nseed " +
+           std::to_string(seed) + "\nterminal " + (terminal ? "1" : "0") + "\n";
+}
+
+std::string riadok_vstupu(int64_t ms, std::string_view bajty) {
+    return "v " + std::to_string(ms) + " " + hex(bajty) + "\n";
+}
+
+Citanie precitaj(std::string_view data) {
+    if (data.empty()) return {std::nullopt, "empty, not a recording"};
+    Nahravka n;
+    size_t cislo_riadku = 0, poz = 0;
+    while (poz < data.size()) {
+        const size_t koniec = data.find('\n', poz);
+        if (koniec == std::string_view::npos) {
+            // A line cut short: the game was stopped while it was written.
+            if (cislo_riadku < 3) return zle(cislo_riadku + 1, "the header is cut short");
+            break;
+        }
+        const std::string_view r = data.substr(poz, koniec - poz);
+        poz = koniec + 1;
+        ++cislo_riadku;
+        std::string_view z;
+        long long x = 0;
+        if (cislo_riadku == 1) {
+            if (!je(r, MAGIA, z)) return {std::nullopt, "not a recording of this game"};
+            if (!cislo(z, 1000000, x)) return zle(1, "not a version number");
+            if (x != verzia_nahravky)
+                return zle(1, "version " + std::to_string(x) + ", this program reads version " +
+                                  std::to_string(verzia_nahravky));
+        } else if (cislo_riadku == 2) {
+            if (!je(r, "seed", z) || !cislo(z, 4294967295LL, n.seed)) return zle(2, "no seed");
+        } else if (cislo_riadku == 3) {
+            if (r != "terminal 0" && r != "terminal 1") return zle(3, "no terminal line");
+            n.terminal = r == "terminal 1";
+        } else if (je(r, "v", z)) {
+            const size_t medzera = z.find(' ');
+            Vstup v;
+            long long ms = 0;
+            if (medzera == std::string_view::npos || !cislo(z.substr(0, medzera), INT64_MAX, ms) ||
+                !z_hex(z.substr(medzera + 1), v.bajty) || v.bajty.empty())
+                return zle(cislo_riadku, "a bad input record");
+            if (!n.vstupy.empty() && ms < n.vstupy.back().ms)
+                return zle(cislo_riadku, "time runs backwards");
+            v.ms = ms;
+            n.vstupy.push_back(std::move(v));
+        } else if (je(r, "t", z)) {
+            if (n.tab != Nahravka::Tab::ziadna) return zle(cislo_riadku, "a second table");
+            if (z == "nova") {
+                n.tab = Nahravka::Tab::nova;
+            } else if (z.starts_with("chyba ")) {
+                n.tab = Nahravka::Tab::chyba;
+                n.tabulka = z.substr(6);
+            } else if (z_hex(z, n.tabulka) && n.tabulka.size() == dlzka_suboru) {
+                n.tab = Nahravka::Tab::nacitana;
+            } else {
+                return zle(cislo_riadku, "a bad table");
+            }
+        } else if (je(r, "u", z)) {
+            std::string b;
+            if (n.tab == Nahravka::Tab::ziadna || !z_hex(z, b) || b.size() != dlzka_suboru)
+                return zle(cislo_riadku, "a bad saved table");
+            n.cerstva = b;
+        } else if (je(r, "z", z)) {
+            if (n.tab == Nahravka::Tab::ziadna) return zle(cislo_riadku, "a save before a table");
+            n.ulozenie = std::string(z);
+        } else {
+            return zle(cislo_riadku, "not a record of this version");
+        }
+    }
+    if (cislo_riadku < 3) return zle(cislo_riadku + 1, "the header is cut short");
+    return {std::move(n), {}};
+}
+
+void nahravaj(Konzola &k, std::function<int64_t()> ms, Zapis zapis) {
+    k.citaj = [citaj = std::move(k.citaj), ms = std::move(ms), zapis](char *b, size_t n) {
+        long r = citaj(b, n);
+        if (r > 0) zapis(riadok_vstupu(ms(), std::string_view(b, static_cast<size_t>(r))));
+        return r;
+    };
+}
+
+Sklad nahravany(Sklad s, Zapis zapis) {
+    Sklad v = s;
+    v.nacitaj = [s, zapis](bool len_citat) {
+        Nacitanie n = s.nacitaj(len_citat);
+        zapis(riadok_tabulky(n));
+        return n;
+    };
+    v.uprav = [s, zapis](Tabulka &t, const Zmena &zmen) {
+        std::string e = s.uprav(t, [&](Tabulka &f) {
+            zapis("u " + hex(obraz(f)) + "\n");
+            return zmen(f);
+        });
+        if (!e.empty()) zapis("z " + e + "\n");
+        return e;
+    };
+    return v;
+}
+
+void prehravaj(Konzola &k, const Nahravka &n, std::function<void(const Vstup &)> pred) {
+    struct Miesto {
+        std::vector<Vstup> vstupy;
+        size_t dalsi = 0;     // the next recorded read
+        size_t odovzdane = 0; // of its bytes, handed over already
+    };
+    auto m = std::make_shared<Miesto>(Miesto{n.vstupy});
+    k.citaj = [m, pred = std::move(pred)](char *b, size_t kolko) -> long {
+        if (m->dalsi >= m->vstupy.size()) return 0;
+        const Vstup &v = m->vstupy[m->dalsi];
+        // A recorded read longer than the game asks for now is handed over
+        // in parts, the first at the recorded time.
+        if (m->odovzdane == 0 && pred) pred(v);
+        const size_t n = std::min(kolko, v.bajty.size() - m->odovzdane);
+        std::copy_n(v.bajty.data() + m->odovzdane, n, b);
+        m->odovzdane += n;
+        if (m->odovzdane == v.bajty.size()) {
+            m->odovzdane = 0;
+            ++m->dalsi;
+        }
+        return static_cast<long>(n);
+    };
+}
+
+Sklad prehravany(const Nahravka &n) {
+    Sklad s;
+    s.over = [] { return std::string(); };
+    s.nacitaj = [n](bool) {
+        Nacitanie r;
+        r.ok = n.tab != Nahravka::Tab::chyba;
+        r.novy = n.tab == Nahravka::Tab::nova || n.tab == Nahravka::Tab::ziadna;
+        if (!r.ok) r.chyba = n.tabulka;
+        r.t = z_obrazu(n.tab == Nahravka::Tab::nacitana ? n.tabulka : std::string());
+        return r;
+    };
+    s.uprav = [n](Tabulka &t, const Zmena &zmen) {
+        t = z_obrazu(n.cerstva                          ? *n.cerstva
+                     : n.tab == Nahravka::Tab::nacitana ? n.tabulka
+                                                        : std::string());
+        zmen(t);
+        return n.ulozenie.value_or("");
+    };
+    return s;
+}
+
+Overenie over(long long seed, std::string_view vstup) {
+    Overenie o;
+    if (vstup.size() > strop_bajtov) {
+        o.ako = Overenie::Ako::strop;
+        o.chyba = "more than " + std::to_string(strop_bajtov) + " bytes of input";
+        return o;
+    }
+    Hra h;
+    h.sklad = pamatovy(std::make_shared<std::optional<std::string>>());
+    h.hodinky = [seed] { return seed; };
+    size_t poz = 0;
+    bool strop = false;
+    h.k.citaj = [&](char *b, size_t n) -> long {
+        if (h.s.den > strop_dni) {
+            strop = true;
+            return 0;
+        }
+        const size_t kolko = std::min(n, vstup.size() - poz);
+        std::copy_n(vstup.data() + poz, kolko, b);
+        poz += kolko;
+        return static_cast<long>(kolko);
+    };
+    h.k.zapis = [](const char *, size_t) { return true; };
+    hraj(h);
+    o.dni = h.s.den;
+    o.penazi = h.s.hotovost + h.s.banka;
+    o.meno = h.meno;
+    if (strop) {
+        o.ako = Overenie::Ako::strop;
+        o.chyba = "more than " + std::to_string(strop_dni) + " days";
+    } else if (h.basa) {
+        o.ako = Overenie::Ako::basa;
+    } else if (h.dohrana) {
+        o.ako = Overenie::Ako::dohrana;
+    }
+    return o;
+}
+
+std::string cast_hlavicka() {
+    return "{\"version\": 2, \"width\": 80, \"height\": 25, \"title\": \"Vandrola\"}\n";
+}
+
+std::string cast_udalost(double sekundy, std::string_view data) {
+    std::string s;
+    char cas[32];
+    std::snprintf(cas, sizeof cas, "%.6f", sekundy);
+    s = std::string("[") + cas + ", \"o\", \"";
+    for (size_t i = 0; i < data.size();) {
+        const unsigned char c = static_cast<unsigned char>(data[i]);
+        // The length of a well-formed UTF-8 sequence here, or 0.
+        size_t n = 0;
+        if (c >= 0xC2 && c <= 0xDF)
+            n = 2;
+        else if (c >= 0xE0 && c <= 0xEF)
+            n = 3;
+        else if (c >= 0xF0 && c <= 0xF4)
+            n = 4;
+        if (c >= 0x80) {
+            bool dobre = n > 0 && i + n <= data.size();
+            for (size_t j = 1; dobre && j < n; ++j)
+                dobre = (static_cast<unsigned char>(data[i + j]) & 0xC0) == 0x80;
+            if (dobre && n == 3) {
+                const unsigned char d = static_cast<unsigned char>(data[i + 1]);
+                dobre = !(c == 0xE0 && d < 0xA0) && !(c == 0xED && d >= 0xA0);
+            }
+            if (dobre && n == 4) {
+                const unsigned char d = static_cast<unsigned char>(data[i + 1]);
+                dobre = !(c == 0xF0 && d < 0x90) && !(c == 0xF4 && d >= 0x90);
+            }
+            if (dobre) {
+                s.append(data.substr(i, n));
+                i += n;
+            } else {
+                s += "\\ufffd";
+                ++i;
+            }
+            continue;
+        }
+        if (c == '\n') {
+            s += "\\r\\n";
+        } else if (c == '"' || c == '\\') {
+            s += '\\';
+            s += static_cast<char>(c);
+        } else if (c < 0x20 || c == 0x7f) {
+            char u[8];
+            std::snprintf(u, sizeof u, "\\u%04x", c);
+            s += u;
+        } else {
+            s += static_cast<char>(c);
+        }
+        ++i;
+    }
+    return s + "\"]\n";
+}

@@ -1,0 +1,105 @@
+// SPDX-License-Identifier: MIT
+// Recordings of games. The game is deterministic: its seed and the bytes
+// typed decide every byte it shows, so a recording holds just those, with
+// the time each read brought its bytes, and the table the end of the game
+// read, so that a replay shows the same end.
+//
+// The format, version 1: text, one record a line, each line ended by "\n";
+// written a line at a time as the game goes, so a recording cut anywhere
+// (a game killed, Ctrl-C) replays up to its last complete line.
+//
+//   vandrola-nahravka 1          the format's name and version
+//   seed N                       the seed the game took (0..4294967295)
+//   terminal 0|1                 whether it cleared a terminal (escape codes)
+//                                or anything else (a form feed)
+//   v MS HEX                     one read of input: milliseconds since the
+//                                start, the bytes as lowercase hex
+//   t HEX | t nova | t chyba TEXT
+//                                what the end of the game read: the 150
+//                                bytes of the table, no table yet, or why
+//                                it could not be read
+//   u HEX                        the table afresh, as the save began from it
+//   z TEXT                       why the save failed (none: it was saved)
+//
+// The first three lines are the header; a later version keeps reading
+// version 1 as it is.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "game/hra.h"
+
+constexpr int verzia_nahravky = 1;
+// A recording file larger than this is refused unread.
+constexpr size_t najviac_nahravky = 16 << 20;
+
+struct Vstup {
+    int64_t ms; // since the start of the game
+    std::string bajty;
+};
+
+struct Nahravka {
+    long long seed = 0;
+    bool terminal = false;
+    std::vector<Vstup> vstupy;
+    // What the end read: nothing (it was not reached), a table, no table
+    // yet, or a failure (its reason in `tabulka`).
+    enum class Tab { ziadna, nacitana, nova, chyba } tab = Tab::ziadna;
+    std::string tabulka;                 // the 150 bytes, or the reason
+    std::optional<std::string> cerstva;  // the 150 bytes the save began from
+    std::optional<std::string> ulozenie; // why the save failed
+};
+
+// A recording read from its bytes, or why they are not one.
+struct Citanie {
+    std::optional<Nahravka> n;
+    std::string chyba;
+};
+Citanie precitaj(std::string_view data);
+
+// The lines of a recording, each ended by its line end.
+std::string hlavicka(long long seed, bool terminal);
+std::string riadok_vstupu(int64_t ms, std::string_view bajty);
+
+// Where the lines go, one call a line.
+using Zapis = std::function<void(const std::string &)>;
+
+// Records every read of `k`, timed by `ms`, as it comes.
+void nahravaj(Konzola &k, std::function<int64_t()> ms, Zapis zapis);
+// Records what the end of the game reads from `s` and how its save ends.
+Sklad nahravany(Sklad s, Zapis zapis);
+
+// Plays `n`'s input into `k`, one recorded read at a time; `pred` is
+// called with each before it is handed over (to keep the pace, to echo it).
+// Past the last one the input ends.
+void prehravaj(Konzola &k, const Nahravka &n, std::function<void(const Vstup &)> pred);
+// The table as the recorded game's end found it, kept in memory: a replay
+// never creates, locks or writes a file, and its save ends as it ended.
+Sklad prehravany(const Nahravka &n);
+
+// The verification core: the journey of `seed` played on `vstup` in
+// memory, with no file, clock or terminal, on a new (default) table.
+// Bounded: input beyond `strop_bajtov` is refused unplayed, and a game
+// still going after `strop_dni` days is stopped.
+constexpr size_t strop_bajtov = 1 << 20;
+constexpr int64_t strop_dni = 100000;
+struct Overenie {
+    enum class Ako { dohrana, basa, vstup, strop } ako = Ako::vstup;
+    int64_t dni = 0;                 // the days of the verdict
+    int64_t penazi = 0;              // the money of the verdict, after the bet
+    std::optional<std::string> meno; // the name typed, code page 852
+    std::string chyba;               // for `strop`: which bound was passed
+};
+Overenie over(long long seed, std::string_view vstup);
+
+// asciicast v2, as terminal-recording players read it: the header (80x25,
+// the game's title) and one output event at `sekundy`. A line end goes out
+// as a terminal's output processing sends it (CR LF); bytes that are not
+// UTF-8 become U+FFFD, as the format's JSON must be UTF-8.
+std::string cast_hlavicka();
+std::string cast_udalost(double sekundy, std::string_view data);

@@ -1,0 +1,178 @@
+// SPDX-License-Identifier: MIT
+// Recordings in memory: the format and its bad forms, a game recorded and
+// replayed byte for byte, and the verification core against played games.
+#include <gtest/gtest.h>
+
+#include "nahravka/nahravka.h"
+#include "tests/spolocne/hrac.h"
+
+namespace {
+
+const std::string HLAVA = "vandrola-nahravka 1\nseed 1009\nterminal 0\n";
+
+// A game played in memory on `sklad` with `vstup`, recorded; its output and
+// the recording.
+struct Nahrana {
+    std::string von, nahravka;
+};
+
+Nahrana nahraj(const std::string &vstup, const Sklad &sklad, long long seed = SEED) {
+    Hra h;
+    Terminal t{vstup};
+    pripoj(h.k, t);
+    std::string z = hlavicka(seed, false);
+    Zapis zapis = [&z](const std::string &r) { z += r; };
+    int64_t ms = 0;
+    nahravaj(
+        h.k, [&ms] { return ms += 250; }, zapis);
+    h.sklad = nahravany(sklad, zapis);
+    h.hodinky = [seed] { return seed; };
+    hraj(h);
+    return {t.von, z};
+}
+
+// The recording replayed in memory, as fast as it goes.
+std::string prehraj(const std::string &data) {
+    Citanie c = precitaj(data);
+    EXPECT_TRUE(c.n) << c.chyba;
+    if (!c.n) return {};
+    Hra h;
+    Terminal t;
+    pripoj(h.k, t);
+    prehravaj(h.k, *c.n, nullptr);
+    h.sklad = prehravany(*c.n);
+    h.hodinky = [s = c.n->seed] { return s; };
+    hraj(h);
+    return t.von;
+}
+
+} // namespace
+
+TEST(Nahravka, BadRecordingsAreToldWhyAndCutOnesReplayTheirCompleteLines) {
+    const struct {
+        std::string data, chyba;
+    } pripady[] = {
+        {"", "empty, not a recording"},
+        {"vandrola-nahravka 1\nseed 10", "line 2: the header is cut short"},
+        {"vandrola-nahravka 1\n", "line 2: the header is cut short"},
+        {"vandrola-nahravka 2\nseed 1\nterminal 0\n",
+         "line 1: version 2, this program reads version 1"},
+        {"vandrola-nahravka x\n", "line 1: not a version number"},
+        {"vandrola-zaznam 1\nseed 1\nterminal 0\n", "not a recording of this game"},
+        {std::string("\x89PNG\r\n\x1a\n\0\0", 10), "not a recording of this game"},
+        {"vandrola-nahravka 1\nseed 4294967296\nterminal 0\n", "line 2: no seed"},
+        {"vandrola-nahravka 1\nseed 1\nterminal 2\n", "line 3: no terminal line"},
+        {HLAVA + "v 5 0a\nv 4 0a\n", "line 5: time runs backwards"},
+        {HLAVA + "v 5 0g\n", "line 4: a bad input record"},
+        {HLAVA + "v 5 \n", "line 4: a bad input record"},
+        {HLAVA + "t 00\n", "line 4: a bad table"},
+        {HLAVA + "u " + std::string(300, '0') + "\n", "line 4: a bad saved table"},
+        {HLAVA + "x 1\n", "line 4: not a record of this version"},
+    };
+    for (const auto &p : pripady) {
+        Citanie c = precitaj(p.data);
+        EXPECT_FALSE(c.n) << p.data;
+        EXPECT_EQ(c.chyba, p.chyba) << p.data;
+    }
+    // Cut after its header, or inside a later line: not bad.
+    for (const std::string &d : {HLAVA, HLAVA + "v 0 0a\nv 10 323", HLAVA + "v 0 0a\n"}) {
+        Citanie c = precitaj(d);
+        ASSERT_TRUE(c.n) << c.chyba;
+        EXPECT_EQ(c.n->seed, 1009);
+        EXPECT_EQ(c.n->vstupy.size(), d == HLAVA ? 0u : 1u);
+    }
+    EXPECT_EQ(prehraj(HLAVA), FF + UVOD + "\n"); // ends as closed input does
+}
+
+TEST(Nahravka, AGameReplaysByteForByteWhateverItsTableWas) {
+    const Zaznamenana z = zaznamenaj(stara_tabulka());
+    const struct {
+        const char *co;
+        std::function<Sklad()> sklad;
+    } pripady[] = {
+        {"an existing table", [] { return Pamat(stara_tabulka()).sklad(); }},
+        {"no table yet", [] { return Pamat().sklad(); }},
+        {"a table that can't be saved",
+         [] { return len_na_citanie(stara_tabulka(), "./desat.txt: Read-only file system"); }},
+    };
+    for (const auto &p : pripady) {
+        SCOPED_TRACE(p.co);
+        // The whole game, and its input closed after every tenth of it.
+        for (size_t kolko : {z.vstup.size(), z.vstup.size() / 2, z.vstup.size() - 3, size_t{1}}) {
+            Nahrana n = nahraj(z.vstup.substr(0, kolko), p.sklad());
+            EXPECT_EQ(prehraj(n.nahravka), n.von) << kolko;
+        }
+    }
+    // The table another game saved meanwhile is the one the replay shows.
+    Pamat tabulka(stara_tabulka());
+    Sklad s = tabulka.sklad();
+    Sklad medzitym = s;
+    medzitym.uprav = [&](Tabulka &t, const Zmena &zmen) {
+        *tabulka.bajty = predvoleny(); // another game's save, just before this one's
+        return s.uprav(t, zmen);
+    };
+    Nahrana n = nahraj(z.vstup, medzitym);
+    EXPECT_EQ(prehraj(n.nahravka), n.von);
+    EXPECT_NE(n.von.find("     nobody  za 999"), std::string::npos);
+}
+
+TEST(Nahravka, AnOldRecordingKeptInTheTreeStillPlaysItsGame) {
+    const std::string stara = obsah(NAHRAVKY "/cela-hra-v1.vandrola");
+    ASSERT_TRUE(stara.starts_with("vandrola-nahravka 1\n"));
+    EXPECT_EQ(prehraj(stara), obsah(WEB "/cela-hra.von"));
+    Citanie c = precitaj(stara);
+    ASSERT_TRUE(c.n);
+    std::string vstup;
+    for (const Vstup &v : c.n->vstupy) vstup += v.bajty;
+    EXPECT_EQ(vstup, obsah(WEB "/cela-hra.vstup"));
+}
+
+TEST(Nahravka, TheVerificationCoreFindsThePlayedVerdict) {
+    // Whole games of the scripted player on several seeds, as played.
+    for (long long seed : {1LL, 7LL, 1009LL, 4242LL, 65535LL}) {
+        SCOPED_TRACE(seed);
+        Hra h;
+        Pamat tabulka;
+        h.sklad = tabulka.sklad();
+        Terminal t;
+        t.hrac = [&h](const std::string &von) { return rozumny(h, von); };
+        pripoj(h.k, t);
+        h.hodinky = [seed] { return seed; };
+        hraj(h);
+        const Overenie o = over(seed, t.vstup);
+        EXPECT_EQ(o.ako, h.basa ? Overenie::Ako::basa : Overenie::Ako::dohrana);
+        EXPECT_EQ(o.dni, h.s.den);
+        EXPECT_EQ(o.penazi, h.s.hotovost + h.s.banka);
+        if (!h.basa) {
+            EXPECT_EQ(o.meno, std::optional<std::string>("Automat"));
+            EXPECT_EQ(o.meno, h.meno);
+        }
+        // A recording cut before the name: finished, with no name.
+        const Overenie bez = over(seed, t.vstup.substr(0, t.vstup.rfind("Automat")));
+        if (!h.basa) {
+            EXPECT_EQ(bez.ako, Overenie::Ako::dohrana);
+            EXPECT_FALSE(bez.meno);
+        }
+        // Another seed is another game: not this verdict.
+        const Overenie ina = over(seed + 1, t.vstup);
+        EXPECT_FALSE(ina.ako == o.ako && ina.dni == o.dni && ina.penazi == o.penazi);
+    }
+    // Input that ends early, and the bounds.
+    EXPECT_EQ(over(SEED, "\n").ako, Overenie::Ako::vstup);
+    EXPECT_EQ(over(SEED, std::string(strop_bajtov + 1, '\n')).ako, Overenie::Ako::strop);
+    // Resting every day: many days for few bytes, stopped at the bound.
+    std::string lenive = "\n0\n";
+    while (lenive.size() < strop_bajtov - 2) lenive += "n\n";
+    const Overenie dlho = over(SEED, lenive);
+    EXPECT_EQ(dlho.ako, Overenie::Ako::strop);
+    EXPECT_EQ(dlho.chyba, "more than 100000 days");
+}
+
+TEST(Nahravka, ACastIsAsciicastWithItsBytesIntact) {
+    EXPECT_EQ(cast_hlavicka(),
+              "{\"version\": 2, \"width\": 80, \"height\": 25, \"title\": \"Vandrola\"}\n");
+    EXPECT_EQ(cast_udalost(1.5, "Ľudo\n\x1b[H\x1b[2J\f\"\\"),
+              "[1.500000, \"o\", \"Ľudo\\r\\n\\u001b[H\\u001b[2J\\u000c\\\"\\\\\"]\n");
+    EXPECT_EQ(cast_udalost(0, "a\xFF\xC3z\xE0\x80\x80"),
+              "[0.000000, \"o\", \"a\\ufffd\\ufffdz\\ufffd\\ufffd\\ufffd\"]\n");
+}
