@@ -65,12 +65,11 @@ int prehraj(Hra &h, const Volby &v, const Sluzby &sl, const Hlas &hlas) {
         const double rychlost = v.rychlost > 0 ? v.rychlost : 1;
         if (v.rychlost > 0) sl.spi(static_cast<int64_t>(static_cast<double>(krok) / rychlost));
         *cas += static_cast<double>(krok) / 1000 / rychlost;
-        if (sl.ozvena) von(x.bajty.data(), x.bajty.size());
+        if (sl.ozvena) sl.ozvena(x.bajty);
         if (cast) cast(cast_udalost(*cas, x.bajty));
     });
     h.sklad = prehravany(n);
     h.hodinky = [s = n.seed] { return s; };
-    h.k.terminal = n.terminal;
     hraj(h); // the recorded game's own failures are part of its screen, not this run's
     if (chyba->empty()) return 0;
     hlas("vandrola: " + *chyba + "\n");

@@ -27,7 +27,9 @@ struct Sluzby {
     // A new file at `cesta` (an old one is emptied) and how to add to it;
     // returns why not, or an empty string.
     std::function<std::string(const std::string &cesta, Zapisovac &zapis)> vytvor;
-    bool ozvena = false; // a replay's answers are echoed, as a terminal echoes them
+    // Shows a replay's answers as a terminal echoes typed ones; none where
+    // nothing would (off a terminal, where the output is the game's alone).
+    std::function<void(const std::string &)> ozvena;
 };
 
 // Runs the mode the options ask for: the game (recorded with --record),

@@ -79,6 +79,9 @@ std::string riadok_vstupu(int64_t ms, std::string_view bajty) {
 
 Citanie precitaj(std::string_view data) {
     if (data.empty()) return {std::nullopt, "empty, not a recording"};
+    const std::string meno = std::string(MAGIA) + " ";
+    if (!data.starts_with(meno) && !meno.starts_with(data))
+        return {std::nullopt, "not a recording of this game"};
     Nahravka n;
     size_t cislo_riadku = 0, poz = 0;
     while (poz < data.size()) {

@@ -10,8 +10,9 @@
 //
 //   vandrola-nahravka 1          the format's name and version
 //   seed N                       the seed the game took (0..4294967295)
-//   terminal 0|1                 whether it cleared a terminal (escape codes)
-//                                or anything else (a form feed)
+//   terminal 0|1                 whether it was played on a terminal; a
+//                                replay clears the screen as its own output
+//                                wants, as any game does
 //   v MS HEX                     one read of input: milliseconds since the
 //                                start, the bytes as lowercase hex
 //   t HEX | t nova | t chyba TEXT

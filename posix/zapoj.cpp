@@ -99,6 +99,16 @@ Sluzby sluzby() {
     s.spi = [](int64_t ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); };
     s.nacitaj = nacitaj;
     s.vytvor = vytvor;
-    s.ozvena = ::isatty(STDOUT_FILENO);
+    if (::isatty(STDOUT_FILENO)) {
+        s.ozvena = [](const std::string &b) {
+            size_t n = 0;
+            while (n < b.size()) {
+                ssize_t r = ::write(STDOUT_FILENO, b.data() + n, b.size() - n);
+                if (r < 0 && errno == EINTR) continue;
+                if (r <= 0) return; // as the game's own output: lost, and on it goes
+                n += static_cast<size_t>(r);
+            }
+        };
+    }
     return s;
 }

@@ -2,6 +2,7 @@
 // Benchmarks: a whole game by the scripted player, and the record codec.
 #include <benchmark/benchmark.h>
 
+#include "nahravka/nahravka.h"
 #include "posix/subor.h"
 #include "tests/spolocne/hrac.h"
 #include "tests/spolocne/proces.h"
@@ -41,6 +42,18 @@ static void kodek(benchmark::State &st) {
     }
 }
 BENCHMARK(kodek);
+
+// The verification core: the scripted player's whole game replayed from its
+// seed and input in memory, as the score server checks a recording.
+static void overenie(benchmark::State &st) {
+    static const Zaznamenana z = zaznamenaj(stara_tabulka());
+    for (auto _ : st) {
+        Overenie o = over(SEED, z.vstup);
+        benchmark::DoNotOptimize(o.dni);
+    }
+    st.counters["replays"] = benchmark::Counter(1, benchmark::Counter::kIsIterationInvariantRate);
+}
+BENCHMARK(overenie)->Unit(benchmark::kMicrosecond);
 
 // The built program as a process: a whole game against starting and ending
 // at once on closed input. A whole game should cost little more.

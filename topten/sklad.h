@@ -16,10 +16,10 @@
 #include "topten/zaznam.h"
 
 struct Nacitanie {
-    bool ok = false; // false: neither readable nor creatable, `chyba` says why
-    bool novy = false;              // missing, to be created with the first save
-    bool chyba_zatvorenia = false;  // read, but its close failed (`chyba`)
-    bool bez_zamku = false;         // read, but without the store's lock (`chyba`)
+    bool ok = false;               // false: neither readable nor creatable, `chyba` says why
+    bool novy = false;             // missing, to be created with the first save
+    bool chyba_zatvorenia = false; // read, but its close failed (`chyba`)
+    bool bez_zamku = false;        // read, but without the store's lock (`chyba`)
     Tabulka t;
     std::string chyba; // for standard error: "./desat.txt: Permission denied"
 };

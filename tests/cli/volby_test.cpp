@@ -60,7 +60,11 @@ TEST(Volby, EachOptionAndEachKindOfBadUsage) {
          true,
          "vandrola: neznáma voľba '--bogus'\nSkús 'vandrola --help'.\n"},
         {{"-x"}, 2, false, true, "vandrola: neznáma voľba '-x'\n"},
-        {{"--s"}, 2, false, true, "vandrola: voľba '--s' je nejednoznačná: --scores, --seed, --speed\n"},
+        {{"--s"},
+         2,
+         false,
+         true,
+         "vandrola: voľba '--s' je nejednoznačná: --scores, --seed, --speed\n"},
         {{"--help=1"}, 2, false, true, "vandrola: voľba '--help' nechce argument\n"},
         {{"--ver=1"}, 2, false, true, "vandrola: voľba '--version' nechce argument\n"},
         {{"--seed", "65535"}, 0, true, false, FF + UVOD + "\n"}, // the last clock seed

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: MIT
 # The game in a real terminal: tmux at 80x25, UTF-8, answers typed as keys,
-# the screen read back. Every wait polls the screen against a deadline.
+# the screen read back, the game recorded, and the recording replayed on the
+# same terminal to the same screen. Every wait polls against a deadline.
 set -euo pipefail
 hra=$1
 command -v tmux >/dev/null || { echo "tmux is missing" >&2; exit 1; }
@@ -15,9 +16,10 @@ t() { tmux -S "$sock" "$@"; }
 trap 't kill-server 2>/dev/null || true; rm -rf "$dir"' EXIT
 
 export LANG=C.UTF-8 LC_ALL=C.UTF-8
-t -u -f /dev/null new-session -d -x 80 -y 25 -c "$dir/hra" "$hra" \; set-option -g remain-on-exit on
+t -u -f /dev/null new-session -d -x 80 -y 25 -c "$dir/hra" "$hra --record $dir/nahravka" \; \
+  set-option -g remain-on-exit on
 
-obrazovka() { t capture-pane -p -t 0 | sed 's/ *$//'; }
+obrazovka() { t capture-pane -p -t "${okno:-0}" | sed 's/ *$//'; }
 zlyhaj() { echo "FAILED: $1" >&2; echo "--- screen ---" >&2; obrazovka >&2; exit 1; }
 cakaj() {  # until the screen shows $1, for at most 10 seconds
   local do=$((SECONDS + 10))
@@ -46,12 +48,28 @@ obrazovka | grep -qxF "Ešte ti ostáva 40000 km." || zlyhaj "the distance"
 obrazovka | grep -qxF "Máš pri sebe 1000 peňazí." || zlyhaj "the cash"
 obrazovka | grep -qF "Ďalej sa dá ísť pešo" || zlyhaj "the offers"
 
+hrana=$(obrazovka)
+
+skoncene() { # until the window's program has ended, for at most 10 seconds
+  local do=$((SECONDS + 10))
+  until [ "$(t display-message -p -t "$1" '#{pane_dead}')" = 1 ]; do
+    [ "$SECONDS" -lt "$do" ] || zlyhaj "$2"
+    sleep 0.05
+  done
+}
 t send-keys -t 0 C-c
+skoncene 0 "Ctrl-C did not end the game"
+
+# The recording of that game, replayed at once on the same terminal; the
+# window stays as the replay left it until the screen is read.
+t new-window -t 1 -c "$dir" "$hra --replay $dir/nahravka --speed 0; touch $dir/hotovo; sleep 60"
 do=$((SECONDS + 10))
-until [ "$(t display-message -p -t 0 '#{pane_dead}')" = 1 ]; do
-  [ "$SECONDS" -lt "$do" ] || zlyhaj "Ctrl-C did not end the game"
+until [ -e "$dir/hotovo" ]; do
+  [ "$SECONDS" -lt "$do" ] || zlyhaj "the replay did not end"
   sleep 0.05
 done
+okno=1
+[ "$(obrazovka)" = "$hrana" ] || { echo "--- played ---" >&2; echo "$hrana" >&2; zlyhaj "the replay's screen"; }
 cmp -s "$dir/povodny" "$dir/hra/desat.txt" || zlyhaj "desat.txt was touched"
 [ "$(ls -A "$dir/hra")" = desat.txt ] || zlyhaj "files left beside desat.txt"
 echo "terminal: 1 passed, 0 failed"

@@ -48,7 +48,8 @@ Spustenie hra(const std::string &dir) {
 }
 
 const std::string PREDVOLENA = obraz(z_obrazu({}));
-const std::string CAKA = "vandrola: " VANDROLA_TABULKA ": waiting for another game to save the table\n";
+const std::string CAKA =
+    "vandrola: " VANDROLA_TABULKA ": waiting for another game to save the table\n";
 
 // One field of /proc/PID/status, after its name and tab.
 std::string stav_procesu(pid_t pid, const std::string &pole) {
@@ -330,7 +331,8 @@ TEST_F(Cudzi, ALinkPlantedByAnotherUserIsLeftAloneAndTheirOwnIsFollowed) {
     EXPECT_EQ(k.status, 1);
     EXPECT_TRUE(k.von.ends_with(FF + NENAJDENY)) << k.von.substr(k.von.size() - 200);
     EXPECT_EQ(k.von.find("Tajne"), std::string::npos);
-    EXPECT_EQ(k.chyby, "vandrola: " VANDROLA_TABULKA ": a symbolic link of another user, not followed\n");
+    EXPECT_EQ(k.chyby,
+              "vandrola: " VANDROLA_TABULKA ": a symbolic link of another user, not followed\n");
     EXPECT_EQ(obsah(tajne), obsah_tajneho);
     EXPECT_TRUE(S_ISLNK(stav(dir.subor()).st_mode));
 
@@ -474,8 +476,8 @@ TEST_F(Cudzi, SwappingLinksWhileTheGameOpensNeverLeadsItToAnotherFile) {
             ++ulozene;
         } else {
             ++odmietnute;
-            EXPECT_EQ(k.chyby,
-                      "vandrola: " VANDROLA_TABULKA ": a symbolic link of another user, not followed\n");
+            EXPECT_EQ(k.chyby, "vandrola: " VANDROLA_TABULKA
+                               ": a symbolic link of another user, not followed\n");
         }
         ASSERT_EQ(obsah(cudzia), cielena) << "game " << hra;
         const std::string v = obsah(vlastna);

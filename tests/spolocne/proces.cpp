@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -140,4 +141,49 @@ Skoncenie spusti(const Spustenie &s, const std::string &vstup, double limit) {
     Proces p(s);
     p.pis(vstup);
     return p.dokonci(limit);
+}
+
+Skoncenie na_terminale(const Spustenie &s, double limit) {
+    Skoncenie k;
+    int m = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+    if (m < 0 || grantpt(m) != 0 || unlockpt(m) != 0) return k;
+    const std::string meno = ptsname(m);
+    int c[2];
+    if (pipe2(c, O_CLOEXEC) != 0) return k;
+    pid_t pid = fork();
+    if (pid == 0) {
+        setsid();
+        int t = open(meno.c_str(), O_RDWR);
+        if (t < 0 || chdir(s.adresar.c_str()) != 0) _exit(127);
+        winsize w{};
+        w.ws_row = 25;
+        w.ws_col = 80;
+        ioctl(t, TIOCSWINSZ, &w);
+        dup2(t, 0);
+        dup2(t, 1);
+        dup2(c[1], 2);
+        close(t);
+        for (const std::string &p : s.prostredie) putenv(const_cast<char *>(p.c_str()));
+        std::vector<char *> argv;
+        for (const std::string &x : s.argv) argv.push_back(const_cast<char *>(x.c_str()));
+        argv.push_back(nullptr);
+        execvp(argv[0], argv.data());
+        _exit(127);
+    }
+    close(c[1]);
+    int von = m, chyby = c[0];
+    const double dokedy = teraz() + limit;
+    // The terminal reads as ended (EIO) once the program and its output are gone.
+    for (;;) {
+        int ms = static_cast<int>((dokedy - teraz()) * 1000);
+        if (ms <= 0 || !citaj(von, chyby, k.von, k.chyby, ms)) break;
+    }
+    k.skoncil = von < 0 && chyby < 0;
+    if (!k.skoncil) kill(pid, SIGKILL);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    if (WIFEXITED(status)) k.status = WEXITSTATUS(status);
+    if (von >= 0) close(von);
+    if (chyby >= 0) close(chyby);
+    return k;
 }

@@ -49,6 +49,10 @@ struct Proces {
 // Runs to the end with `vstup` as all of its input.
 Skoncenie spusti(const Spustenie &s, const std::string &vstup, double limit = 10);
 
+// Runs to the end on a pseudo-terminal of 80x25 as its input and output
+// (stderr still a pipe): what the terminal received.
+Skoncenie na_terminale(const Spustenie &s, double limit = 10);
+
 // The program, the library that fixes its clock.
 extern const std::string PROGRAM;
 extern const std::string PEVNY;

@@ -1,0 +1,120 @@
+// SPDX-License-Identifier: MIT
+// The one dispatch on a platform of the test's making: a replay's pace and
+// its cast's clock, and a recording as it is written.
+#include <gtest/gtest.h>
+
+#include <map>
+
+#include "cli/beh.h"
+#include "nahravka/nahravka.h"
+#include "tests/spolocne/hrac.h"
+
+namespace {
+
+// Files in memory, sleeps written down, a clock that moves by the sleeps.
+struct Platforma {
+    std::map<std::string, std::string> subory;
+    std::vector<int64_t> spanky;
+    int64_t teraz = 0;
+    Sluzby sluzby() {
+        Sluzby s;
+        s.ms = [this] { return teraz; };
+        s.spi = [this](int64_t ms) {
+            spanky.push_back(ms);
+            teraz += ms;
+        };
+        s.nacitaj = [this](const std::string &c, std::string &d) {
+            if (!subory.count(c)) return std::string("No such file or directory");
+            d = subory[c];
+            return std::string();
+        };
+        s.vytvor = [this](const std::string &c, Zapisovac &z) {
+            subory[c].clear();
+            z = [this, c](const std::string &r) {
+                subory[c] += r;
+                return true;
+            };
+            return std::string();
+        };
+        return s;
+    }
+};
+
+int spusti(Platforma &p, std::vector<std::string> argv, std::string &von, Sklad sklad,
+           const std::string &vstup = "") {
+    argv.insert(argv.begin(), "vandrola");
+    std::vector<char *> a;
+    for (std::string &x : argv) a.push_back(x.data());
+    const Volby v = volby(static_cast<int>(a.size()), a.data());
+    Hra h;
+    Terminal t{vstup};
+    pripoj(h.k, t);
+    h.sklad = sklad;
+    h.hodinky = [] { return 1009LL + 65536 * 3; };
+    std::string chyby;
+    int stav = beh(h, v, "./desat.txt", p.sluzby(), [&](const std::string &s) { chyby += s; });
+    EXPECT_EQ(chyby, "");
+    von = t.von;
+    return stav;
+}
+
+} // namespace
+
+TEST(Beh, AReplayKeepsTheRecordedPaceWithLongPausesCut) {
+    const std::string nahravka = hlavicka(SEED, false) + riadok_vstupu(0, "\n") +
+                                 riadok_vstupu(500, "0\n") + riadok_vstupu(10500, "n\n") +
+                                 riadok_vstupu(10600, "a\n");
+    const struct {
+        const char *rychlost;
+        std::vector<int64_t> spanky;
+        std::vector<std::string> casy; // of the cast's events, from its first input
+    } pripady[] = {
+        {"1", {0, 500, 2000, 100}, {"0.000000", "0.500000", "2.500000", "2.600000"}},
+        {"2", {0, 250, 1000, 50}, {"0.000000", "0.250000", "1.250000", "1.300000"}},
+        {"0", {}, {"0.000000", "0.500000", "2.500000", "2.600000"}},
+    };
+    for (const auto &p : pripady) {
+        SCOPED_TRACE(p.rychlost);
+        Platforma pl;
+        pl.subory["z"] = nahravka;
+        std::string von;
+        EXPECT_EQ(spusti(pl, {"--replay", "z", "--speed", p.rychlost, "--cast", "c"}, von,
+                         len_na_citanie("", "untouched")),
+                  0);
+        EXPECT_EQ(pl.spanky, p.spanky);
+        // Each answer appears in the cast at its time, after what it answers.
+        const std::string &cast = pl.subory["c"];
+        size_t od = 0;
+        for (size_t i = 0; i < p.casy.size(); ++i) {
+            const std::string odpoved = std::string(", \"o\", \"") +
+                                        (i == 0   ? "\\r\\n"
+                                         : i == 1 ? "0\\r\\n"
+                                         : i == 2 ? "n\\r\\n"
+                                                  : "a\\r\\n") +
+                                        "\"]\n";
+            const size_t kde = cast.find("[" + p.casy[i] + odpoved, od);
+            EXPECT_NE(kde, std::string::npos) << i << cast.substr(od, 300);
+            od = kde == std::string::npos ? od : kde;
+        }
+        EXPECT_EQ(pl.subory.size(), 2u); // the recording and the cast, nothing else
+    }
+}
+
+TEST(Beh, ARecordingHeadsItselfWithTheSeedTheGameTakes) {
+    const Zaznamenana z = zaznamenaj(stara_tabulka());
+    Platforma pl;
+    std::string von;
+    Pamat tabulka(stara_tabulka());
+    // The clock's seconds, of which the game takes the low 16 bits.
+    ASSERT_EQ(spusti(pl, {"--record", "z"}, von, tabulka.sklad(), z.vstup), 0);
+    EXPECT_EQ(von, z.von);
+    Citanie c = precitaj(pl.subory["z"]);
+    ASSERT_TRUE(c.n) << c.chyba;
+    EXPECT_EQ(c.n->seed, SEED);
+    std::string vstup;
+    for (const Vstup &v : c.n->vstupy) vstup += v.bajty;
+    EXPECT_EQ(vstup, z.vstup);
+    EXPECT_EQ(c.n->tab, Nahravka::Tab::nacitana);
+    EXPECT_EQ(c.n->tabulka, stara_tabulka());
+    EXPECT_FALSE(c.n->ulozenie);
+}

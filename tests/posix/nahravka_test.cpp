@@ -1,0 +1,172 @@
+// SPDX-License-Identifier: MIT
+// Recordings with the built program: recorded while playing, replayed on a
+// pipe and on a terminal, a killed game's recording, bad recordings, casts.
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+
+#include "tests/spolocne/hrac.h"
+#include "tests/spolocne/proces.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+Spustenie program(const Adresar &dir, std::vector<std::string> argv) {
+    Spustenie s;
+    argv.insert(argv.begin(), PROGRAM);
+    s.argv = argv;
+    s.adresar = dir.cesta;
+    return s;
+}
+
+// Every file of a folder with its bytes (a large one by its size).
+std::map<std::string, std::string> subory(const std::string &dir) {
+    std::map<std::string, std::string> m;
+    for (auto &e : fs::directory_iterator(dir)) {
+        std::string &f = m[e.path().filename()];
+        if (!fs::is_regular_file(e.path()))
+            f = "?";
+        else if (fs::file_size(e.path()) > 65536)
+            f = std::to_string(fs::file_size(e.path()));
+        else
+            f = obsah(e.path());
+    }
+    return m;
+}
+
+} // namespace
+
+TEST(Nahravanie, AReplayOnAPipeGivesTheGamesBytesAndTouchesNoFile) {
+    const Zaznamenana z = zaznamenaj(stara_tabulka());
+    // With --seed, and with the clock (whose seed the recording heads).
+    for (bool hodiny : {false, true}) {
+        SCOPED_TRACE(hodiny ? "the clock" : "--seed");
+        Adresar hra, kopia;
+        zapis_subor(hra.subor(), stara_tabulka());
+        Spustenie s = program(hra, {"--record", "z.vandrola"});
+        if (hodiny)
+            s.cas = SEED + 7 * 65536;
+        else
+            s.argv.insert(s.argv.end(), {"--seed", std::to_string(SEED)});
+        Skoncenie k = spusti(s, z.vstup);
+        ASSERT_EQ(k.status, 0) << k.chyby;
+        EXPECT_EQ(k.von, z.von); // recording changes nothing the game shows
+        const std::string nahravka = obsah(hra.cesta + "/z.vandrola");
+        EXPECT_TRUE(nahravka.starts_with("vandrola-nahravka 1\nseed 1009\nterminal 0\n"));
+
+        // Elsewhere, with no table at all: the recorded one is shown.
+        zapis_subor(kopia.cesta + "/z.vandrola", nahravka);
+        const auto pred = subory(kopia.cesta);
+        Skoncenie r = spusti(program(kopia, {"--replay", "z.vandrola", "--speed", "0"}), "");
+        EXPECT_EQ(r.status, 0) << r.chyby;
+        EXPECT_EQ(r.chyby, "");
+        EXPECT_EQ(r.von, z.von); // no echo off a terminal: the game's own bytes
+        EXPECT_EQ(subory(kopia.cesta), pred);
+    }
+}
+
+TEST(Nahravanie, AKilledGameLeavesARecordingThatReplaysItsCompleteLines) {
+    const Zaznamenana z = zaznamenaj(stara_tabulka());
+    Adresar dir;
+    zapis_subor(dir.subor(), stara_tabulka());
+    Proces p(program(dir, {"--record", "z.vandrola", "--seed", std::to_string(SEED)}));
+    const size_t pol = z.vstup.find('\n', z.vstup.size() / 2) + 1;
+    p.pis(z.vstup.substr(0, pol));
+    ASSERT_TRUE(p.cakaj(z.von.substr(0, z.von.size() / 3)));
+    // The game waits for more input, all it read recorded; then it dies.
+    usleep(100000);
+    kill(p.pid, SIGKILL);
+    Skoncenie k = p.dokonci();
+    EXPECT_EQ(k.signal, SIGKILL);
+    std::string nahravka = obsah(dir.cesta + "/z.vandrola");
+    nahravka += "v 99999 30"; // and a line cut short, as by a kill in its write
+    zapis_subor(dir.cesta + "/z.vandrola", nahravka);
+    Skoncenie r = spusti(program(dir, {"--replay", "z.vandrola", "--speed", "0"}), "");
+    EXPECT_EQ(r.status, 0) << r.chyby;
+    EXPECT_EQ(r.von, k.von + "\n"); // then the input ends, as closed input does
+}
+
+TEST(Nahravanie, BadRecordingsAreToldAndNothingIsWritten) {
+    Adresar dir;
+    const std::string d = dir.cesta;
+    zapis_subor(d + "/prazdna", "");
+    zapis_subor(d + "/nahodna", std::string("\x7f"
+                                            "ELF\x02\x01\x01\0\0\0",
+                                            10));
+    zapis_subor(d + "/verzia", "vandrola-nahravka 7\nseed 1\nterminal 0\n");
+    zapis_subor(d + "/hlavicka", "vandrola-nahravka 1\nse");
+    fs::create_directory(d + "/adresar");
+    ASSERT_EQ(mkfifo((d + "/rura").c_str(), 0600), 0);
+    // A gigabyte, sparse: refused by its size, never read.
+    ASSERT_EQ(truncate((zapis_subor(d + "/velka", ""), d + "/velka").c_str(), 1LL << 30), 0);
+    const struct {
+        std::vector<std::string> argv;
+        int status;
+        std::string chyby;
+    } pripady[] = {
+        {{"--replay", "chyba"}, 1, "vandrola: chyba: No such file or directory\n"},
+        {{"--replay", "adresar"}, 1, "vandrola: adresar: Is a directory\n"},
+        {{"--replay", "rura"}, 1, "vandrola: rura: not a regular file\n"},
+        {{"--replay", "velka"},
+         1,
+         "vandrola: velka: too large for a recording (1073741824 bytes, at most 16777216)\n"},
+        {{"--replay", "prazdna"}, 1, "vandrola: prazdna: empty, not a recording\n"},
+        {{"--replay", "nahodna"}, 1, "vandrola: nahodna: not a recording of this game\n"},
+        {{"--replay", "verzia"},
+         1,
+         "vandrola: verzia: line 1: version 7, this program reads version 1\n"},
+        {{"--replay", "hlavicka"}, 1, "vandrola: hlavicka: line 2: the header is cut short\n"},
+        {{"--cast", "c.cast"}, 2, "vandrola: voľba --cast patrí k --replay\n"},
+        {{"--speed", "2"}, 2, "vandrola: voľba --speed patrí k --replay\n"},
+        {{"--replay", "verzia", "--speed", "rychlo"}, 2, "vandrola: voľba --speed chce číslo"},
+        {{"--replay", "verzia", "--record", "x"}, 2, "vandrola: voľba --replay berie hru"},
+        {{"--replay", "verzia", "--seed", "1"}, 2, "vandrola: voľba --replay berie hru"},
+        {{"--replay", "verzia", "--scores"}, 2, "vandrola: voľba --replay sa nedá spojiť"},
+        {{"--record", "x", "--scores"}, 2, "vandrola: voľba --record nahráva hru"},
+    };
+    const auto pred = subory(d);
+    for (const auto &p : pripady) {
+        SCOPED_TRACE(p.argv[0] + " " + p.argv[1]);
+        std::vector<std::string> argv = p.argv;
+        if (p.status == 1) argv.insert(argv.end(), {"--cast", "c.cast"});
+        Skoncenie k = spusti(program(dir, argv), "");
+        EXPECT_TRUE(k.skoncil);
+        EXPECT_EQ(k.status, p.status);
+        EXPECT_EQ(k.von, "");
+        EXPECT_TRUE(k.chyby.starts_with(p.chyby)) << k.chyby;
+        EXPECT_EQ(subory(d), pred); // no cast, no table
+    }
+}
+
+TEST(Nahravanie, OnATerminalTheAnswersAreEchoedAndTheCastIsWhatItShowed) {
+    // A game typed a line at a time, each read a line of its own.
+    Adresar dir;
+    zapis_subor(dir.cesta + "/z.vandrola", obsah(NAHRAVKY "/cela-hra-v1.vandrola"));
+    Skoncenie t =
+        na_terminale(program(dir, {"--replay", "z.vandrola", "--speed", "0", "--cast", "z.cast"}));
+    ASSERT_TRUE(t.skoncil);
+    ASSERT_EQ(t.status, 0) << t.chyby;
+    // A terminal turns each line end into CR LF; the answers are there.
+    EXPECT_NE(t.von.find("Koľko si vezmeš? > " + std::to_string(20000) + "\r\n"),
+              std::string::npos);
+    EXPECT_NE(t.von.find("meno: Ľudo\r\n"), std::string::npos);
+    const std::string cast = obsah(dir.cesta + "/z.cast");
+    EXPECT_TRUE(cast.starts_with("{\"version\": 2, \"width\": 80, \"height\": 25,")) << cast;
+
+    if (std::system("command -v asciinema >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "asciinema is not installed: the cast is not played";
+    // It plays to a terminal of its own, as a player watches a cast.
+    Spustenie cat;
+    cat.argv = {"asciinema", "cat", dir.cesta + "/z.cast"};
+    cat.prostredie = {"LANG=C.UTF-8", "LC_ALL=C.UTF-8"};
+    Skoncenie c = na_terminale(cat, 30);
+    EXPECT_EQ(c.status, 0) << c.chyby;
+    EXPECT_TRUE(c.von == t.von) << "asciinema cat differs from the replay on a terminal";
+}
