@@ -10,10 +10,46 @@
 
 #include "cli/beh.h"
 #include "cli/volby.h"
+#include "nahravka/nahravka.h"
 #include "web/konzola.h"
 #include "web/tabulka.h"
 
 EM_JS(void, web_koniec, (int stav), { Module.vandrola.koniec(stav); });
+
+// A recording: the bytes the page fetched or loaded for a replay, and the
+// lines of the game the page records, kept for its download link.
+EM_JS(int, web_nahravka_dlzka, (), { return Module.vandrola.nahravka.length; });
+EM_JS(void, web_nahravka, (char *b), { HEAPU8.set(Module.vandrola.nahravka, b); });
+EM_JS(void, web_riadok, (const char *b, int n),
+      { Module.vandrola.riadok(HEAPU8.slice(b, b + n)); });
+EM_JS(void, web_ozvena, (const char *b, int n),
+      { Module.vandrola.ozvena(HEAPU8.slice(b, b + n)); });
+// Waits `ms` at the page's speed (its buttons), as long as it says.
+EM_ASYNC_JS(void, web_spi, (double ms), { await Module.vandrola.spi(ms); });
+
+Sluzby stranka() {
+    Sluzby s;
+    s.ms = [] { return static_cast<int64_t>(emscripten_get_now()); };
+    s.spi = [](int64_t ms) { web_spi(static_cast<double>(ms)); };
+    s.nacitaj = [](const std::string &, std::string &data) {
+        const int n = web_nahravka_dlzka();
+        if (n <= 0) return std::string("no recording was loaded");
+        if (static_cast<size_t>(n) > najviac_nahravky)
+            return std::string("too large for a recording");
+        data.assign(static_cast<size_t>(n), '\0');
+        web_nahravka(data.data());
+        return std::string();
+    };
+    s.vytvor = [](const std::string &, Zapisovac &z) {
+        z = [](const std::string &r) {
+            web_riadok(r.data(), static_cast<int>(r.size()));
+            return true;
+        };
+        return std::string();
+    };
+    s.ozvena = [](const std::string &b) { web_ozvena(b.data(), static_cast<int>(b.size())); };
+    return s;
+}
 
 // The table as the game reads any file of `n` bytes: 150 bytes into `von`.
 // The page checks a loaded file with it, and makes the default table.
@@ -29,8 +65,8 @@ int main(int argc, char *argv[]) {
     webova(h.k);
     h.hodinky = [] { return static_cast<long long>(std::time(nullptr)); };
     h.sklad = webovy();
-    const int stav =
-        beh(h, v, VANDROLA_TABULKA, [](const std::string &t) { std::fputs(t.c_str(), stderr); });
+    const int stav = beh(h, v, VANDROLA_TABULKA, stranka(),
+                         [](const std::string &t) { std::fputs(t.c_str(), stderr); });
     web_koniec(stav);
     return stav;
 }

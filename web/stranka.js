@@ -120,7 +120,7 @@
   }
 
   function pisane(data) {
-    if (skoncena) return;
+    if (skoncena || prehra) return; // a replay types its own answers
     for (const z of data) {
       if (doslovne) {
         doslovne = false;
@@ -313,16 +313,109 @@
       a.textContent = text;
       stav.append(document.createTextNode(stav.textContent ? ' ' : ''), a);
     };
+    if (riadky.length > 0) document.getElementById('stiahni-nahravku').hidden = false;
     odkaz(location.pathname, 'Hrať znova'); // a new game, with a new seed
     if (adresa.has('seed'))
       odkaz(location.pathname + '?seed=' + encodeURIComponent(adresa.get('seed')), 'Tá istá hra ešte raz');
   }
+
+  // ---- recordings: every game recorded, a recording replayed ----
+  // A recording to replay comes from ?replay=URL (this site's alone) or
+  // from a file loaded here (kept for the next page in this tab).
+  const NAHRAVKA = 'vandrola/nahravka';
+  let nahravka = new Uint8Array(0); // the recording replayed
+  const riadky = []; // the lines of the game recorded here
+  let rychlost = 1; // of a replay: 1, 4, or 0 for at once
+  let budik = null; // the replay's wait, to end it early
+  function spi(ms) {
+    if (rychlost === 0 || ms <= 0) return Promise.resolve();
+    return new Promise((ok) => {
+      const t = setTimeout(ok, ms / rychlost);
+      budik = () => {
+        clearTimeout(t);
+        ok();
+      };
+    });
+  }
+  function rychlo(r) {
+    rychlost = r;
+    for (const b of document.querySelectorAll('#rychlost button'))
+      b.setAttribute('aria-pressed', String(Number(b.dataset.rychlost) === r));
+    if (budik) budik();
+  }
+  for (const b of document.querySelectorAll('#rychlost button'))
+    b.addEventListener('click', () => rychlo(Number(b.dataset.rychlost)));
+
+  function stiahniBajty(bajty, meno) {
+    const a = document.createElement('a');
+    a.href = URL.createObjectURL(new Blob([bajty], { type: 'application/octet-stream' }));
+    a.download = meno;
+    document.body.appendChild(a);
+    a.click();
+    a.remove();
+    setTimeout(() => URL.revokeObjectURL(a.href), 10000);
+  }
+  document.getElementById('stiahni-nahravku').addEventListener('click', (e) => {
+    e.preventDefault();
+    const spolu = [];
+    for (const r of riadky) for (const x of r) spolu.push(x);
+    stiahniBajty(new Uint8Array(spolu), 'vandrola.nahravka');
+  });
+  const nahravkaSubor = document.getElementById('nahravka-subor');
+  document.getElementById('nahraj-nahravku').addEventListener('click', (e) => {
+    e.preventDefault();
+    nahravkaSubor.click();
+  });
+  nahravkaSubor.addEventListener('change', async () => {
+    const f = nahravkaSubor.files[0];
+    nahravkaSubor.value = '';
+    if (!f) return;
+    const b = new Uint8Array(await f.slice(0, 16 << 20).arrayBuffer());
+    let text = '';
+    for (const x of b) text += String.fromCharCode(x);
+    try {
+      sessionStorage.setItem(NAHRAVKA, btoa(text));
+    } catch (e) {
+      stav.textContent = 'Nahrávka je na tento prehliadač priveľká.';
+      return;
+    }
+    location.search = '?replay';
+  });
 
   // ---- the address as the command line ----
   const adresa = new URLSearchParams(location.search);
   const argumenty = [];
   if (adresa.has('seed')) argumenty.push('--seed', adresa.get('seed'));
   if (adresa.has('scores')) argumenty.push('--scores');
+  const prehra = adresa.has('replay');
+  // A replay never touches the table; a game here is always recorded.
+  if (prehra) argumenty.push('--replay', 'nahravka');
+  else if (!adresa.has('scores')) argumenty.push('--record', 'nahravka');
+  if (adresa.has('speed')) rychlo(Number(adresa.get('speed')) || 0);
+  document.getElementById('rychlost').hidden = !prehra;
+
+  async function pripravNahravku() {
+    const odkial = adresa.get('replay');
+    if (!odkial) {
+      // Loaded from a file: once, for this page.
+      const b64 = sessionStorage.getItem(NAHRAVKA);
+      sessionStorage.removeItem(NAHRAVKA);
+      if (b64) nahravka = Uint8Array.from(atob(b64), (c) => c.charCodeAt(0));
+      return;
+    }
+    const url = new URL(odkial, location.href);
+    if (url.origin !== location.origin) {
+      stav.textContent = 'Prehrať sa dá len nahrávka z tejto stránky.';
+      return;
+    }
+    try {
+      const r = await fetch(url);
+      if (r.ok) nahravka = new Uint8Array(await r.arrayBuffer());
+      else stav.textContent = 'Nahrávku sa nepodarilo stiahnuť (' + r.status + ').';
+    } catch (e) {
+      stav.textContent = 'Nahrávku sa nepodarilo stiahnuť.';
+    }
+  }
 
   window.Module = {
     arguments: argumenty,
@@ -337,6 +430,13 @@
       zapis,
       tabulka,
       koniec,
+      spi,
+      get nahravka() {
+        return nahravka;
+      },
+      riadok: (b) => riadky.push(b),
+      ozvena: (b) => term.write(b), // as a terminal echoes what is typed
+      riadky, // for the page's test
       term, // for the page's test
       skoncil: null, // the exit status once the game is over
       vystup: () => {
@@ -346,4 +446,10 @@
       },
     },
   };
+  // The game starts once its recording, if any, is here.
+  pripravNahravku().then(() => {
+    const hra = document.createElement('script');
+    hra.src = 'vandrola.js';
+    document.body.appendChild(hra);
+  });
 })();

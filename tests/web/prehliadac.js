@@ -61,6 +61,11 @@ function server() {
   const s = http.createServer((req, res) => {
     let p = decodeURIComponent(new URL(req.url, 'http://127.0.0.1').pathname);
     if (p === '/') p = '/index.html';
+    if (p === '/test/nahravka') {
+      // A recording made by the console game, served by this site.
+      res.writeHead(200, { 'Content-Type': 'application/octet-stream' });
+      return res.end(fs.readFileSync(path.join(nahravky, '..', 'nahravka', 'cela-hra-v1.vandrola')));
+    }
     const f = path.join(stranka, path.normalize(p));
     if (!f.startsWith(stranka + path.sep)) {
       res.writeHead(404);
@@ -131,12 +136,12 @@ async function ctrlD(page) {
   await page.keyboard.up('Control');
 }
 
-async function stiahni(page, cdp, dir) {
+async function stiahni(page, cdp, dir, odkaz = '#stiahni', meno = 'desat.txt') {
   fs.rmSync(dir, { recursive: true, force: true });
   fs.mkdirSync(dir, { recursive: true });
   await cdp.send('Browser.setDownloadBehavior', { behavior: 'allow', downloadPath: dir });
-  await page.click('#stiahni');
-  const subor = path.join(dir, 'desat.txt');
+  await page.click(odkaz);
+  const subor = path.join(dir, meno);
   for (let i = 0; i < 200 && !fs.existsSync(subor); ++i) await new Promise((r) => setTimeout(r, 50));
   return fs.existsSync(subor) ? fs.readFileSync(subor) : Buffer.alloc(0);
 }
@@ -212,6 +217,31 @@ async function main() {
     over(podiel > 0.01, `the screenshot of the table is not blank (${(podiel * 100).toFixed(1)}% drawn)`);
     const tabulka = nahravka('cela-hra.desat');
     rovnake(await stiahni(page, cdp, path.join(profil, 'stiahnute')), tabulka, 'the downloaded desat.txt');
+    // Its recording, downloaded: the console's format, the input as typed.
+    const zaznam = await stiahni(page, cdp, path.join(profil, 'nahravka'), '#stiahni-nahravku', 'vandrola.nahravka');
+    const hlava = 'vandrola-nahravka 1\nseed 1009\nterminal 1\n';
+    over(zaznam.toString('latin1').startsWith(hlava), "the page's recording has the console's header");
+    const napisane = zaznam
+      .toString('latin1')
+      .split('\n')
+      .filter((r) => r.startsWith('v '))
+      .map((r) => Buffer.from(r.split(' ')[2], 'hex'));
+    rovnake(Buffer.concat(napisane), nahravka('cela-hra.vstup'), "the page's recording holds the answers as typed");
+
+    // A console recording replays in the page at once, to the screen the
+    // console's replay shows, and leaves the table alone.
+    await page.goto(adresa + '?replay=test/nahravka&speed=0');
+    await skoncil(page);
+    rovnake(await vystup(page), akoTerminal(nahravka('cela-hra.von')), 'a console recording replayed in the page');
+    rovnake(await ulozene(page), tabulka, 'a replay leaves the table alone');
+    over(
+      await page.evaluate(() => document.querySelector('#rychlost button[data-rychlost="0"]').getAttribute('aria-pressed') === 'true'),
+      'the replay runs at the speed the address asks for',
+    );
+    over(
+      await page.evaluate(() => !document.getElementById('rychlost').hidden && document.getElementById('stiahni-nahravku').hidden),
+      'a replay shows its speed buttons and nothing to download',
+    );
 
     // A reload keeps it; --scores shows it as the program does on a terminal.
     await page.reload();
