@@ -52,8 +52,8 @@ TEST(Volby, EachOptionAndEachKindOfBadUsage) {
     const Volba riadky[] = {
         {{"--help"}, 0, true, false, "Použitie: vandrola [VOĽBA]...\n"},
         {{"-h"}, 0, true, false, "Použitie: vandrola [VOĽBA]...\n"},
-        {{"--version"}, 0, true, false, "vandrola 1.2.1\nLicencia MIT"},
-        {{"-V"}, 0, true, false, "vandrola 1.2.1\nLicencia MIT"},
+        {{"--version"}, 0, true, false, "vandrola " VANDROLA_VERZIA "\nLicencia MIT"},
+        {{"-V"}, 0, true, false, "vandrola " VANDROLA_VERZIA "\nLicencia MIT"},
         {{"--bogus"},
          2,
          false,
