@@ -14,6 +14,35 @@
 const std::string PROGRAM = VANDROLA_BIN;
 const std::string PEVNY = PEVNY_CAS;
 
+namespace {
+
+// In the child, with its descriptors set: the folder, the environment, the
+// preloaded libraries, and the program. Never returns.
+[[noreturn]] void vykonaj(const Spustenie &s) {
+    if (chdir(s.adresar.c_str()) != 0) _exit(127);
+    for (const std::string &p : s.prostredie) putenv(const_cast<char *>(p.c_str()));
+    std::string preload;
+    for (const std::string &l : s.preload) preload += l + ":";
+    if (s.cas) {
+        preload += PEVNY;
+        setenv("VANDROLA_CAS", std::to_string(*s.cas).c_str(), 1);
+    }
+    if (!preload.empty()) setenv("LD_PRELOAD", preload.c_str(), 1);
+    // A preloaded library must not stop a sanitized build.
+    const char *asan = std::getenv("ASAN_OPTIONS");
+    std::string volby = asan ? std::string(asan) + ":" : "";
+    setenv("ASAN_OPTIONS", (volby + "verify_asan_link_order=0").c_str(), 1);
+    signal(SIGPIPE, SIG_DFL);
+    if (s.dieta) s.dieta();
+    std::vector<char *> argv;
+    for (const std::string &x : s.argv) argv.push_back(const_cast<char *>(x.c_str()));
+    argv.push_back(nullptr);
+    execvp(argv[0], argv.data());
+    _exit(127);
+}
+
+} // namespace
+
 Proces::Proces(const Spustenie &s) {
     int a[2], b[2], c[2];
     signal(SIGPIPE, SIG_IGN); // a game that ended early must not end the test
@@ -23,26 +52,7 @@ Proces::Proces(const Spustenie &s) {
         dup2(a[0], 0);
         dup2(b[1], 1);
         dup2(c[1], 2);
-        if (chdir(s.adresar.c_str()) != 0) _exit(127);
-        for (const std::string &p : s.prostredie) putenv(const_cast<char *>(p.c_str()));
-        std::string preload;
-        for (const std::string &l : s.preload) preload += l + ":";
-        if (s.cas) {
-            preload += PEVNY;
-            setenv("VANDROLA_CAS", std::to_string(*s.cas).c_str(), 1);
-        }
-        if (!preload.empty()) setenv("LD_PRELOAD", preload.c_str(), 1);
-        // A preloaded library must not stop a sanitized build.
-        const char *asan = std::getenv("ASAN_OPTIONS");
-        std::string volby = asan ? std::string(asan) + ":" : "";
-        setenv("ASAN_OPTIONS", (volby + "verify_asan_link_order=0").c_str(), 1);
-        signal(SIGPIPE, SIG_DFL);
-        if (s.dieta) s.dieta();
-        std::vector<char *> argv;
-        for (const std::string &x : s.argv) argv.push_back(const_cast<char *>(x.c_str()));
-        argv.push_back(nullptr);
-        execvp(argv[0], argv.data());
-        _exit(127);
+        vykonaj(s);
     }
     close(a[0]);
     close(b[1]);
@@ -154,7 +164,7 @@ Skoncenie na_terminale(const Spustenie &s, double limit) {
     if (pid == 0) {
         setsid();
         int t = open(meno.c_str(), O_RDWR);
-        if (t < 0 || chdir(s.adresar.c_str()) != 0) _exit(127);
+        if (t < 0) _exit(127);
         winsize w{};
         w.ws_row = 25;
         w.ws_col = 80;
@@ -163,12 +173,7 @@ Skoncenie na_terminale(const Spustenie &s, double limit) {
         dup2(t, 1);
         dup2(c[1], 2);
         close(t);
-        for (const std::string &p : s.prostredie) putenv(const_cast<char *>(p.c_str()));
-        std::vector<char *> argv;
-        for (const std::string &x : s.argv) argv.push_back(const_cast<char *>(x.c_str()));
-        argv.push_back(nullptr);
-        execvp(argv[0], argv.data());
-        _exit(127);
+        vykonaj(s);
     }
     close(c[1]);
     int von = m, chyby = c[0];
