@@ -69,7 +69,7 @@ int prehraj(Hra &h, const Volby &v, const Sluzby &sl, const Hlas &hlas) {
         if (cast) cast(cast_udalost(*cas, x.bajty));
     });
     h.sklad = prehravany(n);
-    h.hodinky = [s = n.seed] { return s; };
+    h.semienko = static_cast<uint32_t>(n.seed);
     hraj(h); // the recorded game's own failures are part of its screen, not this run's
     if (chyba->empty()) return 0;
     hlas("vandrola: " + *chyba + "\n");
@@ -88,7 +88,7 @@ int beh(Hra &h, const Volby &v, const std::string &predvolena, const Sluzby &slu
     case Volby::Co::hraj:
     case Volby::Co::skore: break;
     }
-    if (v.seed) h.hodinky = [s = *v.seed] { return s; };
+    if (v.seed) h.semienko = static_cast<uint32_t>(*v.seed);
     h.chyba = h.sklad.over(); // before a journey played for nothing
     auto chyba_nahravky = std::make_shared<std::string>();
     if (h.chyba.empty() && !v.nahraj.empty()) {
@@ -99,8 +99,8 @@ int beh(Hra &h, const Volby &v, const std::string &predvolena, const Sluzby &slu
         }
         const Zapis zapis = nahravka(z, v.nahraj, chyba_nahravky);
         // The seed the game will take, taken now, so that it heads the recording.
-        const long long seed = v.seed ? *v.seed : h.hodinky() & 0xFFFF;
-        h.hodinky = [seed] { return seed; };
+        const uint32_t seed = h.semienko ? *h.semienko : h.hodinky() & 0xFFFF;
+        h.semienko = seed;
         zapis(hlavicka(seed, h.k.terminal));
         const int64_t zaciatok = sluzby.ms();
         nahravaj(

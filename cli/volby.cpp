@@ -95,10 +95,10 @@ Volby volby(int argc, char *const argv[]) {
         case SEED: {
             char *koniec = nullptr;
             errno = 0;
-            long n = std::strtol(optarg, &koniec, 10);
+            long long n = std::strtoll(optarg, &koniec, 10);
             bool cislo = *optarg >= '0' && *optarg <= '9' && *koniec == '\0' && errno == 0;
-            if (!cislo || n < 0 || n > 65535)
-                return zle(std::string("voľba --seed chce celé číslo od 0 do 65535, nie '") +
+            if (!cislo || n < 0 || n > 4294967295LL)
+                return zle(std::string("voľba --seed chce celé číslo od 0 do 4294967295, nie '") +
                            optarg + "'");
             v.seed = n;
             break;
@@ -149,8 +149,8 @@ std::string pomoc(const std::string &tabulka) {
            tabulka +
            ")\n"
            "  -s, --scores      ukáže tabuľku a skončí, nič nehrá ani nemení\n"
-           "      --seed N      hrá hru, akú by dali hodiny so sekundami N\n"
-           "                    (0 až 65535): rovnaké N a odpovede, rovnaká hra\n"
+           "      --seed N      hrá hru semienka N (0 až 4294967295; 0 až 65535\n"
+           "                    sú hry hodín): rovnaké N a odpovede, rovnaká hra\n"
            "  -r, --record SÚBOR\n"
            "                    nahrá hru do SÚBORU: semienko, odpovede, tabuľku\n"
            "      --replay SÚBOR\n"

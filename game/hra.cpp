@@ -21,7 +21,10 @@ static void hra(Hra &h) {
     uvod(h);
     text(h.k, "Pred cestou by si si mal nejaké peniaze z banky vytiahnuť.\n");
     bankomat(h); // free of hours and energy, and before any chance
-    randomize(h.r, h.hodinky());
+    if (h.semienko)
+        h.r.stav = *h.semienko;
+    else
+        randomize(h.r, h.hodinky());
 
     do {
         den(h);

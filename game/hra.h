@@ -3,6 +3,7 @@
 // that a test can play any number of games side by side.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
@@ -18,11 +19,14 @@ struct Hra {
     Nahoda r;
     Konzola k;
     std::function<long long()> hodinky; // the clock, in seconds, for the seed
-    Sklad sklad;                        // where the top-ten table lives
-    bool basa = false;                  // caught without money: the game ends in jail
-    bool dohrana = false;               // the journey is over and the bet settled
-    std::optional<std::string> meno;    // typed for the table, code page 852
-    std::string chyba;                  // what failed, for the person running the program
+    // A seed given instead of the clock: the generator's whole 32-bit state.
+    // 0 to 65535 are the seeds a clock gives, the same games.
+    std::optional<uint32_t> semienko;
+    Sklad sklad;                     // where the top-ten table lives
+    bool basa = false;               // caught without money: the game ends in jail
+    bool dohrana = false;            // the journey is over and the bet settled
+    std::optional<std::string> meno; // typed for the table, code page 852
+    std::string chyba;               // what failed, for the person running the program
 };
 
 // The whole game, intro to the final wait. Returns when it is over or when

@@ -226,7 +226,7 @@ Overenie over(long long seed, std::string_view vstup) {
     }
     Hra h;
     h.sklad = pamatovy(std::make_shared<std::optional<std::string>>());
-    h.hodinky = [seed] { return seed; };
+    h.semienko = static_cast<uint32_t>(seed);
     size_t poz = 0;
     bool strop = false;
     h.k.citaj = [&](char *b, size_t n) -> long {

@@ -83,7 +83,8 @@ void prehravaj(Konzola &k, const Nahravka &n, std::function<void(const Vstup &)>
 // never creates, locks or writes a file, and its save ends as it ended.
 Sklad prehravany(const Nahravka &n);
 
-// The verification core: the journey of `seed` played on `vstup` in
+// The verification core: the journey of `seed` (the generator's 32-bit
+// state, as --seed gives it) played on `vstup` in
 // memory, with no file, clock or terminal, on a new (default) table.
 // Bounded: input beyond `strop_bajtov` is refused unplayed, and a game
 // still going after `strop_dni` days is stopped.

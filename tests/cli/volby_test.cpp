@@ -68,10 +68,11 @@ TEST(Volby, EachOptionAndEachKindOfBadUsage) {
         {{"--help=1"}, 2, false, true, "vandrola: voľba '--help' nechce argument\n"},
         {{"--ver=1"}, 2, false, true, "vandrola: voľba '--version' nechce argument\n"},
         {{"--seed", "65535"}, 0, true, false, FF + UVOD + "\n"}, // the last clock seed
+        {{"--seed", "4294967295"}, 0, true, false, FF + UVOD + "\n"},
         {{"--file"}, 2, false, true, "vandrola: voľba '--file' chce argument\n"},
         {{"-f"}, 2, false, true, "vandrola: voľba '-f' chce argument\n"},
         {{"--seed"}, 2, false, true, "vandrola: voľba '--seed' chce argument\n"},
-        {{"--seed", "65536"}, 2, false, true, "vandrola: voľba --seed chce celé číslo"},
+        {{"--seed", "4294967296"}, 2, false, true, "vandrola: voľba --seed chce celé číslo"},
         {{"--seed=-1"}, 2, false, true, "vandrola: voľba --seed chce celé číslo"},
         {{"--seed", "12a"}, 2, false, true, "vandrola: voľba --seed chce celé číslo"},
         {{"--seed", ""}, 2, false, true, "vandrola: voľba --seed chce celé číslo"},
@@ -108,8 +109,8 @@ TEST(Volby, TheWholeHelpAndVersion) {
               "  -f, --file SÚBOR  tabuľka desiatich najrýchlejších v SÚBORE\n"
               "                    namiesto predvolenej (" VANDROLA_TABULKA ")\n"
               "  -s, --scores      ukáže tabuľku a skončí, nič nehrá ani nemení\n"
-              "      --seed N      hrá hru, akú by dali hodiny so sekundami N\n"
-              "                    (0 až 65535): rovnaké N a odpovede, rovnaká hra\n"
+              "      --seed N      hrá hru semienka N (0 až 4294967295; 0 až 65535\n"
+              "                    sú hry hodín): rovnaké N a odpovede, rovnaká hra\n"
               "  -r, --record SÚBOR\n"
               "                    nahrá hru do SÚBORU: semienko, odpovede, tabuľku\n"
               "      --replay SÚBOR\n"

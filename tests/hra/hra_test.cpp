@@ -66,6 +66,13 @@ TEST(Hra, SameSeedAndAnswersReplayTheSameGame) {
     EXPECT_EQ(zahraj(b, vstup, 4242 + 65536), prva);
     EXPECT_NE(zahraj(c, vstup, 4243), prva);
     EXPECT_GE(a.s.den, 2);
+    // A seed given whole: up to 65535 the clock's games, beyond them its own
+    // 32-bit state, which no clock gives.
+    Hra d, e;
+    d.semienko = 4242;
+    EXPECT_EQ(zahraj(d, vstup, 7), prva);
+    e.semienko = 4242 + 65536;
+    EXPECT_NE(zahraj(e, vstup, 4242), prva);
 }
 
 TEST(Hra, OneDayJourneyFromIntroToTheTable) {
