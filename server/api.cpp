@@ -1,0 +1,324 @@
+// SPDX-License-Identifier: MIT
+#include "server/api.h"
+
+#include <sys/random.h>
+
+#include <nlohmann/json.hpp>
+
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <map>
+#include <memory>
+#include <mutex>
+
+#include "nahravka/nahravka.h"
+#include "topten/zaznam.h"
+
+extern const char OPENAPI[];
+
+namespace {
+
+using json = nlohmann::json;
+
+std::string nahodne(size_t n) {
+    std::string b(n, '\0');
+    size_t mam = 0;
+    while (mam < n) {
+        ssize_t r = ::getrandom(b.data() + mam, n - mam, 0);
+        if (r < 0 && errno == EINTR) continue;
+        if (r <= 0) throw Vypadok("no random source");
+        mam += static_cast<size_t>(r);
+    }
+    return b;
+}
+
+std::string hex(const std::string &b) {
+    static const char c[] = "0123456789abcdef";
+    std::string s;
+    for (unsigned char x : b) {
+        s += c[x >> 4];
+        s += c[x & 15];
+    }
+    return s;
+}
+
+void odpovedz(httplib::Response &res, int kod, const json &j) {
+    res.status = kod;
+    res.set_content(j.dump(-1, ' ', false, json::error_handler_t::replace), "application/json");
+}
+
+void zle(httplib::Response &res, int kod, const std::string &preco) {
+    odpovedz(res, kod, json{{"chyba", preco}});
+}
+
+double sekundy(std::chrono::steady_clock::time_point od) {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - od).count();
+}
+
+// Counters for /metrics, in the Prometheus text format.
+struct Metriky {
+    std::mutex m;
+    std::map<std::string, int64_t> poziadavky; // by status code
+    std::map<std::string, int64_t> podania;    // "accepted", or the reason refused
+    double replay = 0, databaza = 0;           // seconds spent, in all
+    int64_t replayov = 0, dotazov = 0;
+    void poziadavka(int kod) {
+        std::lock_guard z(m);
+        ++poziadavky[std::to_string(kod)];
+    }
+    void podanie(const std::string &ako) {
+        std::lock_guard z(m);
+        ++podania[ako];
+    }
+    void cas(double &kam, int64_t &kolko, double s) {
+        std::lock_guard z(m);
+        kam += s;
+        ++kolko;
+    }
+    std::string text() {
+        std::lock_guard z(m);
+        std::string t = "# TYPE vandrola_requests_total counter\n";
+        for (auto &[k, v] : poziadavky)
+            t += "vandrola_requests_total{code=\"" + k + "\"} " + std::to_string(v) + "\n";
+        t += "# TYPE vandrola_submissions_total counter\n";
+        for (auto &[k, v] : podania)
+            t += "vandrola_submissions_total{outcome=\"" + k + "\"} " + std::to_string(v) + "\n";
+        t += "# TYPE vandrola_replay_seconds summary\nvandrola_replay_seconds_sum " +
+             std::to_string(replay) + "\nvandrola_replay_seconds_count " +
+             std::to_string(replayov) + "\n";
+        t += "# TYPE vandrola_database_seconds summary\nvandrola_database_seconds_sum " +
+             std::to_string(databaza) + "\nvandrola_database_seconds_count " +
+             std::to_string(dotazov) + "\n";
+        return t;
+    }
+};
+
+// A token bucket an address: `za_minutu` requests, refilled evenly.
+struct Limit {
+    std::mutex m;
+    std::map<std::string, std::pair<double, std::chrono::steady_clock::time_point>> vedra;
+    int za_minutu;
+    // 0: go on; else the seconds to wait.
+    int pust(const std::string &adresa) {
+        if (za_minutu <= 0) return 0;
+        std::lock_guard z(m);
+        const auto teraz = std::chrono::steady_clock::now();
+        if (vedra.size() > 100000) vedra.clear(); // bounded, whoever asks
+        auto [it, novy] = vedra.try_emplace(adresa, za_minutu, teraz);
+        auto &[tokeny, kedy] = it->second;
+        if (!novy) {
+            tokeny = std::min<double>(za_minutu,
+                                      tokeny + std::chrono::duration<double>(teraz - kedy).count() *
+                                                   za_minutu / 60);
+            kedy = teraz;
+        }
+        if (tokeny >= 1) {
+            tokeny -= 1;
+            return 0;
+        }
+        return static_cast<int>(std::ceil((1 - tokeny) * 60 / za_minutu));
+    }
+};
+
+json ako_json(const Vysledok &v, int64_t miesto) {
+    return json{{"id", v.id},   {"poradie", miesto},  {"meno", z852(v.meno)},
+                {"dni", v.dni}, {"penazi", v.penazi}, {"cas", v.cas}};
+}
+
+} // namespace
+
+void api(httplib::Server &s, Databaza db, Nastavenie n) {
+    if (!n.teraz)
+        n.teraz = [] {
+            return static_cast<int64_t>(std::chrono::duration_cast<std::chrono::seconds>(
+                                            std::chrono::system_clock::now().time_since_epoch())
+                                            .count());
+        };
+    auto metriky = std::make_shared<Metriky>();
+    auto listky = std::make_shared<Limit>();
+    auto podania = std::make_shared<Limit>();
+    listky->za_minutu = podania->za_minutu = n.za_minutu;
+
+    // Every database call timed, and its failure told as the server's.
+    auto d = [metriky](auto &&f) {
+        const auto od = std::chrono::steady_clock::now();
+        auto r = f();
+        metriky->cas(metriky->databaza, metriky->dotazov, sekundy(od));
+        return r;
+    };
+
+    s.set_logger([metriky, log = n.log](const httplib::Request &q, const httplib::Response &r) {
+        metriky->poziadavka(r.status);
+        if (log)
+            log(q.method + " " + q.path + " " + std::to_string(r.status) + " " + q.remote_addr);
+    });
+    s.set_exception_handler(
+        [](const httplib::Request &, httplib::Response &res, std::exception_ptr e) {
+            try {
+                std::rethrow_exception(e);
+            } catch (const Vypadok &) {
+                res.set_header("Retry-After", "5");
+                zle(res, 503, "the database is not answering; try again");
+            } catch (...) {
+                zle(res, 500, "the server failed");
+            }
+        });
+    s.set_error_handler([](const httplib::Request &, httplib::Response &res) {
+        if (res.body.empty()) {
+            const int kod = res.status;
+            zle(res, kod,
+                kod == 404   ? "no such resource"
+                : kod == 413 ? "the request is too large"
+                             : "a bad request");
+        }
+    });
+
+    s.Post("/api/v1/hry", [=](const httplib::Request &q, httplib::Response &res) {
+        if (int po = listky->pust(q.remote_addr)) {
+            res.set_header("Retry-After", std::to_string(po));
+            return zle(res, 429, "too many new games from this address; wait");
+        }
+        Listok l;
+        l.id = hex(nahodne(16));
+        const std::string b = nahodne(4);
+        l.seed = static_cast<uint32_t>(static_cast<unsigned char>(b[0])) << 24 |
+                 static_cast<uint32_t>(static_cast<unsigned char>(b[1])) << 16 |
+                 static_cast<uint32_t>(static_cast<unsigned char>(b[2])) << 8 |
+                 static_cast<uint32_t>(static_cast<unsigned char>(b[3]));
+        l.plati_do = n.teraz() + n.platnost;
+        d([&] {
+            db.novy_listok(l);
+            return 0;
+        });
+        odpovedz(res, 201, json{{"listok", l.id}, {"seed", l.seed}, {"plati_do", l.plati_do}});
+    });
+
+    s.Post("/api/v1/vysledky", [=](const httplib::Request &q, httplib::Response &res) {
+        if (int po = podania->pust(q.remote_addr)) {
+            res.set_header("Retry-After", std::to_string(po));
+            return zle(res, 429, "too many submissions from this address; wait");
+        }
+        auto odmietni = [&](int kod, const std::string &ako, const std::string &preco) {
+            metriky->podanie(ako);
+            zle(res, kod, preco);
+        };
+        const json j = json::parse(q.body, nullptr, false);
+        if (j.is_discarded() || !j.is_object() || !j.contains("listok") ||
+            !j["listok"].is_string() || !j.contains("nahravka") || !j["nahravka"].is_string())
+            return odmietni(400, "malformed",
+                            "the body must be JSON: {\"listok\": string, \"nahravka\": string}");
+        const std::string id = j["listok"], text = j["nahravka"];
+        if (id.size() != 32 || id.find_first_not_of("0123456789abcdef") != std::string::npos)
+            return odmietni(404, "unknown_ticket", "no such ticket");
+        const std::optional<Listok> l = d([&] { return db.listok(id); });
+        if (!l) return odmietni(404, "unknown_ticket", "no such ticket");
+        if (l->pouzity)
+            return odmietni(409, "reused_ticket", "this ticket's game was submitted already");
+        if (l->plati_do <= n.teraz())
+            return odmietni(410, "expired_ticket", "this ticket has expired");
+        const Citanie c = precitaj(text);
+        if (!c.n) return odmietni(400, "bad_recording", "not a recording: " + c.chyba);
+        // The seed is the ticket's, whatever the recording says.
+        if (c.n->seed != l->seed)
+            return odmietni(422, "other_game",
+                            "the recording is of another game than its ticket's");
+        std::string vstup;
+        for (const Vstup &v : c.n->vstupy) vstup += v.bajty;
+        const auto od = std::chrono::steady_clock::now();
+        const Overenie o = over(l->seed, vstup);
+        metriky->cas(metriky->replay, metriky->replayov, sekundy(od));
+        switch (o.ako) {
+        case Overenie::Ako::vstup:
+            return odmietni(422, "unfinished", "the journey is not finished in the recording");
+        case Overenie::Ako::basa: return odmietni(422, "jail", "the journey ended in jail");
+        case Overenie::Ako::strop:
+            return odmietni(422, "too_long", "the recording is too long: " + o.chyba);
+        case Overenie::Ako::dohrana: break;
+        }
+        if (!o.meno) return odmietni(422, "no_name", "the recording ends before the name is typed");
+        Vysledok v;
+        v.meno = *o.meno;
+        v.dni = o.dni;
+        v.penazi = o.penazi;
+        v.cas = n.teraz();
+        v.nahravka = text;
+        const std::optional<int64_t> nove = d([&] { return db.uloz(id, v); });
+        if (!nove)
+            return odmietni(409, "reused_ticket", "this ticket's game was submitted already");
+        v.id = *nove;
+        metriky->podanie("accepted");
+        const int64_t miesto = d([&] { return db.miesto(v); });
+        odpovedz(res, 201, ako_json(v, miesto));
+    });
+
+    s.Get("/api/v1/desat", [=](const httplib::Request &, httplib::Response &res) {
+        const auto v = d([&] { return db.poradie(0, 10); });
+        json a = json::array();
+        for (size_t i = 0; i < v.size(); ++i)
+            a.push_back(ako_json(v[i], static_cast<int64_t>(i + 1)));
+        odpovedz(res, 200, json{{"desat", a}});
+    });
+
+    // The world top ten as the 150 bytes the game reads.
+    s.Get("/desat.txt", [=](const httplib::Request &, httplib::Response &res) {
+        const auto v = d([&] { return db.poradie(0, 10); });
+        Tabulka t = z_obrazu({});
+        for (size_t i = 0; i < v.size(); ++i) {
+            t.meno[i] = v[i].meno;
+            t.dni[i] = v[i].dni;
+            t.penazi[i] = v[i].penazi;
+        }
+        res.set_content(obraz(t), "application/octet-stream");
+    });
+
+    s.Get("/api/v1/vysledky", [=](const httplib::Request &q, httplib::Response &res) {
+        auto cislo = [&](const char *k, int64_t predvolene, int64_t hi) -> std::optional<int64_t> {
+            if (!q.has_param(k)) return predvolene;
+            const std::string x = q.get_param_value(k);
+            if (x.empty() || x.size() > 9 || x.find_first_not_of("0123456789") != std::string::npos)
+                return std::nullopt;
+            const int64_t v = std::stoll(x);
+            if (v < 1 || v > hi) return std::nullopt;
+            return v;
+        };
+        const auto strana = cislo("strana", 1, 1000000000), kolko = cislo("kolko", 50, 100);
+        if (!strana || !kolko) return zle(res, 400, "strana: 1 or more; kolko: 1 to 100");
+        const int64_t od = (*strana - 1) * *kolko;
+        const auto v = d([&] { return db.poradie(od, *kolko); });
+        const int64_t spolu = d([&] { return db.pocet(); });
+        json a = json::array();
+        for (size_t i = 0; i < v.size(); ++i)
+            a.push_back(ako_json(v[i], od + static_cast<int64_t>(i) + 1));
+        odpovedz(res, 200,
+                 json{{"vysledky", a}, {"spolu", spolu}, {"strana", *strana}, {"kolko", *kolko}});
+    });
+
+    s.Get(R"(/api/v1/vysledky/([0-9]{1,18}))",
+          [=](const httplib::Request &q, httplib::Response &res) {
+              const int64_t id = std::stoll(q.matches[1].str());
+              const auto v = d([&] { return db.vysledok(id); });
+              if (!v) return zle(res, 404, "no such result");
+              json j = ako_json(*v, d([&] { return db.miesto(*v); }));
+              j["nahravka"] = v->nahravka;
+              odpovedz(res, 200, j);
+          });
+
+    s.Get("/api/v1/zdravie", [=](const httplib::Request &, httplib::Response &res) {
+        d([&] {
+            db.zije();
+            return 0;
+        });
+        odpovedz(res, 200, json{{"stav", "ok"}});
+    });
+
+    s.Get("/metrics", [=](const httplib::Request &, httplib::Response &res) {
+        res.set_content(metriky->text(), "text/plain; version=0.0.4");
+    });
+
+    s.Get("/api/v1/openapi.json", [](const httplib::Request &, httplib::Response &res) {
+        res.set_content(OPENAPI, "application/json");
+    });
+
+    if (!n.web.empty()) s.set_mount_point("/", n.web);
+}

@@ -1,0 +1,24 @@
+// SPDX-License-Identifier: MIT
+// The score server's HTTP API, version 1: games handed out as tickets,
+// recordings replayed by the game's own code before they are ranked, the
+// world top ten, health and metrics. Described by server/openapi.json.
+#pragma once
+
+#include <httplib.h>
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "server/databaza.h"
+
+struct Nastavenie {
+    int64_t platnost = 24 * 3600;   // seconds a ticket counts
+    int za_minutu = 60;             // tickets, and submissions, an address may ask a minute; 0: any
+    std::string web;                // the page's folder, served from the same origin; empty: none
+    std::function<int64_t()> teraz; // Unix seconds; the system clock when empty
+    std::function<void(const std::string &)> log; // a line a request
+};
+
+// Routes every endpoint of `server` onto `db`, with the limits of `n`.
+void api(httplib::Server &server, Databaza db, Nastavenie n);

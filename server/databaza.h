@@ -1,0 +1,58 @@
+// SPDX-License-Identifier: MIT
+// Where the score server keeps its tickets and ranked results: a port, with
+// one adapter for SQLite (one machine) and room for others. Every function
+// may throw `Vypadok` when the database itself fails; a client is then told
+// to come back, never that its request was wrong.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+struct Vypadok : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
+// A game handed out: its unguessable ticket, its seed, until when it counts.
+struct Listok {
+    std::string id;
+    uint32_t seed = 0;
+    int64_t plati_do = 0; // Unix seconds
+    bool pouzity = false;
+};
+
+// A verified result. `meno` is the name as the game keeps it (code page 852).
+struct Vysledok {
+    int64_t id = 0;
+    std::string meno;
+    int64_t dni = 0, penazi = 0;
+    int64_t cas = 0; // when it was accepted, Unix seconds
+    std::string nahravka;
+};
+
+struct Databaza {
+    std::function<void(const Listok &)> novy_listok;
+    std::function<std::optional<Listok>(const std::string &id)> listok;
+    // Takes the ticket for good and stores its result, in one transaction:
+    // the result's id, or none when the ticket was taken meanwhile.
+    std::function<std::optional<int64_t>(const std::string &listok, const Vysledok &v)> uloz;
+    // Results in the game's order (fewer days, more money, the earlier
+    // first), `kolko` of them from the `od`th on (0 is the best).
+    std::function<std::vector<Vysledok>(int64_t od, int64_t kolko)> poradie;
+    std::function<int64_t()> pocet;
+    std::function<std::optional<Vysledok>(int64_t id)> vysledok;
+    // A result's rank, 1 the best.
+    std::function<int64_t(const Vysledok &)> miesto;
+    std::function<void()> zije; // throws when the database can't answer
+};
+
+// The schema version this program writes and reads.
+constexpr int verzia_schemy = 1;
+
+// SQLite in `cesta`, created when missing (WAL, durable commits), its schema
+// brought to this version. Throws `Vypadok` when it can't be opened or its
+// schema is newer than this program's.
+Databaza sqlite(const std::string &cesta);

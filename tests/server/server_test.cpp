@@ -1,0 +1,349 @@
+// SPDX-License-Identifier: MIT
+// vandrola-server as a process on 127.0.0.1 and a free port, with SQLite:
+// every endpoint, every kind of bad request, forgeries, a ticket submitted
+// twice at once, a kill during submissions, and a failed start.
+#include <gtest/gtest.h>
+
+#include <httplib.h>
+#include <signal.h>
+#include <sqlite3.h>
+
+#include <nlohmann/json.hpp>
+
+#include <atomic>
+#include <set>
+#include <thread>
+
+#include "nahravka/nahravka.h"
+#include "tests/spolocne/hrac.h"
+#include "tests/spolocne/proces.h"
+
+using json = nlohmann::json;
+
+namespace {
+
+// A server of its own, and a client for it.
+struct Server {
+    std::unique_ptr<Proces> p;
+    int port = 0;
+    explicit Server(const std::string &db, std::vector<std::string> volby = {"--rate", "0"}) {
+        Spustenie s;
+        s.argv = {SERVER, "--listen", "127.0.0.1:0", "--db", db};
+        s.argv.insert(s.argv.end(), volby.begin(), volby.end());
+        p = std::make_unique<Proces>(s);
+        if (!p->cakaj("listening on 127.0.0.1:", 20, true)) return;
+        p->cakaj("\n", 5, true);
+        const size_t i = p->chybovy.find("127.0.0.1:") + 10;
+        port = std::stoi(p->chybovy.substr(i));
+    }
+    httplib::Client klient() const {
+        httplib::Client c("127.0.0.1", port);
+        c.set_read_timeout(30, 0);
+        return c;
+    }
+};
+
+// The scripted player's whole game on `seed`, recorded, and its verdict;
+// `meno` typed for the table.
+struct Hrana {
+    std::string nahravka;
+    int64_t dni, penazi;
+};
+
+Hrana zahraj_nahraj(uint32_t seed, const std::string &meno = "Automat") {
+    Hra h;
+    Pamat tabulka;
+    Terminal t;
+    t.hrac = [&h, meno](const std::string &von) {
+        std::string r = rozumny(h, von);
+        return r == "Automat\n" ? meno + "\n" : r;
+    };
+    pripoj(h.k, t);
+    std::string z = hlavicka(seed, false);
+    Zapis zapis = [&z](const std::string &r) { z += r; };
+    int64_t ms = 0;
+    nahravaj(
+        h.k, [&ms] { return ms += 100; }, zapis);
+    h.sklad = nahravany(tabulka.sklad(), zapis);
+    h.semienko = seed;
+    hraj(h);
+    return {z, h.s.den, h.s.hotovost + h.s.banka};
+}
+
+json telo(const httplib::Result &r) {
+    return r ? json::parse(r->body, nullptr, false) : json();
+}
+
+struct Listok {
+    std::string id;
+    uint32_t seed = 0;
+};
+
+Listok novy(httplib::Client &c) {
+    auto r = c.Post("/api/v1/hry", "", "application/json");
+    EXPECT_TRUE(r && r->status == 201);
+    json j = telo(r);
+    return {j.value("listok", ""), j.value("seed", 0u)};
+}
+
+httplib::Result podaj(httplib::Client &c, const std::string &listok, const std::string &nahravka) {
+    return c.Post("/api/v1/vysledky", json{{"listok", listok}, {"nahravka", nahravka}}.dump(),
+                  "application/json");
+}
+
+int kod(const httplib::Result &r) {
+    return r ? r->status : -1;
+}
+
+} // namespace
+
+TEST(Server, EveryEndpointAndEveryBadRequest) {
+    Adresar dir;
+    Server s(dir.cesta + "/v.db");
+    ASSERT_GT(s.port, 0) << s.p->chybovy;
+    httplib::Client c = s.klient();
+
+    // A game: an unguessable ticket and a seed over 32 bits, a day to play it.
+    auto r = c.Post("/api/v1/hry", "", "application/json");
+    ASSERT_EQ(kod(r), 201);
+    json j = telo(r);
+    const std::string id = j["listok"];
+    EXPECT_EQ(id.size(), 32u);
+    EXPECT_EQ(id.find_first_not_of("0123456789abcdef"), std::string::npos);
+    EXPECT_GT(j["plati_do"].get<int64_t>(), std::time(nullptr) + 3600);
+    const uint32_t seed = j["seed"];
+    EXPECT_NE(novy(c).id, id);
+
+    const Hrana h = zahraj_nahraj(seed);
+    r = podaj(c, id, h.nahravka);
+    ASSERT_EQ(kod(r), 201) << (r ? r->body : "");
+    j = telo(r);
+    EXPECT_EQ(j["poradie"], 1);
+    EXPECT_EQ(j["meno"], "Automat");
+    EXPECT_EQ(j["dni"], h.dni);
+    EXPECT_EQ(j["penazi"], h.penazi);
+    const int64_t vid = j["id"];
+
+    // Bad requests: each a 4xx with its reason, and nothing stored.
+    Listok iny = novy(c);
+    const Hrana ina = zahraj_nahraj(iny.seed == seed ? seed + 1 : iny.seed);
+    const std::string cut = h.nahravka.substr(0, h.nahravka.size() / 2);
+    const struct {
+        const char *co;
+        std::string telo;
+        int kod;
+        std::string chyba;
+    } zle[] = {
+        {"the same ticket again", json{{"listok", id}, {"nahravka", h.nahravka}}.dump(), 409,
+         "this ticket's game was submitted already"},
+        {"an unknown ticket",
+         json{{"listok", std::string(32, 'a')}, {"nahravka", h.nahravka}}.dump(), 404,
+         "no such ticket"},
+        {"a ticket that is no ticket", json{{"listok", "' OR 1=1 --"}, {"nahravka", ""}}.dump(),
+         404, "no such ticket"},
+        {"not JSON", "{\"listok\": ", 400, "the body must be JSON"},
+        {"a hand-made result", json{{"listok", iny.id}, {"dni", 1}, {"penazi", 8388607}}.dump(),
+         400, "the body must be JSON"},
+        {"wrong types", json{{"listok", 7}, {"nahravka", json::array()}}.dump(), 400,
+         "the body must be JSON"},
+        {"a garbage recording", json{{"listok", iny.id}, {"nahravka", "\x01\x02garbage"}}.dump(),
+         400, "not a recording: not a recording of this game"},
+        {"another ticket's game", json{{"listok", iny.id}, {"nahravka", h.nahravka}}.dump(), 422,
+         "the recording is of another game than its ticket's"},
+        {"a journey cut short",
+         json{{"listok", iny.id},
+              {"nahravka", ina.nahravka.substr(0, ina.nahravka.find("\nv ", 400) + 1)}}
+             .dump(),
+         422, "the journey is not finished in the recording"},
+    };
+    for (const auto &z : zle) {
+        SCOPED_TRACE(z.co);
+        r = c.Post("/api/v1/vysledky", z.telo, "application/json");
+        EXPECT_EQ(kod(r), z.kod);
+        EXPECT_TRUE(telo(r).value("chyba", "").starts_with(z.chyba)) << (r ? r->body : "");
+    }
+    r = c.Post("/api/v1/vysledky", std::string(5 << 20, 'x'), "application/json");
+    EXPECT_EQ(kod(r), 413);
+    // The other ticket still takes its own game.
+    r = podaj(c, iny.id, ina.nahravka);
+    ASSERT_EQ(kod(r), 201) << (r ? r->body : "");
+
+    // The top ten, as JSON and as the game's own file; all results paged.
+    j = telo(c.Get("/api/v1/desat"));
+    ASSERT_EQ(j["desat"].size(), 2u);
+    EXPECT_TRUE(j["desat"][0]["dni"] <= j["desat"][1]["dni"]);
+    r = c.Get("/desat.txt");
+    ASSERT_EQ(kod(r), 200);
+    ASSERT_EQ(r->body.size(), 150u);
+    Tabulka t = z_obrazu(r->body);
+    EXPECT_EQ(t.meno[0], "Automat");
+    EXPECT_EQ(t.meno[2], "nobody");
+    zapis_subor(dir.cesta + "/svet.txt", r->body);
+    Spustenie hra;
+    hra.argv = {PROGRAM, "--scores", "--file", dir.cesta + "/svet.txt"};
+    Skoncenie k = spusti(hra, "");
+    EXPECT_NE(k.von.find("   Automat  za"), std::string::npos) << k.von;
+
+    j = telo(c.Get("/api/v1/vysledky?strana=2&kolko=1"));
+    EXPECT_EQ(j["spolu"], 2);
+    ASSERT_EQ(j["vysledky"].size(), 1u);
+    EXPECT_EQ(j["vysledky"][0]["poradie"], 2);
+    for (const char *q : {"?strana=0", "?kolko=101", "?strana=x", "?kolko=-1"})
+        EXPECT_EQ(kod(c.Get(std::string("/api/v1/vysledky") + q)), 400) << q;
+    j = telo(c.Get("/api/v1/vysledky/" + std::to_string(vid)));
+    EXPECT_EQ(j["nahravka"], h.nahravka); // anyone can watch it
+    EXPECT_EQ(kod(c.Get("/api/v1/vysledky/999999")), 404);
+    EXPECT_EQ(kod(c.Get("/api/v1/vysledky/abc")), 404);
+
+    EXPECT_EQ(telo(c.Get("/api/v1/zdravie"))["stav"], "ok");
+    j = telo(c.Get("/api/v1/openapi.json"));
+    EXPECT_EQ(j["openapi"], "3.0.3");
+    EXPECT_TRUE(j["paths"].contains("/api/v1/vysledky"));
+    r = c.Get("/metrics");
+    ASSERT_EQ(kod(r), 200);
+    for (const char *m : {"vandrola_submissions_total{outcome=\"accepted\"} 2",
+                          "vandrola_submissions_total{outcome=\"reused_ticket\"} 1",
+                          "vandrola_submissions_total{outcome=\"other_game\"} 1",
+                          "vandrola_replay_seconds_count", "vandrola_requests_total{code=\"201\"}"})
+        EXPECT_NE(r->body.find(m), std::string::npos) << m << "\n" << r->body;
+}
+
+TEST(Server, NamesAreTheGamesOwnAndNothingInThemIsCode) {
+    Adresar dir;
+    Server s(dir.cesta + "/v.db");
+    ASSERT_GT(s.port, 0);
+    httplib::Client c = s.klient();
+    for (const std::string meno : {"'); DROP TABLE vysledky; --", "<b>Ľudo</b>", "\x1b[2J\tx"}) {
+        Listok l = novy(c);
+        auto r = podaj(c, l.id, zahraj_nahraj(l.seed, meno).nahravka);
+        ASSERT_EQ(kod(r), 201) << (r ? r->body : "");
+    }
+    // Kept as the game keeps them: ten characters, control ones as '?'.
+    json j = telo(c.Get("/api/v1/desat"));
+    std::set<std::string> mena;
+    for (auto &v : j["desat"]) mena.insert(v["meno"]);
+    EXPECT_EQ(mena, (std::set<std::string>{"'); DROP T", "<b>Ľudo</b", "?[2J?x"}));
+}
+
+TEST(Server, TicketsExpireAndAnAddressIsLimited) {
+    Adresar dir;
+    Server s(dir.cesta + "/v.db", {"--rate", "3", "--ticket-hours", "0"});
+    ASSERT_GT(s.port, 0);
+    httplib::Client c = s.klient();
+    Listok l = novy(c);
+    auto r = podaj(c, l.id, zahraj_nahraj(l.seed).nahravka);
+    EXPECT_EQ(kod(r), 410);
+    novy(c);
+    novy(c);
+    r = c.Post("/api/v1/hry", "", "application/json");
+    EXPECT_EQ(kod(r), 429);
+    ASSERT_TRUE(r);
+    EXPECT_TRUE(r->has_header("Retry-After"));
+    EXPECT_GE(std::stoi(r->get_header_value("Retry-After")), 1);
+}
+
+TEST(Server, OneTicketSubmittedTwiceAtOnceGivesOneResult) {
+    Adresar dir;
+    Server s(dir.cesta + "/v.db");
+    ASSERT_GT(s.port, 0);
+    for (int kolo = 0; kolo < 5; ++kolo) {
+        httplib::Client c = s.klient();
+        Listok l = novy(c);
+        const std::string n = zahraj_nahraj(l.seed).nahravka;
+        std::atomic<int> prijate{0}, odmietnute{0};
+        std::vector<std::thread> t;
+        for (int i = 0; i < 4; ++i)
+            t.emplace_back([&] {
+                httplib::Client k = s.klient();
+                int x = kod(podaj(k, l.id, n));
+                (x == 201 ? prijate : odmietnute) += x == 201 || x == 409;
+            });
+        for (auto &x : t) x.join();
+        EXPECT_EQ(prijate, 1);
+        EXPECT_EQ(odmietnute, 3);
+    }
+    httplib::Client c = s.klient();
+    EXPECT_EQ(telo(c.Get("/api/v1/vysledky"))["spolu"], 5);
+}
+
+TEST(Server, KilledDuringSubmissionsItLosesNothingItAcknowledged) {
+    Adresar dir;
+    const std::string db = dir.cesta + "/v.db";
+    std::set<int64_t> potvrdene;
+    for (int kolo = 0; kolo < 3; ++kolo) {
+        Server s(db);
+        ASSERT_GT(s.port, 0);
+        std::vector<std::pair<Listok, std::string>> hry;
+        {
+            httplib::Client c = s.klient();
+            for (int i = 0; i < 8; ++i) {
+                Listok l = novy(c);
+                hry.push_back({l, zahraj_nahraj(l.seed).nahravka});
+            }
+        }
+        std::mutex m;
+        std::vector<std::thread> t;
+        for (auto &[l, n] : hry)
+            t.emplace_back([&, l = l, n = n] {
+                httplib::Client k = s.klient();
+                auto r = podaj(k, l.id, n);
+                if (kod(r) == 201) {
+                    std::lock_guard z(m);
+                    potvrdene.insert(telo(r)["id"].get<int64_t>());
+                }
+            });
+        usleep(5000 * kolo);
+        kill(s.p->pid, SIGKILL);
+        for (auto &x : t) x.join();
+        s.p->dokonci();
+    }
+    Server s(db);
+    ASSERT_GT(s.port, 0);
+    httplib::Client c = s.klient();
+    for (int64_t id : potvrdene)
+        EXPECT_EQ(kod(c.Get("/api/v1/vysledky/" + std::to_string(id))), 200) << id;
+    EXPECT_GE(telo(c.Get("/api/v1/vysledky"))["spolu"].get<int64_t>(),
+              static_cast<int64_t>(potvrdene.size()));
+}
+
+TEST(Server, AFailedStartAndBadUsageAreTold) {
+    Adresar dir;
+    Server a(dir.cesta + "/v.db");
+    ASSERT_GT(a.port, 0);
+    // A schema newer than this program's.
+    sqlite3 *d = nullptr;
+    ASSERT_EQ(sqlite3_open((dir.cesta + "/nova.db").c_str(), &d), SQLITE_OK);
+    sqlite3_exec(d, "CREATE TABLE schema (verzia INTEGER); INSERT INTO schema VALUES (9)", nullptr,
+                 nullptr, nullptr);
+    sqlite3_close(d);
+    const struct {
+        std::vector<std::string> argv;
+        int status;
+        std::string chyby;
+    } pripady[] = {
+        {{"--listen", "127.0.0.1:" + std::to_string(a.port), "--db", dir.cesta + "/b.db"},
+         1,
+         "vandrola-server: 127.0.0.1:" + std::to_string(a.port) + ": "},
+        {{"--listen", "127.0.0.1:0", "--db", "/nikde/v.db"}, 1, "vandrola-server: /nikde/v.db: "},
+        {{"--listen", "127.0.0.1:0", "--db", dir.cesta + "/nova.db"},
+         1,
+         "vandrola-server: " + dir.cesta + "/nova.db: the database's schema is version 9"},
+        {{"--listen", "8080"}, 2, "vandrola-server: --listen wants HOST:PORT"},
+        {{"--bogus"}, 2, "vandrola-server: unknown option '--bogus'"},
+        {{"--db"}, 2, "vandrola-server: option '--db' wants an argument"},
+        {{"--help"}, 0, ""},
+        {{"--version"}, 0, ""},
+    };
+    for (const auto &p : pripady) {
+        SCOPED_TRACE(p.argv[0]);
+        Spustenie s;
+        s.argv = {SERVER};
+        s.argv.insert(s.argv.end(), p.argv.begin(), p.argv.end());
+        Skoncenie k = spusti(s, "", 20);
+        EXPECT_EQ(k.status, p.status);
+        EXPECT_TRUE(k.chyby.starts_with(p.chyby)) << k.chyby;
+        if (p.status == 0) {
+            EXPECT_FALSE(k.von.empty());
+        }
+    }
+}
