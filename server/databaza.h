@@ -56,3 +56,7 @@ constexpr int verzia_schemy = 1;
 // brought to this version. Throws `Vypadok` when it can't be opened or its
 // schema is newer than this program's.
 Databaza sqlite(const std::string &cesta);
+
+// PostgreSQL at `spojenie`, a libpq connection string: any number of servers
+// share one database. Connections broken by a restart are made again.
+Databaza postgres(const std::string &spojenie);

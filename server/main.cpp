@@ -25,6 +25,8 @@ const char POMOC[] =
     "\n"
     "      --listen HOST:PORT  where to listen (127.0.0.1:8080; port 0: any free one)\n"
     "      --db FILE.db        the SQLite database, created if missing (vandrola.db)\n"
+    "      --db postgresql://...  a PostgreSQL database (a libpq connection string),\n"
+    "                          which any number of servers may share\n"
     "      --web DIR           also serve the built page from DIR\n"
     "      --rate N            new games, and submissions, an address may ask a\n"
     "                          minute (60; 0: no limit)\n"
@@ -38,6 +40,18 @@ const char POMOC[] =
 int zle(const std::string &preco) {
     std::fprintf(stderr, "vandrola-server: %s\nTry 'vandrola-server --help'.\n", preco.c_str());
     return 2;
+}
+
+// A connection string as it may be shown: its password left out.
+std::string bez_hesla(std::string s) {
+    const size_t schema = s.find("://");
+    if (schema == std::string::npos) return s;
+    const size_t zavinac = s.find('@', schema), dvojbodka = s.find(':', schema + 3);
+    if (zavinac != std::string::npos && dvojbodka != std::string::npos && dvojbodka < zavinac)
+        s.replace(dvojbodka + 1, zavinac - dvojbodka - 1, "***");
+    const size_t heslo = s.find("password=");
+    if (heslo != std::string::npos) s.replace(heslo + 9, s.find('&', heslo) - heslo - 9, "***");
+    return s;
 }
 
 bool cislo(const char *s, long long lo, long long hi, long long &von) {
@@ -107,11 +121,17 @@ int main(int argc, char *argv[]) {
 
     Databaza d;
     try {
-        if (db.starts_with("postgresql://") || db.starts_with("postgres://"))
+        if (db.starts_with("postgresql://") || db.starts_with("postgres://")) {
+#ifdef VANDROLA_POSTGRES
+            d = postgres(db);
+#else
             throw Vypadok("PostgreSQL is not built into this server");
-        d = sqlite(db);
+#endif
+        } else {
+            d = sqlite(db);
+        }
     } catch (const Vypadok &e) {
-        std::fprintf(stderr, "vandrola-server: %s: %s\n", db.c_str(), e.what());
+        std::fprintf(stderr, "vandrola-server: %s: %s\n", bez_hesla(db).c_str(), e.what());
         return 1;
     }
     httplib::Server s;

@@ -5,12 +5,15 @@
 #include <gtest/gtest.h>
 
 #include <httplib.h>
+#include <libpq-fe.h>
 #include <signal.h>
 #include <sqlite3.h>
 
 #include <nlohmann/json.hpp>
 
 #include <atomic>
+#include <map>
+#include <mutex>
 #include <set>
 #include <thread>
 
@@ -95,11 +98,49 @@ int kod(const httplib::Result &r) {
     return r ? r->status : -1;
 }
 
+// A statement on PostgreSQL at `spojenie`; false when it failed.
+bool sql(const std::string &spojenie, const std::string &prikaz) {
+    PGconn *c = PQconnectdb(spojenie.c_str());
+    bool ok = PQstatus(c) == CONNECTION_OK;
+    if (ok) {
+        PGresult *r = PQexec(c, prikaz.c_str());
+        ok = PQresultStatus(r) == PGRES_COMMAND_OK || PQresultStatus(r) == PGRES_TUPLES_OK;
+        PQclear(r);
+    }
+    PQfinish(c);
+    return ok;
+}
+
+// The tests run on SQLite, and on the PostgreSQL `.ci/run` starts (its
+// connection string in VANDROLA_PG), each with a database of its own.
+struct Databazy : ::testing::TestWithParam<std::string> {
+    Adresar dir;
+    std::string nova() {
+        static int pocet = 0;
+        if (GetParam() == "sqlite") return dir.cesta + "/v" + std::to_string(++pocet) + ".db";
+        const char *pg = std::getenv("VANDROLA_PG");
+        const std::string zaklad = pg;
+        const std::string meno =
+            "vandrola_" + std::to_string(getpid()) + "_" + std::to_string(++pocet);
+        EXPECT_TRUE(sql(zaklad, "DROP DATABASE IF EXISTS " + meno));
+        EXPECT_TRUE(sql(zaklad, "CREATE DATABASE " + meno));
+        const size_t i = zaklad.find("///") + 3, j = zaklad.find('?', i);
+        return zaklad.substr(0, i) + meno + zaklad.substr(j);
+    }
+    void SetUp() override {
+        if (GetParam() == "postgres" && !std::getenv("VANDROLA_PG"))
+            GTEST_SKIP()
+                << "no PostgreSQL: VANDROLA_PG is not set (.ci/run starts one and sets it)";
+    }
+};
+
 } // namespace
 
-TEST(Server, EveryEndpointAndEveryBadRequest) {
-    Adresar dir;
-    Server s(dir.cesta + "/v.db");
+INSTANTIATE_TEST_SUITE_P(Server, Databazy, ::testing::Values("sqlite", "postgres"),
+                         [](const auto &i) { return i.param; });
+
+TEST_P(Databazy, EveryEndpointAndEveryBadRequest) {
+    Server s(nova());
     ASSERT_GT(s.port, 0) << s.p->chybovy;
     httplib::Client c = s.klient();
 
@@ -208,9 +249,8 @@ TEST(Server, EveryEndpointAndEveryBadRequest) {
         EXPECT_NE(r->body.find(m), std::string::npos) << m << "\n" << r->body;
 }
 
-TEST(Server, NamesAreTheGamesOwnAndNothingInThemIsCode) {
-    Adresar dir;
-    Server s(dir.cesta + "/v.db");
+TEST_P(Databazy, NamesAreTheGamesOwnAndNothingInThemIsCode) {
+    Server s(nova());
     ASSERT_GT(s.port, 0);
     httplib::Client c = s.klient();
     for (const std::string meno : {"'); DROP TABLE vysledky; --", "<b>Ľudo</b>", "\x1b[2J\tx"}) {
@@ -219,15 +259,14 @@ TEST(Server, NamesAreTheGamesOwnAndNothingInThemIsCode) {
         ASSERT_EQ(kod(r), 201) << (r ? r->body : "");
     }
     // Kept as the game keeps them: ten characters, control ones as '?'.
-    json j = telo(c.Get("/api/v1/desat"));
+    const json j = telo(c.Get("/api/v1/desat"));
     std::set<std::string> mena;
-    for (auto &v : j["desat"]) mena.insert(v["meno"]);
+    for (const json &v : j["desat"]) mena.insert(v["meno"]);
     EXPECT_EQ(mena, (std::set<std::string>{"'); DROP T", "<b>Ľudo</b", "?[2J?x"}));
 }
 
-TEST(Server, TicketsExpireAndAnAddressIsLimited) {
-    Adresar dir;
-    Server s(dir.cesta + "/v.db", {"--rate", "3", "--ticket-hours", "0"});
+TEST_P(Databazy, TicketsExpireAndAnAddressIsLimited) {
+    Server s(nova(), {"--rate", "3", "--ticket-hours", "0"});
     ASSERT_GT(s.port, 0);
     httplib::Client c = s.klient();
     Listok l = novy(c);
@@ -242,9 +281,8 @@ TEST(Server, TicketsExpireAndAnAddressIsLimited) {
     EXPECT_GE(std::stoi(r->get_header_value("Retry-After")), 1);
 }
 
-TEST(Server, OneTicketSubmittedTwiceAtOnceGivesOneResult) {
-    Adresar dir;
-    Server s(dir.cesta + "/v.db");
+TEST_P(Databazy, OneTicketSubmittedTwiceAtOnceGivesOneResult) {
+    Server s(nova());
     ASSERT_GT(s.port, 0);
     for (int kolo = 0; kolo < 5; ++kolo) {
         httplib::Client c = s.klient();
@@ -266,9 +304,8 @@ TEST(Server, OneTicketSubmittedTwiceAtOnceGivesOneResult) {
     EXPECT_EQ(telo(c.Get("/api/v1/vysledky"))["spolu"], 5);
 }
 
-TEST(Server, KilledDuringSubmissionsItLosesNothingItAcknowledged) {
-    Adresar dir;
-    const std::string db = dir.cesta + "/v.db";
+TEST_P(Databazy, KilledDuringSubmissionsItLosesNothingItAcknowledged) {
+    const std::string db = nova();
     std::set<int64_t> potvrdene;
     for (int kolo = 0; kolo < 3; ++kolo) {
         Server s(db);
@@ -304,6 +341,67 @@ TEST(Server, KilledDuringSubmissionsItLosesNothingItAcknowledged) {
         EXPECT_EQ(kod(c.Get("/api/v1/vysledky/" + std::to_string(id))), 200) << id;
     EXPECT_GE(telo(c.Get("/api/v1/vysledky"))["spolu"].get<int64_t>(),
               static_cast<int64_t>(potvrdene.size()));
+}
+
+TEST_P(Databazy, TwoServersOnOneDatabaseRankEveryAcknowledgedResultOnce) {
+    if (GetParam() == "sqlite") GTEST_SKIP() << "several servers share PostgreSQL, not SQLite";
+    const std::string db = nova();
+    Server a(db), b(db);
+    ASSERT_GT(a.port, 0);
+    ASSERT_GT(b.port, 0);
+    // 200 games, played beforehand; 32 clients submit them to either server.
+    std::vector<std::pair<Listok, std::string>> hry;
+    {
+        httplib::Client c = a.klient(), d = b.klient();
+        for (int i = 0; i < 200; ++i) {
+            Listok l = novy(i % 2 ? c : d);
+            hry.push_back({l, zahraj_nahraj(l.seed, "Hrac" + std::to_string(i)).nahravka});
+        }
+    }
+    std::mutex m;
+    std::map<int64_t, json> potvrdene;
+    std::atomic<size_t> dalsia{0};
+    std::vector<std::thread> t;
+    for (int k = 0; k < 32; ++k)
+        t.emplace_back([&, k] {
+            httplib::Client c = (k % 2 ? a : b).klient();
+            for (size_t i; (i = dalsia++) < hry.size();) {
+                // Each game twice, to the other server too: one result a ticket.
+                auto r = podaj(c, hry[i].first.id, hry[i].second);
+                EXPECT_EQ(kod(r), 201) << (r ? r->body : "no answer");
+                if (kod(r) == 201) {
+                    std::lock_guard z(m);
+                    json j = telo(r);
+                    potvrdene[j["id"]] = j;
+                }
+                httplib::Client iny = (k % 2 ? b : a).klient();
+                EXPECT_EQ(kod(podaj(iny, hry[i].first.id, hry[i].second)), 409);
+            }
+        });
+    for (auto &x : t) x.join();
+    EXPECT_EQ(potvrdene.size(), 200u);
+    httplib::Client c = a.klient();
+    json vsetky = json::array();
+    for (int strana = 1; strana <= 3; ++strana) {
+        const json j = telo(c.Get("/api/v1/vysledky?kolko=100&strana=" + std::to_string(strana)));
+        for (const json &v : j["vysledky"]) vsetky.push_back(v);
+    }
+    ASSERT_EQ(vsetky.size(), 200u);
+    std::set<int64_t> idcka;
+    for (size_t i = 0; i < vsetky.size(); ++i) {
+        idcka.insert(vsetky[i]["id"].get<int64_t>());
+        EXPECT_EQ(vsetky[i]["poradie"], i + 1);
+        if (i == 0) continue;
+        const json &p = vsetky[i - 1], &v = vsetky[i];
+        // Fewer days first, then more money, then the earlier result.
+        EXPECT_TRUE(p["dni"] < v["dni"] ||
+                    (p["dni"] == v["dni"] && (p["penazi"] > v["penazi"] ||
+                                              (p["penazi"] == v["penazi"] && p["id"] < v["id"]))))
+            << p << " before " << v;
+    }
+    std::set<int64_t> cakane;
+    for (auto &[id, j] : potvrdene) cakane.insert(id);
+    EXPECT_EQ(idcka, cakane);
 }
 
 TEST(Server, AFailedStartAndBadUsageAreTold) {
