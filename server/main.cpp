@@ -138,8 +138,10 @@ int main(int argc, char *argv[]) {
     s.set_payload_max_length(4 << 20); // a recording of the longest game the core plays
     s.set_read_timeout(10, 0);
     s.set_write_timeout(10, 0);
-    s.set_keep_alive_max_count(100);
-    s.new_task_queue = [] { return new httplib::ThreadPool(16); };
+    s.set_keep_alive_max_count(100000);
+    s.set_tcp_nodelay(true); // an answer goes out whole, not held back for an ACK
+    // A thread a connection: as many as the clients a server serves at once.
+    s.new_task_queue = [] { return new httplib::ThreadPool(128); };
     // SO_REUSEADDR for a quick restart, but not the library's SO_REUSEPORT:
     // a port another server holds is a failed start, not a shared one.
     s.set_socket_options([](int fd) {

@@ -1,17 +1,47 @@
 // SPDX-License-Identifier: MIT
 #include <sqlite3.h>
 
+#include <condition_variable>
+#include <future>
 #include <memory>
 #include <mutex>
+#include <thread>
+#include <vector>
 
 #include "server/databaza.h"
 
 namespace {
 
+// A submission waiting for the next commit.
+struct Cakajuce {
+    std::string listok;
+    Vysledok v;
+    std::promise<std::optional<int64_t>> hotovo;
+};
+
 struct Spojenie {
-    sqlite3 *db = nullptr;
-    std::mutex m; // one statement at a time: SQLite's own rule for a shared handle
+    sqlite3 *db = nullptr; // the writer's
+    std::mutex m;          // one statement at a time: SQLite's own rule for a shared handle
+    // Readers have a connection of their own: in WAL they read the last
+    // commit while the writer makes the next one durable.
+    sqlite3 *citac = nullptr;
+    std::mutex cm;
+    // Submissions are committed together, one durable commit for all that
+    // came while the last one was being made: each is acknowledged only
+    // once the commit that holds it is on the disk.
+    std::mutex fronta_m;
+    std::condition_variable fronta_cv;
+    std::vector<std::unique_ptr<Cakajuce>> fronta;
+    bool koniec = false;
+    std::thread zapisovac;
     ~Spojenie() {
+        {
+            std::lock_guard z(fronta_m);
+            koniec = true;
+        }
+        fronta_cv.notify_all();
+        if (zapisovac.joinable()) zapisovac.join();
+        if (citac) sqlite3_close(citac);
         if (db) sqlite3_close(db);
     }
 };
@@ -109,6 +139,47 @@ void migruj(sqlite3 *db) {
     }
 }
 
+// The committer: takes every submission waiting, puts them in one
+// transaction, makes it durable, then answers each.
+void zapisuj(Spojenie &sp) {
+    for (;;) {
+        std::vector<std::unique_ptr<Cakajuce>> davka;
+        {
+            std::unique_lock z(sp.fronta_m);
+            sp.fronta_cv.wait(z, [&] { return sp.koniec || !sp.fronta.empty(); });
+            if (sp.fronta.empty()) return;
+            davka.swap(sp.fronta);
+        }
+        std::vector<std::optional<int64_t>> id(davka.size());
+        try {
+            std::lock_guard z(sp.m);
+            vykonaj(sp.db, "BEGIN IMMEDIATE");
+            try {
+                for (size_t i = 0; i < davka.size(); ++i) {
+                    Prikaz u(sp.db, "UPDATE listky SET pouzity = 1 WHERE id = ? AND pouzity = 0");
+                    u.text(1, davka[i]->listok).krok();
+                    if (sqlite3_changes(sp.db) != 1) continue; // taken meanwhile
+                    const Vysledok &v = davka[i]->v;
+                    Prikaz p(sp.db,
+                             "INSERT INTO vysledky (listok, meno, dni, penazi, cas, nahravka)"
+                             " VALUES (?, ?, ?, ?, ?, ?)");
+                    p.text(1, davka[i]->listok).blob(2, v.meno).cislo(3, v.dni);
+                    p.cislo(4, v.penazi).cislo(5, v.cas).text(6, v.nahravka).krok();
+                    id[i] = sqlite3_last_insert_rowid(sp.db);
+                }
+                vykonaj(sp.db, "COMMIT");
+            } catch (...) {
+                sqlite3_exec(sp.db, "ROLLBACK", nullptr, nullptr, nullptr);
+                throw;
+            }
+        } catch (...) {
+            for (auto &c : davka) c->hotovo.set_exception(std::current_exception());
+            continue;
+        }
+        for (size_t i = 0; i < davka.size(); ++i) davka[i]->hotovo.set_value(id[i]);
+    }
+}
+
 } // namespace
 
 Databaza sqlite(const std::string &cesta) {
@@ -123,6 +194,10 @@ Databaza sqlite(const std::string &cesta) {
     vykonaj(sp->db, "PRAGMA synchronous = FULL");
     vykonaj(sp->db, "PRAGMA foreign_keys = ON");
     migruj(sp->db);
+    if (sqlite3_open_v2(cesta.c_str(), &sp->citac, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX,
+                        nullptr) != SQLITE_OK)
+        zlyhaj(sp->citac, cesta);
+    sqlite3_busy_timeout(sp->citac, 10000);
 
     Databaza d;
     d.novy_listok = [sp](const Listok &l) {
@@ -134,66 +209,61 @@ Databaza sqlite(const std::string &cesta) {
             .krok();
     };
     d.listok = [sp](const std::string &id) -> std::optional<Listok> {
-        std::lock_guard z(sp->m);
-        Prikaz p(sp->db, "SELECT id, seed, plati_do, pouzity FROM listky WHERE id = ?");
+        std::lock_guard z(sp->cm);
+        Prikaz p(sp->citac, "SELECT id, seed, plati_do, pouzity FROM listky WHERE id = ?");
         p.text(1, id);
         if (!p.krok()) return std::nullopt;
         return Listok{p.t(0), static_cast<uint32_t>(p.c(1)), p.c(2), p.c(3) != 0};
     };
+    sp->zapisovac = std::thread([raw = sp.get()] { zapisuj(*raw); });
     d.uloz = [sp](const std::string &listok, const Vysledok &v) -> std::optional<int64_t> {
-        std::lock_guard z(sp->m);
-        vykonaj(sp->db, "BEGIN IMMEDIATE");
-        try {
-            Prikaz u(sp->db, "UPDATE listky SET pouzity = 1 WHERE id = ? AND pouzity = 0");
-            u.text(1, listok).krok();
-            if (sqlite3_changes(sp->db) != 1) {
-                vykonaj(sp->db, "ROLLBACK");
-                return std::nullopt;
-            }
-            Prikaz p(sp->db, "INSERT INTO vysledky (listok, meno, dni, penazi, cas, nahravka)"
-                             " VALUES (?, ?, ?, ?, ?, ?)");
-            p.text(1, listok).blob(2, v.meno).cislo(3, v.dni).cislo(4, v.penazi).cislo(5, v.cas);
-            p.text(6, v.nahravka).krok();
-            const int64_t id = sqlite3_last_insert_rowid(sp->db);
-            vykonaj(sp->db, "COMMIT");
-            return id;
-        } catch (...) {
-            sqlite3_exec(sp->db, "ROLLBACK", nullptr, nullptr, nullptr);
-            throw;
+        auto c = std::make_unique<Cakajuce>();
+        c->listok = listok;
+        c->v = v;
+        auto f = c->hotovo.get_future();
+        {
+            std::lock_guard z(sp->fronta_m);
+            sp->fronta.push_back(std::move(c));
         }
+        sp->fronta_cv.notify_one();
+        return f.get(); // after the commit, or its failure thrown
     };
     d.poradie = [sp](int64_t od, int64_t kolko) {
-        std::lock_guard z(sp->m);
-        Prikaz p(sp->db, (std::string("SELECT ") + STLPCE +
-                          " FROM vysledky ORDER BY dni, penazi DESC, id LIMIT ? OFFSET ?")
-                             .c_str());
+        std::lock_guard z(sp->cm);
+        Prikaz p(sp->citac, (std::string("SELECT ") + STLPCE +
+                             " FROM vysledky ORDER BY dni, penazi DESC, id LIMIT ? OFFSET ?")
+                                .c_str());
         p.cislo(1, kolko).cislo(2, od);
         std::vector<Vysledok> v;
         while (p.krok()) v.push_back(riadok(p));
         return v;
     };
     d.pocet = [sp] {
-        std::lock_guard z(sp->m);
-        Prikaz p(sp->db, "SELECT count(*) FROM vysledky");
+        std::lock_guard z(sp->cm);
+        Prikaz p(sp->citac, "SELECT count(*) FROM vysledky");
         return p.krok() ? p.c(0) : 0;
     };
     d.vysledok = [sp](int64_t id) -> std::optional<Vysledok> {
-        std::lock_guard z(sp->m);
-        Prikaz p(sp->db, (std::string("SELECT ") + STLPCE + " FROM vysledky WHERE id = ?").c_str());
+        std::lock_guard z(sp->cm);
+        Prikaz p(sp->citac,
+                 (std::string("SELECT ") + STLPCE + " FROM vysledky WHERE id = ?").c_str());
         p.cislo(1, id);
         if (!p.krok()) return std::nullopt;
         return riadok(p);
     };
     d.miesto = [sp](const Vysledok &v) {
-        std::lock_guard z(sp->m);
-        Prikaz p(sp->db, "SELECT count(*) FROM vysledky WHERE dni < ?1 OR (dni = ?1 AND"
-                         " (penazi > ?2 OR (penazi = ?2 AND id < ?3)))");
+        std::lock_guard z(sp->cm);
+        // Three ranges of the ranking's index, none a scan of the table.
+        Prikaz p(sp->citac, "SELECT (SELECT count(*) FROM vysledky WHERE dni < ?1)"
+                            " + (SELECT count(*) FROM vysledky WHERE dni = ?1 AND penazi > ?2)"
+                            " + (SELECT count(*) FROM vysledky WHERE dni = ?1 AND penazi = ?2"
+                            " AND id < ?3)");
         p.cislo(1, v.dni).cislo(2, v.penazi).cislo(3, v.id);
         return (p.krok() ? p.c(0) : 0) + 1;
     };
     d.zije = [sp] {
-        std::lock_guard z(sp->m);
-        Prikaz p(sp->db, "SELECT 1");
+        std::lock_guard z(sp->cm);
+        Prikaz p(sp->citac, "SELECT 1");
         p.krok();
     };
     return d;
