@@ -343,8 +343,12 @@ TEST_P(Databazy, KilledDuringSubmissionsItLosesNothingItAcknowledged) {
               static_cast<int64_t>(potvrdene.size()));
 }
 
-TEST_P(Databazy, TwoServersOnOneDatabaseRankEveryAcknowledgedResultOnce) {
-    if (GetParam() == "sqlite") GTEST_SKIP() << "several servers share PostgreSQL, not SQLite";
+// Several servers share PostgreSQL, not SQLite.
+struct Zdielana : Databazy {};
+INSTANTIATE_TEST_SUITE_P(Server, Zdielana, ::testing::Values("postgres"),
+                         [](const auto &i) { return i.param; });
+
+TEST_P(Zdielana, TwoServersOnOneDatabaseRankEveryAcknowledgedResultOnce) {
     const std::string db = nova();
     Server a(db), b(db);
     ASSERT_GT(a.port, 0);
