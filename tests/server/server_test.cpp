@@ -46,31 +46,8 @@ struct Server {
     }
 };
 
-// The scripted player's whole game on `seed`, recorded, and its verdict;
-// `meno` typed for the table.
-struct Hrana {
-    std::string nahravka;
-    int64_t dni, penazi;
-};
-
-Hrana zahraj_nahraj(uint32_t seed, const std::string &meno = "Automat") {
-    Hra h;
-    Pamat tabulka;
-    Terminal t;
-    t.hrac = [&h, meno](const std::string &von) {
-        std::string r = rozumny(h, von);
-        return r == "Automat\n" ? meno + "\n" : r;
-    };
-    pripoj(h.k, t);
-    std::string z = hlavicka(seed, false);
-    Zapis zapis = [&z](const std::string &r) { z += r; };
-    int64_t ms = 0;
-    nahravaj(
-        h.k, [&ms] { return ms += 100; }, zapis);
-    h.sklad = nahravany(tabulka.sklad(), zapis);
-    h.semienko = seed;
-    hraj(h);
-    return {z, h.s.den, h.s.hotovost + h.s.banka};
+Nahrata zahraj_nahraj(uint32_t seed, const std::string &meno = "Automat") {
+    return nahraj_hru(seed, meno);
 }
 
 json telo(const httplib::Result &r) {
@@ -155,7 +132,7 @@ TEST_P(Databazy, EveryEndpointAndEveryBadRequest) {
     const uint32_t seed = j["seed"];
     EXPECT_NE(novy(c).id, id);
 
-    const Hrana h = zahraj_nahraj(seed);
+    const Nahrata h = zahraj_nahraj(seed);
     r = podaj(c, id, h.nahravka);
     ASSERT_EQ(kod(r), 201) << (r ? r->body : "");
     j = telo(r);
@@ -167,7 +144,7 @@ TEST_P(Databazy, EveryEndpointAndEveryBadRequest) {
 
     // Bad requests: each a 4xx with its reason, and nothing stored.
     Listok iny = novy(c);
-    const Hrana ina = zahraj_nahraj(iny.seed == seed ? seed + 1 : iny.seed);
+    const Nahrata ina = zahraj_nahraj(iny.seed == seed ? seed + 1 : iny.seed);
     const std::string cut = h.nahravka.substr(0, h.nahravka.size() / 2);
     const struct {
         const char *co;

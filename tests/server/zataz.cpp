@@ -25,27 +25,9 @@ using hodiny = std::chrono::steady_clock;
 namespace {
 
 struct Podanie {
-    std::string listok, nahravka, vstup;
+    std::string listok, nahravka;
     uint32_t seed;
 };
-
-std::string zahraj(uint32_t seed, std::string &vstup) {
-    Hra h;
-    Pamat tabulka;
-    Terminal t;
-    t.hrac = [&h](const std::string &von) { return rozumny(h, von); };
-    pripoj(h.k, t);
-    std::string z = hlavicka(seed, false);
-    Zapis zapis = [&z](const std::string &r) { z += r; };
-    int64_t ms = 0;
-    nahravaj(
-        h.k, [&ms] { return ms += 100; }, zapis);
-    h.sklad = nahravany(tabulka.sklad(), zapis);
-    h.semienko = seed;
-    hraj(h);
-    vstup = t.vstup;
-    return z;
-}
 
 double percentil(std::vector<double> v, double p) {
     std::sort(v.begin(), v.end());
@@ -91,7 +73,7 @@ int main(int argc, char *argv[]) {
     for (int k = 0; k < klienti; ++k)
         t.emplace_back([&] {
             for (size_t i; (i = dalsia++) < hry.size();)
-                hry[i].nahravka = zahraj(hry[i].seed, hry[i].vstup);
+                hry[i].nahravka = nahraj_hru(hry[i].seed).nahravka;
         });
     for (auto &x : t) x.join();
     t.clear();

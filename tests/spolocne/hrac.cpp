@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "tests/spolocne/hrac.h"
 
+#include "nahravka/nahravka.h"
+
 #include "topten/zaznam.h"
 
 #include <algorithm>
@@ -160,4 +162,24 @@ std::string stara_tabulka() {
         t.dni[i] = static_cast<int16_t>(50 + 20 * i);
     }
     return obraz(t);
+}
+
+Nahrata nahraj_hru(uint32_t seed, const std::string &meno) {
+    Hra h;
+    Pamat tabulka;
+    Terminal t;
+    t.hrac = [&h, &meno](const std::string &von) {
+        std::string r = rozumny(h, von);
+        return r == "Automat\n" ? meno + "\n" : r;
+    };
+    pripoj(h.k, t);
+    std::string z = hlavicka(seed, false);
+    Zapis zapis = [&z](const std::string &r) { z += r; };
+    int64_t ms = 0;
+    nahravaj(
+        h.k, [&ms] { return ms += 100; }, zapis);
+    h.sklad = nahravany(tabulka.sklad(), zapis);
+    h.semienko = seed;
+    hraj(h);
+    return {z, t.vstup, h.s.den, h.s.hotovost + h.s.banka};
 }

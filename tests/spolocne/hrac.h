@@ -86,5 +86,14 @@ struct Zaznamenana {
 };
 Zaznamenana zaznamenaj(const std::string &stara);
 
+// The scripted player's whole game with the seed `seed`, recorded as
+// --record writes it, with `meno` typed for the table: the recording, the
+// input, and the verdict's days and money.
+struct Nahrata {
+    std::string nahravka, vstup;
+    int64_t dni, penazi;
+};
+Nahrata nahraj_hru(uint32_t seed, const std::string &meno = "Automat");
+
 // A table with three entries of 50, 70 and 90 days above seven nobodies.
 std::string stara_tabulka();
