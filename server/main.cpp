@@ -144,9 +144,11 @@ int main(int argc, char *argv[]) {
     s.new_task_queue = [] { return new httplib::ThreadPool(128); };
     // SO_REUSEADDR for a quick restart, but not the library's SO_REUSEPORT:
     // a port another server holds is a failed start, not a shared one.
-    s.set_socket_options([](int fd) {
+    int zasuvka = -1;
+    s.set_socket_options([&zasuvka](int fd) {
         int ano = 1;
         ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &ano, sizeof ano);
+        zasuvka = fd;
     });
     api(s, d, n);
     const int p =
@@ -158,6 +160,9 @@ int main(int argc, char *argv[]) {
                      errno ? std::strerror(errno) : "cannot listen");
         return 1;
     }
+    // The library listens with a backlog of 5, too few for clients that
+    // connect at once: listen again, on the same socket, with the system's.
+    if (zasuvka >= 0) ::listen(zasuvka, SOMAXCONN);
     std::fprintf(stderr, "vandrola-server: listening on %s:%d\n", hostitel.c_str(), p);
     std::thread zastav([&] {
         int sig = 0;

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include <sqlite3.h>
 
+#include <atomic>
 #include <condition_variable>
 #include <future>
 #include <memory>
@@ -22,10 +23,15 @@ struct Cakajuce {
 struct Spojenie {
     sqlite3 *db = nullptr; // the writer's
     std::mutex m;          // one statement at a time: SQLite's own rule for a shared handle
-    // Readers have a connection of their own: in WAL they read the last
-    // commit while the writer makes the next one durable.
-    sqlite3 *citac = nullptr;
-    std::mutex cm;
+    // Readers have connections of their own: in WAL they read the last
+    // commit while the writer makes the next one durable, several at once.
+    struct Citac {
+        sqlite3 *db = nullptr;
+        std::mutex m;
+    };
+    std::vector<std::unique_ptr<Citac>> citaci;
+    std::atomic<size_t> dalsi{0};
+    Citac &citac() { return *citaci[dalsi++ % citaci.size()]; }
     // Submissions are committed together, one durable commit for all that
     // came while the last one was being made: each is acknowledged only
     // once the commit that holds it is on the disk.
@@ -41,7 +47,7 @@ struct Spojenie {
         }
         fronta_cv.notify_all();
         if (zapisovac.joinable()) zapisovac.join();
-        if (citac) sqlite3_close(citac);
+        for (auto &c : citaci) sqlite3_close(c->db);
         if (db) sqlite3_close(db);
     }
 };
@@ -194,10 +200,14 @@ Databaza sqlite(const std::string &cesta) {
     vykonaj(sp->db, "PRAGMA synchronous = FULL");
     vykonaj(sp->db, "PRAGMA foreign_keys = ON");
     migruj(sp->db);
-    if (sqlite3_open_v2(cesta.c_str(), &sp->citac, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX,
-                        nullptr) != SQLITE_OK)
-        zlyhaj(sp->citac, cesta);
-    sqlite3_busy_timeout(sp->citac, 10000);
+    for (int i = 0; i < 8; ++i) {
+        auto c = std::make_unique<Spojenie::Citac>();
+        if (sqlite3_open_v2(cesta.c_str(), &c->db, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX,
+                            nullptr) != SQLITE_OK)
+            zlyhaj(c->db, cesta);
+        sqlite3_busy_timeout(c->db, 10000);
+        sp->citaci.push_back(std::move(c));
+    }
 
     Databaza d;
     d.novy_listok = [sp](const Listok &l) {
@@ -209,8 +219,9 @@ Databaza sqlite(const std::string &cesta) {
             .krok();
     };
     d.listok = [sp](const std::string &id) -> std::optional<Listok> {
-        std::lock_guard z(sp->cm);
-        Prikaz p(sp->citac, "SELECT id, seed, plati_do, pouzity FROM listky WHERE id = ?");
+        auto &c = sp->citac();
+        std::lock_guard z(c.m);
+        Prikaz p(c.db, "SELECT id, seed, plati_do, pouzity FROM listky WHERE id = ?");
         p.text(1, id);
         if (!p.krok()) return std::nullopt;
         return Listok{p.t(0), static_cast<uint32_t>(p.c(1)), p.c(2), p.c(3) != 0};
@@ -229,41 +240,45 @@ Databaza sqlite(const std::string &cesta) {
         return f.get(); // after the commit, or its failure thrown
     };
     d.poradie = [sp](int64_t od, int64_t kolko) {
-        std::lock_guard z(sp->cm);
-        Prikaz p(sp->citac, (std::string("SELECT ") + STLPCE +
-                             " FROM vysledky ORDER BY dni, penazi DESC, id LIMIT ? OFFSET ?")
-                                .c_str());
+        auto &c = sp->citac();
+        std::lock_guard z(c.m);
+        Prikaz p(c.db, (std::string("SELECT ") + STLPCE +
+                        " FROM vysledky ORDER BY dni, penazi DESC, id LIMIT ? OFFSET ?")
+                           .c_str());
         p.cislo(1, kolko).cislo(2, od);
         std::vector<Vysledok> v;
         while (p.krok()) v.push_back(riadok(p));
         return v;
     };
     d.pocet = [sp] {
-        std::lock_guard z(sp->cm);
-        Prikaz p(sp->citac, "SELECT count(*) FROM vysledky");
+        auto &c = sp->citac();
+        std::lock_guard z(c.m);
+        Prikaz p(c.db, "SELECT count(*) FROM vysledky");
         return p.krok() ? p.c(0) : 0;
     };
     d.vysledok = [sp](int64_t id) -> std::optional<Vysledok> {
-        std::lock_guard z(sp->cm);
-        Prikaz p(sp->citac,
-                 (std::string("SELECT ") + STLPCE + " FROM vysledky WHERE id = ?").c_str());
+        auto &c = sp->citac();
+        std::lock_guard z(c.m);
+        Prikaz p(c.db, (std::string("SELECT ") + STLPCE + " FROM vysledky WHERE id = ?").c_str());
         p.cislo(1, id);
         if (!p.krok()) return std::nullopt;
         return riadok(p);
     };
     d.miesto = [sp](const Vysledok &v) {
-        std::lock_guard z(sp->cm);
+        auto &c = sp->citac();
+        std::lock_guard z(c.m);
         // Three ranges of the ranking's index, none a scan of the table.
-        Prikaz p(sp->citac, "SELECT (SELECT count(*) FROM vysledky WHERE dni < ?1)"
-                            " + (SELECT count(*) FROM vysledky WHERE dni = ?1 AND penazi > ?2)"
-                            " + (SELECT count(*) FROM vysledky WHERE dni = ?1 AND penazi = ?2"
-                            " AND id < ?3)");
+        Prikaz p(c.db, "SELECT (SELECT count(*) FROM vysledky WHERE dni < ?1)"
+                       " + (SELECT count(*) FROM vysledky WHERE dni = ?1 AND penazi > ?2)"
+                       " + (SELECT count(*) FROM vysledky WHERE dni = ?1 AND penazi = ?2"
+                       " AND id < ?3)");
         p.cislo(1, v.dni).cislo(2, v.penazi).cislo(3, v.id);
         return (p.krok() ? p.c(0) : 0) + 1;
     };
     d.zije = [sp] {
-        std::lock_guard z(sp->cm);
-        Prikaz p(sp->citac, "SELECT 1");
+        auto &c = sp->citac();
+        std::lock_guard z(c.m);
+        Prikaz p(c.db, "SELECT 1");
         p.krok();
     };
     return d;
