@@ -60,8 +60,15 @@ Citanie zle(size_t riadok, const std::string &preco) {
     return {std::nullopt, "line " + std::to_string(riadok) + ": " + preco};
 }
 
+// A reason on one line of its own, whatever a path in it holds.
+std::string riadok(const std::string &kluc, std::string text) {
+    for (char &c : text)
+        if (c == '\n') c = ' ';
+    return kluc + " " + text + "\n";
+}
+
 std::string riadok_tabulky(const Nacitanie &n) {
-    if (!n.ok) return "t chyba " + n.chyba + "\n";
+    if (!n.ok) return riadok("t chyba", n.chyba);
     if (n.novy) return "t nova\n";
     return "t " + hex(obraz(n.t)) + "\n";
 }
@@ -166,7 +173,7 @@ Sklad nahravany(Sklad s, Zapis zapis) {
             zapis("u " + hex(obraz(f)) + "\n");
             return zmen(f);
         });
-        if (!e.empty()) zapis("z " + e + "\n");
+        if (!e.empty()) zapis(riadok("z", e));
         return e;
     };
     return v;

@@ -338,9 +338,10 @@ Prepis prepis(const Subor &s, int fd, Tabulka &t, const Zmena &zmen, bool novy,
         Drz drz;
         // What the file is, taken under the lock: another game may have
         // grown it, removed it or replaced it since it was opened.
-        struct stat st;
+        struct stat st {};
         std::string stare;
-        if (s.sys.fstat(fd, &st) != 0) {
+        const bool poznany = s.sys.fstat(fd, &st) == 0;
+        if (!poznany) {
             chyba = dovod(s);
         } else if (!S_ISREG(st.st_mode)) {
             chyba = dovod(s, "not a regular file");
@@ -375,7 +376,7 @@ Prepis prepis(const Subor &s, int fd, Tabulka &t, const Zmena &zmen, bool novy,
                 }
             }
         }
-        if (novy && !chyba.empty()) odstran(s, st);
+        if (novy && !chyba.empty() && poznany) odstran(s, st);
         s.sys.flock(fd, LOCK_UN);
     }
     if (chyba.empty()) return v;

@@ -150,8 +150,12 @@ void api(httplib::Server &s, Databaza db, Nastavenie n) {
 
     s.set_logger([metriky, log = n.log](const httplib::Request &q, const httplib::Response &r) {
         metriky->poziadavka(r.status);
-        if (log)
-            log(q.method + " " + q.path + " " + std::to_string(r.status) + " " + q.remote_addr);
+        if (!log) return;
+        // A client's path, decoded, must not add lines or escapes to the log.
+        std::string cesta = q.path.substr(0, 200);
+        for (char &c : cesta)
+            if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) c = '?';
+        log(q.method + " " + cesta + " " + std::to_string(r.status) + " " + q.remote_addr);
     });
     s.set_exception_handler(
         [](const httplib::Request &, httplib::Response &res, std::exception_ptr e) {

@@ -170,13 +170,11 @@ int main(int argc, char *argv[]) {
         s.stop();
     });
     const bool ok = s.listen_after_bind();
-    if (zastav.joinable()) {
-        if (ok) {
-            zastav.join();
-        } else {
-            pthread_kill(zastav.native_handle(), SIGTERM);
-            zastav.join();
-        }
+    if (!ok) pthread_kill(zastav.native_handle(), SIGTERM); // ends the waiting thread
+    zastav.join();
+    if (!ok) {
+        std::fprintf(stderr, "vandrola-server: %s:%d: stopped serving\n", hostitel.c_str(), p);
+        return 1;
     }
     return 0;
 }
