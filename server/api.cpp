@@ -207,12 +207,29 @@ void api(httplib::Server &s, Databaza db, Nastavenie n) {
             metriky->podanie(ako);
             zle(res, kod, preco);
         };
-        const json j = json::parse(q.body, nullptr, false);
-        if (j.is_discarded() || !j.is_object() || !j.contains("listok") ||
-            !j["listok"].is_string() || !j.contains("nahravka") || !j["nahravka"].is_string())
-            return odmietni(400, "malformed",
-                            "the body must be JSON: {\"listok\": string, \"nahravka\": string}");
-        const std::string id = j["listok"], text = j["nahravka"];
+        // The recording as the body itself, its ticket as the bearer token
+        // (a secret kept out of the address and so out of logs), or both in
+        // JSON. The first spares a recording's worth of JSON escapes.
+        std::string id, text;
+        const std::string druh = q.get_header_value("Content-Type");
+        if (druh.rfind("text/plain", 0) == 0) {
+            const std::string a = q.get_header_value("Authorization");
+            if (a.rfind("Bearer ", 0) != 0)
+                return odmietni(400, "malformed",
+                                "a recording as text/plain needs its ticket as"
+                                " \"Authorization: Bearer TICKET\"");
+            id = a.substr(7);
+            text = q.body;
+        } else {
+            const json j = json::parse(q.body, nullptr, false);
+            if (j.is_discarded() || !j.is_object() || !j.contains("listok") ||
+                !j["listok"].is_string() || !j.contains("nahravka") || !j["nahravka"].is_string())
+                return odmietni(400, "malformed",
+                                "the body must be JSON: {\"listok\": string, \"nahravka\": "
+                                "string}, or the recording as text/plain");
+            id = j["listok"];
+            text = j["nahravka"];
+        }
         if (id.size() != 32 || id.find_first_not_of("0123456789abcdef") != std::string::npos)
             return odmietni(404, "unknown_ticket", "no such ticket");
         const std::optional<Listok> l = d([&] { return db.listok(id); });
@@ -247,13 +264,12 @@ void api(httplib::Server &s, Databaza db, Nastavenie n) {
         v.penazi = o.penazi;
         v.cas = n.teraz();
         v.nahravka = text;
-        const std::optional<int64_t> nove = d([&] { return db.uloz(id, v); });
+        const std::optional<Ulozeny> nove = d([&] { return db.uloz(id, v); });
         if (!nove)
             return odmietni(409, "reused_ticket", "this ticket's game was submitted already");
-        v.id = *nove;
+        v.id = nove->id;
         metriky->podanie("accepted");
-        const int64_t miesto = d([&] { return db.miesto(v); });
-        odpovedz(res, 201, ako_json(v, miesto));
+        odpovedz(res, 201, ako_json(v, nove->miesto));
     });
 
     s.Get("/api/v1/desat", [=](const httplib::Request &, httplib::Response &res) {

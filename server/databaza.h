@@ -33,12 +33,17 @@ struct Vysledok {
     std::string nahravka;
 };
 
+struct Ulozeny {
+    int64_t id = 0, miesto = 0;
+};
+
 struct Databaza {
     std::function<void(const Listok &)> novy_listok;
     std::function<std::optional<Listok>(const std::string &id)> listok;
     // Takes the ticket for good and stores its result, in one transaction:
-    // the result's id, or none when the ticket was taken meanwhile.
-    std::function<std::optional<int64_t>(const std::string &listok, const Vysledok &v)> uloz;
+    // the result's id and its rank then, or none when the ticket was taken
+    // meanwhile.
+    std::function<std::optional<Ulozeny>(const std::string &listok, const Vysledok &v)> uloz;
     // Results in the game's order (fewer days, more money, the earlier
     // first), `kolko` of them from the `od`th on (0 is the best).
     std::function<std::vector<Vysledok>(int64_t od, int64_t kolko)> poradie;
@@ -50,7 +55,7 @@ struct Databaza {
 };
 
 // The schema version this program writes and reads.
-constexpr int verzia_schemy = 1;
+constexpr int verzia_schemy = 2;
 
 // SQLite in `cesta`, created when missing (WAL, durable commits), its schema
 // brought to this version. Throws `Vypadok` when it can't be opened or its

@@ -2,6 +2,7 @@
 // vandrola-server: the world top ten, which ranks only what a replay of
 // the game's own code proves.
 #include <getopt.h>
+#include <malloc.h>
 #include <signal.h>
 #include <sys/socket.h>
 
@@ -64,6 +65,10 @@ bool cislo(const char *s, long long lo, long long hi, long long &von) {
 } // namespace
 
 int main(int argc, char *argv[]) {
+    // Requests allocate and free a recording's worth each; handing that back
+    // to the system every time would stop every core to flush its TLB.
+    mallopt(M_TRIM_THRESHOLD, 64 << 20);
+    mallopt(M_MMAP_THRESHOLD, 16 << 20);
     std::string hostitel = "127.0.0.1", db = "vandrola.db";
     long long port = 8080, rychlost = 60, hodiny = 24;
     Nastavenie n;

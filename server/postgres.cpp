@@ -17,7 +17,7 @@ struct Bazen {
     std::mutex m;
     std::condition_variable volne;
     std::vector<PGconn *> ciste;
-    size_t otvorene = 0, najviac = 8;
+    size_t otvorene = 0, najviac = 32;
     ~Bazen() {
         for (PGconn *c : ciste) PQfinish(c);
     }
@@ -98,6 +98,39 @@ struct Spojenie {
     }
 };
 
+// A statement prepared once a connection, under its name, at its first use
+// there (a connection made again has none, and prepares them again).
+Vysledky pripraveny(Spojenie &s, const char *meno, const char *sql,
+                    const std::vector<std::string> &p = {}, const std::vector<int> &binarne = {}) {
+    std::vector<const char *> h;
+    std::vector<int> d, f;
+    for (size_t i = 0; i < p.size(); ++i) {
+        h.push_back(p[i].data());
+        d.push_back(static_cast<int>(p[i].size()));
+        f.push_back(i < binarne.size() ? binarne[i] : 0);
+    }
+    const int n = static_cast<int>(p.size());
+    auto chyba = [&](PGresult *r) {
+        const ExecStatusType t = PQresultStatus(r);
+        return t != PGRES_COMMAND_OK && t != PGRES_TUPLES_OK;
+    };
+    Vysledky r{PQexecPrepared(s.c, meno, n, h.data(), d.data(), f.data(), 0)};
+    const char *stav = PQresultErrorField(r.r, PG_DIAG_SQLSTATE);
+    if (chyba(r.r) && stav && std::string(stav) == "26000") { // not prepared here yet
+        Vysledky q{PQprepare(s.c, meno, sql, n, nullptr)};
+        if (!chyba(q.r)) {
+            PQclear(r.r);
+            r.r = PQexecPrepared(s.c, meno, n, h.data(), d.data(), f.data(), 0);
+        }
+    }
+    if (chyba(r.r)) {
+        std::string e = PQerrorMessage(s.c);
+        while (!e.empty() && (e.back() == '\n' || e.back() == ' ')) e.pop_back();
+        throw Vypadok(e);
+    }
+    return r;
+}
+
 int64_t cislo(const Vysledky &r, int riadok, int stlpec) {
     return std::stoll(PQgetvalue(r.r, riadok, stlpec));
 }
@@ -114,6 +147,15 @@ std::string bajty(const Vysledky &r, int riadok, int stlpec) {
 }
 
 const char STLPCE[] = "id, meno, dni, penazi, cas, nahravka";
+
+// A rank, 1 the best, as an SQL expression of the day, money and id: the
+// days' counts, then two ranges of one day in the ranking's index.
+std::string miesto_sql(const std::string &dni, const std::string &penazi, const std::string &id) {
+    return "(coalesce((SELECT sum(pocet) FROM pocty WHERE dni < " + dni + "), 0)" +
+           " + (SELECT count(*) FROM vysledky WHERE dni = " + dni + " AND penazi > " + penazi +
+           ") + (SELECT count(*) FROM vysledky WHERE dni = " + dni + " AND penazi = " + penazi +
+           " AND id < " + id + ") + 1)";
+}
 
 Vysledok riadok(const Vysledky &r, int i) {
     Vysledok v;
@@ -148,6 +190,25 @@ void migruj(Spojenie &s) {
             s.prikaz("CREATE INDEX vysledky_poradie ON vysledky (dni, penazi DESC, id)");
             s.prikaz("INSERT INTO schema (verzia) VALUES (1)");
         }
+        if (verzia < 2) {
+            // Results counted by days, so that a rank is a sum of a few rows
+            // and a range of one day's results, never a count of them all.
+            // From here on a ticket is used when a result holds it, and
+            // listky.pouzity is no longer written. Each day's count is kept
+            // in 16 rows, so that submissions of one day don't all queue on
+            // one row's lock while they commit.
+            s.prikaz("CREATE TABLE pocty (dni BIGINT NOT NULL, kus INTEGER NOT NULL,"
+                     " pocet BIGINT NOT NULL, PRIMARY KEY (dni, kus))");
+            s.prikaz("INSERT INTO pocty SELECT dni, 0, count(*) FROM vysledky GROUP BY dni");
+            // Recordings compressed by lz4, far cheaper than the default.
+            s.prikaz("SAVEPOINT lz4");
+            try {
+                s.prikaz("ALTER TABLE vysledky ALTER COLUMN nahravka SET COMPRESSION lz4");
+            } catch (const Vypadok &) { // a PostgreSQL built without it
+                s.prikaz("ROLLBACK TO SAVEPOINT lz4");
+            }
+            s.prikaz("INSERT INTO schema (verzia) VALUES (2)");
+        }
         s.prikaz("COMMIT");
     } catch (...) {
         PQclear(PQexec(s.c, "ROLLBACK"));
@@ -167,38 +228,39 @@ Databaza postgres(const std::string &spojenie) {
     Databaza d;
     d.novy_listok = [b](const Listok &l) {
         Spojenie s(b);
-        s.prikaz("INSERT INTO listky (id, seed, plati_do) VALUES ($1, $2, $3)",
-                 {l.id, std::to_string(l.seed), std::to_string(l.plati_do)});
+        pripraveny(s, "novy_listok", "INSERT INTO listky (id, seed, plati_do) VALUES ($1, $2, $3)",
+                   {l.id, std::to_string(l.seed), std::to_string(l.plati_do)});
     };
     d.listok = [b](const std::string &id) -> std::optional<Listok> {
         Spojenie s(b);
-        Vysledky r = s.prikaz("SELECT id, seed, plati_do, pouzity FROM listky WHERE id = $1", {id});
+        // A ticket is used once a result holds it: one row written a submission.
+        Vysledky r = pripraveny(s, "listok",
+                                "SELECT id, seed, plati_do,"
+                                " EXISTS (SELECT 1 FROM vysledky WHERE listok = listky.id)"
+                                " FROM listky WHERE id = $1",
+                                {id});
         if (PQntuples(r.r) == 0) return std::nullopt;
         return Listok{PQgetvalue(r.r, 0, 0), static_cast<uint32_t>(cislo(r, 0, 1)), cislo(r, 0, 2),
                       PQgetvalue(r.r, 0, 3)[0] == 't'};
     };
-    d.uloz = [b](const std::string &listok, const Vysledok &v) -> std::optional<int64_t> {
+    d.uloz = [b](const std::string &listok, const Vysledok &v) -> std::optional<Ulozeny> {
         Spojenie s(b);
-        s.prikaz("BEGIN");
-        try {
-            Vysledky u = s.prikaz("UPDATE listky SET pouzity = true WHERE id = $1 AND NOT pouzity",
-                                  {listok});
-            if (std::string(PQcmdTuples(u.r)) != "1") {
-                s.prikaz("ROLLBACK");
-                return std::nullopt;
-            }
-            Vysledky r = s.prikaz("INSERT INTO vysledky (listok, meno, dni, penazi, cas, nahravka)"
-                                  " VALUES ($1, $2, $3, $4, $5, $6) RETURNING id",
-                                  {listok, v.meno, std::to_string(v.dni), std::to_string(v.penazi),
-                                   std::to_string(v.cas), v.nahravka},
-                                  {0, 1});
-            const int64_t id = cislo(r, 0, 0);
-            s.prikaz("COMMIT"); // acknowledged only once this returns
-            return id;
-        } catch (...) {
-            PQclear(PQexec(s.c, "ROLLBACK"));
-            throw;
-        }
+        // The result, its day's count and its rank in one statement, so in
+        // one transaction, acknowledged only once it has committed. The rank
+        // is the result's among those committed before it.
+        static const std::string sql =
+            "WITH n AS (INSERT INTO vysledky (listok, meno, dni, penazi, cas, nahravka)"
+            " VALUES ($1, $2, $3, $4, $5, $6) ON CONFLICT (listok) DO NOTHING RETURNING id, dni),"
+            " k AS (INSERT INTO pocty (dni, kus, pocet) SELECT dni, id % 16, 1 FROM n"
+            " ON CONFLICT (dni, kus) DO UPDATE SET pocet = pocty.pocet + 1)"
+            " SELECT id, " +
+            miesto_sql("n.dni", "$4", "n.id") + " FROM n";
+        Vysledky r = pripraveny(s, "uloz", sql.c_str(),
+                                {listok, v.meno, std::to_string(v.dni), std::to_string(v.penazi),
+                                 std::to_string(v.cas), v.nahravka},
+                                {0, 1});
+        if (PQntuples(r.r) == 0) return std::nullopt; // its ticket taken meanwhile
+        return Ulozeny{cislo(r, 0, 0), cislo(r, 0, 1)};
     };
     d.poradie = [b](int64_t od, int64_t kolko) {
         Spojenie s(b);
@@ -223,11 +285,11 @@ Databaza postgres(const std::string &spojenie) {
         return riadok(r, 0);
     };
     d.miesto = [b](const Vysledok &v) {
+        static const std::string sql = "SELECT " + miesto_sql("$1", "$2", "$3");
         Spojenie s(b);
         return cislo(
-            s.prikaz("SELECT count(*) + 1 FROM vysledky WHERE dni < $1 OR (dni = $1 AND"
-                     " (penazi > $2 OR (penazi = $2 AND id < $3)))",
-                     {std::to_string(v.dni), std::to_string(v.penazi), std::to_string(v.id)}),
+            pripraveny(s, "miesto", sql.c_str(),
+                       {std::to_string(v.dni), std::to_string(v.penazi), std::to_string(v.id)}),
             0, 0);
     };
     d.zije = [b] {

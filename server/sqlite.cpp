@@ -4,6 +4,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <future>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -13,8 +14,19 @@
 
 namespace {
 
-// A submission waiting for the next commit.
+// A connection's statements, each prepared once and kept: preparing
+// costs more than running the short ones here.
+struct Pripravene {
+    sqlite3 *db = nullptr;
+    std::map<std::string, sqlite3_stmt *> s;
+    ~Pripravene() {
+        for (auto &[_, x] : s) sqlite3_finalize(x);
+    }
+};
+
+// A write waiting for the next commit: a new ticket, or a submission.
 struct Cakajuce {
+    std::optional<Listok> novy;
     std::string listok;
     Vysledok v;
     std::promise<std::optional<int64_t>> hotovo;
@@ -28,26 +40,41 @@ struct Spojenie {
     struct Citac {
         sqlite3 *db = nullptr;
         std::mutex m;
+        Pripravene p;
     };
     std::vector<std::unique_ptr<Citac>> citaci;
     std::atomic<size_t> dalsi{0};
     Citac &citac() { return *citaci[dalsi++ % citaci.size()]; }
-    // Submissions are committed together, one durable commit for all that
-    // came while the last one was being made: each is acknowledged only
-    // once the commit that holds it is on the disk.
+    // Writes are committed together, one durable commit for all that came
+    // while the last one was being made: each is acknowledged only once the
+    // commit that holds it is on the disk.
     std::mutex fronta_m;
     std::condition_variable fronta_cv;
     std::vector<std::unique_ptr<Cakajuce>> fronta;
     bool koniec = false;
     std::thread zapisovac;
+    // The WAL is copied back into the database by a thread of its own, so
+    // that no commit waits for it.
+    sqlite3 *kontrolor = nullptr;
+    std::thread kontrola;
+    std::condition_variable kontrola_cv;
+    bool treba = false;
+    int skopirovane = 0; // pages of the WAL already in the database
     ~Spojenie() {
         {
             std::lock_guard z(fronta_m);
             koniec = true;
         }
         fronta_cv.notify_all();
+        kontrola_cv.notify_all();
         if (zapisovac.joinable()) zapisovac.join();
-        for (auto &c : citaci) sqlite3_close(c->db);
+        if (kontrola.joinable()) kontrola.join();
+        if (kontrolor) sqlite3_close(kontrolor);
+        for (auto &c : citaci) {
+            for (auto &[_, x] : c->p.s) sqlite3_finalize(x);
+            c->p.s.clear();
+            sqlite3_close(c->db);
+        }
         if (db) sqlite3_close(db);
     }
 };
@@ -56,14 +83,32 @@ struct Spojenie {
     throw Vypadok(co + ": " + (db ? sqlite3_errmsg(db) : "out of memory"));
 }
 
-// One prepared statement with its parameters bound by position.
+// One statement with its parameters bound by position: prepared afresh,
+// or borrowed from a connection's kept ones and made ready again after.
 struct Prikaz {
     sqlite3 *db;
     sqlite3_stmt *s = nullptr;
+    bool pozicany = false;
     Prikaz(sqlite3 *d, const char *sql) : db(d) {
         if (sqlite3_prepare_v2(db, sql, -1, &s, nullptr) != SQLITE_OK) zlyhaj(db, "prepare");
     }
-    ~Prikaz() { sqlite3_finalize(s); }
+    Prikaz(Pripravene &p, const std::string &sql) : db(p.db), pozicany(true) {
+        auto [it, novy] = p.s.try_emplace(sql, nullptr);
+        if (novy && sqlite3_prepare_v3(db, sql.c_str(), -1, SQLITE_PREPARE_PERSISTENT, &it->second,
+                                       nullptr) != SQLITE_OK) {
+            p.s.erase(it);
+            zlyhaj(db, "prepare");
+        }
+        s = it->second;
+    }
+    ~Prikaz() {
+        if (!pozicany) {
+            sqlite3_finalize(s);
+            return;
+        }
+        sqlite3_reset(s);
+        sqlite3_clear_bindings(s);
+    }
     Prikaz(const Prikaz &) = delete;
     Prikaz &operator=(const Prikaz &) = delete;
     Prikaz &cislo(int i, int64_t x) {
@@ -77,6 +122,10 @@ struct Prikaz {
     Prikaz &blob(int i, const std::string &x) {
         sqlite3_bind_blob(s, i, x.data(), static_cast<int>(x.size()), SQLITE_TRANSIENT);
         return *this;
+    }
+    void znova() { // for the next row, with new parameters
+        sqlite3_reset(s);
+        sqlite3_clear_bindings(s);
     }
     bool krok() { // true: a row
         int r = sqlite3_step(s);
@@ -138,6 +187,15 @@ void migruj(sqlite3 *db) {
             vykonaj(db, "CREATE INDEX vysledky_poradie ON vysledky (dni, penazi DESC, id)");
             vykonaj(db, "INSERT INTO schema (verzia) VALUES (1)");
         }
+        if (verzia < 2) {
+            // Results counted by days, so that a rank is a sum of a few rows
+            // and a range of one day's results, never a count of them all.
+            // From here on a ticket is used when a result holds it, and
+            // listky.pouzity is no longer written.
+            vykonaj(db, "CREATE TABLE pocty (dni INTEGER PRIMARY KEY, pocet INTEGER NOT NULL)");
+            vykonaj(db, "INSERT INTO pocty SELECT dni, count(*) FROM vysledky GROUP BY dni");
+            vykonaj(db, "INSERT INTO schema (verzia) VALUES (2)");
+        }
         vykonaj(db, "COMMIT");
     } catch (...) {
         sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
@@ -145,8 +203,8 @@ void migruj(sqlite3 *db) {
     }
 }
 
-// The committer: takes every submission waiting, puts them in one
-// transaction, makes it durable, then answers each.
+// The committer: takes every write waiting, puts them in one transaction,
+// makes it durable, then answers each.
 void zapisuj(Spojenie &sp) {
     for (;;) {
         std::vector<std::unique_ptr<Cakajuce>> davka;
@@ -161,17 +219,28 @@ void zapisuj(Spojenie &sp) {
             std::lock_guard z(sp.m);
             vykonaj(sp.db, "BEGIN IMMEDIATE");
             try {
+                Prikaz n(sp.db, "INSERT INTO listky (id, seed, plati_do) VALUES (?, ?, ?)");
+                Prikaz p(sp.db, "INSERT INTO vysledky (listok, meno, dni, penazi, cas, nahravka)"
+                                " VALUES (?, ?, ?, ?, ?, ?) ON CONFLICT (listok) DO NOTHING");
+                Prikaz k(sp.db, "INSERT INTO pocty (dni, pocet) VALUES (?, 1)"
+                                " ON CONFLICT (dni) DO UPDATE SET pocet = pocet + 1");
                 for (size_t i = 0; i < davka.size(); ++i) {
-                    Prikaz u(sp.db, "UPDATE listky SET pouzity = 1 WHERE id = ? AND pouzity = 0");
-                    u.text(1, davka[i]->listok).krok();
-                    if (sqlite3_changes(sp.db) != 1) continue; // taken meanwhile
-                    const Vysledok &v = davka[i]->v;
-                    Prikaz p(sp.db,
-                             "INSERT INTO vysledky (listok, meno, dni, penazi, cas, nahravka)"
-                             " VALUES (?, ?, ?, ?, ?, ?)");
-                    p.text(1, davka[i]->listok).blob(2, v.meno).cislo(3, v.dni);
+                    const Cakajuce &c = *davka[i];
+                    if (c.novy) {
+                        n.text(1, c.novy->id).cislo(2, c.novy->seed).cislo(3, c.novy->plati_do);
+                        n.krok();
+                        n.znova();
+                        id[i] = 0;
+                        continue;
+                    }
+                    const Vysledok &v = c.v;
+                    p.text(1, c.listok).blob(2, v.meno).cislo(3, v.dni);
                     p.cislo(4, v.penazi).cislo(5, v.cas).text(6, v.nahravka).krok();
+                    p.znova();
+                    if (sqlite3_changes(sp.db) != 1) continue; // its ticket taken meanwhile
                     id[i] = sqlite3_last_insert_rowid(sp.db);
+                    k.cislo(1, v.dni).krok();
+                    k.znova();
                 }
                 vykonaj(sp.db, "COMMIT");
             } catch (...) {
@@ -186,9 +255,64 @@ void zapisuj(Spojenie &sp) {
     }
 }
 
+// Called by SQLite after each commit with the WAL's length in pages.
+int po_commite(void *sp_, sqlite3 *, const char *, int stran) {
+    auto &sp = *static_cast<Spojenie *>(sp_);
+    std::lock_guard z(sp.fronta_m);
+    if (stran < sp.skopirovane) sp.skopirovane = 0; // the WAL was started over
+    if (stran - sp.skopirovane >= 1000) {
+        sp.treba = true;
+        sp.kontrola_cv.notify_one();
+    }
+    return SQLITE_OK;
+}
+
+// Copies what it can of the WAL into the database, mostly without blocking
+// the writer or the readers; the writer starts the WAL over once it is all in.
+void kontroluj(Spojenie &sp) {
+    for (;;) {
+        {
+            std::unique_lock z(sp.fronta_m);
+            sp.kontrola_cv.wait(z, [&] { return sp.koniec || sp.treba; });
+            if (sp.koniec) return;
+            sp.treba = false;
+        }
+        int stran = 0, kopia = 0;
+        int r = sqlite3_wal_checkpoint_v2(sp.kontrolor, nullptr, SQLITE_CHECKPOINT_PASSIVE, &stran,
+                                          &kopia);
+        // Under a steady load some reader always holds the WAL, so the
+        // writer would never start it over and it would grow for good; once
+        // it is long, the rest is copied with the writer held off for that
+        // moment and the WAL is started over.
+        if (r == SQLITE_OK && stran >= 4096)
+            r = sqlite3_wal_checkpoint_v2(sp.kontrolor, nullptr, SQLITE_CHECKPOINT_RESTART, &stran,
+                                          &kopia);
+        if (r == SQLITE_OK) {
+            std::lock_guard z(sp.fronta_m);
+            sp.skopirovane = kopia;
+        }
+    }
+}
+
+// A result's rank, 1 the best.
+int64_t miesto(Spojenie &sp, const Vysledok &v) {
+    auto &c = sp.citac();
+    std::lock_guard z(c.m);
+    // The days' counts, then two ranges of one day in the ranking's index.
+    Prikaz p(c.p, "SELECT (SELECT coalesce(sum(pocet), 0) FROM pocty WHERE dni < ?1)"
+                  " + (SELECT count(*) FROM vysledky WHERE dni = ?1 AND penazi > ?2)"
+                  " + (SELECT count(*) FROM vysledky WHERE dni = ?1 AND penazi = ?2"
+                  " AND id < ?3)");
+    p.cislo(1, v.dni).cislo(2, v.penazi).cislo(3, v.id);
+    return (p.krok() ? p.c(0) : 0) + 1;
+}
+
 } // namespace
 
 Databaza sqlite(const std::string &cesta) {
+    // SQLite counts its memory under one lock shared by every connection,
+    // which the server's threads would queue on; nothing here reads it.
+    sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0);
     auto sp = std::make_shared<Spojenie>();
     if (sqlite3_open_v2(cesta.c_str(), &sp->db,
                         SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
@@ -198,6 +322,9 @@ Databaza sqlite(const std::string &cesta) {
     // WAL, and a commit that is on the disk before it is acknowledged.
     vykonaj(sp->db, "PRAGMA journal_mode = WAL");
     vykonaj(sp->db, "PRAGMA synchronous = FULL");
+    // A WAL started over keeps its file, up to this, rather than growing it
+    // again from nothing: growing costs every durable commit more.
+    vykonaj(sp->db, "PRAGMA journal_size_limit = 33554432");
     vykonaj(sp->db, "PRAGMA foreign_keys = ON");
     migruj(sp->db);
     for (int i = 0; i < 8; ++i) {
@@ -206,31 +333,21 @@ Databaza sqlite(const std::string &cesta) {
                             nullptr) != SQLITE_OK)
             zlyhaj(c->db, cesta);
         sqlite3_busy_timeout(c->db, 10000);
+        c->p.db = c->db;
         sp->citaci.push_back(std::move(c));
     }
 
-    Databaza d;
-    d.novy_listok = [sp](const Listok &l) {
-        std::lock_guard z(sp->m);
-        Prikaz(sp->db, "INSERT INTO listky (id, seed, plati_do) VALUES (?, ?, ?)")
-            .text(1, l.id)
-            .cislo(2, l.seed)
-            .cislo(3, l.plati_do)
-            .krok();
-    };
-    d.listok = [sp](const std::string &id) -> std::optional<Listok> {
-        auto &c = sp->citac();
-        std::lock_guard z(c.m);
-        Prikaz p(c.db, "SELECT id, seed, plati_do, pouzity FROM listky WHERE id = ?");
-        p.text(1, id);
-        if (!p.krok()) return std::nullopt;
-        return Listok{p.t(0), static_cast<uint32_t>(p.c(1)), p.c(2), p.c(3) != 0};
-    };
+    if (sqlite3_open_v2(cesta.c_str(), &sp->kontrolor, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX,
+                        nullptr) != SQLITE_OK)
+        zlyhaj(sp->kontrolor, cesta);
+    sqlite3_busy_timeout(sp->kontrolor, 10000);
+    vykonaj(sp->kontrolor, "PRAGMA journal_mode = WAL"); // known to it before its first copy
+    sqlite3_wal_hook(sp->db, po_commite, sp.get());
+    sp->kontrola = std::thread([raw = sp.get()] { kontroluj(*raw); });
     sp->zapisovac = std::thread([raw = sp.get()] { zapisuj(*raw); });
-    d.uloz = [sp](const std::string &listok, const Vysledok &v) -> std::optional<int64_t> {
-        auto c = std::make_unique<Cakajuce>();
-        c->listok = listok;
-        c->v = v;
+
+    // Every write waits for the commit that holds it.
+    auto zapis = [sp](std::unique_ptr<Cakajuce> c) {
         auto f = c->hotovo.get_future();
         {
             std::lock_guard z(sp->fronta_m);
@@ -239,12 +356,38 @@ Databaza sqlite(const std::string &cesta) {
         sp->fronta_cv.notify_one();
         return f.get(); // after the commit, or its failure thrown
     };
+    Databaza d;
+    d.novy_listok = [zapis](const Listok &l) {
+        auto c = std::make_unique<Cakajuce>();
+        c->novy = l;
+        zapis(std::move(c));
+    };
+    d.listok = [sp](const std::string &id) -> std::optional<Listok> {
+        auto &c = sp->citac();
+        std::lock_guard z(c.m);
+        // A ticket is used once a result holds it: one row written a submission.
+        Prikaz p(c.p, "SELECT id, seed, plati_do,"
+                      " EXISTS (SELECT 1 FROM vysledky WHERE listok = listky.id)"
+                      " FROM listky WHERE id = ?");
+        p.text(1, id);
+        if (!p.krok()) return std::nullopt;
+        return Listok{p.t(0), static_cast<uint32_t>(p.c(1)), p.c(2), p.c(3) != 0};
+    };
+    d.uloz = [zapis, sp](const std::string &listok, const Vysledok &v) -> std::optional<Ulozeny> {
+        auto c = std::make_unique<Cakajuce>();
+        c->listok = listok;
+        c->v = v;
+        const std::optional<int64_t> id = zapis(std::move(c));
+        if (!id) return std::nullopt;
+        Vysledok u = v;
+        u.id = *id;
+        return Ulozeny{*id, miesto(*sp, u)};
+    };
     d.poradie = [sp](int64_t od, int64_t kolko) {
         auto &c = sp->citac();
         std::lock_guard z(c.m);
-        Prikaz p(c.db, (std::string("SELECT ") + STLPCE +
-                        " FROM vysledky ORDER BY dni, penazi DESC, id LIMIT ? OFFSET ?")
-                           .c_str());
+        Prikaz p(c.p, std::string("SELECT ") + STLPCE +
+                          " FROM vysledky ORDER BY dni, penazi DESC, id LIMIT ? OFFSET ?");
         p.cislo(1, kolko).cislo(2, od);
         std::vector<Vysledok> v;
         while (p.krok()) v.push_back(riadok(p));
@@ -253,32 +396,22 @@ Databaza sqlite(const std::string &cesta) {
     d.pocet = [sp] {
         auto &c = sp->citac();
         std::lock_guard z(c.m);
-        Prikaz p(c.db, "SELECT count(*) FROM vysledky");
+        Prikaz p(c.p, "SELECT count(*) FROM vysledky");
         return p.krok() ? p.c(0) : 0;
     };
     d.vysledok = [sp](int64_t id) -> std::optional<Vysledok> {
         auto &c = sp->citac();
         std::lock_guard z(c.m);
-        Prikaz p(c.db, (std::string("SELECT ") + STLPCE + " FROM vysledky WHERE id = ?").c_str());
+        Prikaz p(c.p, std::string("SELECT ") + STLPCE + " FROM vysledky WHERE id = ?");
         p.cislo(1, id);
         if (!p.krok()) return std::nullopt;
         return riadok(p);
     };
-    d.miesto = [sp](const Vysledok &v) {
-        auto &c = sp->citac();
-        std::lock_guard z(c.m);
-        // Three ranges of the ranking's index, none a scan of the table.
-        Prikaz p(c.db, "SELECT (SELECT count(*) FROM vysledky WHERE dni < ?1)"
-                       " + (SELECT count(*) FROM vysledky WHERE dni = ?1 AND penazi > ?2)"
-                       " + (SELECT count(*) FROM vysledky WHERE dni = ?1 AND penazi = ?2"
-                       " AND id < ?3)");
-        p.cislo(1, v.dni).cislo(2, v.penazi).cislo(3, v.id);
-        return (p.krok() ? p.c(0) : 0) + 1;
-    };
+    d.miesto = [sp](const Vysledok &v) { return miesto(*sp, v); };
     d.zije = [sp] {
         auto &c = sp->citac();
         std::lock_guard z(c.m);
-        Prikaz p(c.db, "SELECT 1");
+        Prikaz p(c.p, "SELECT 1");
         p.krok();
     };
     return d;

@@ -11,6 +11,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <atomic>
 #include <map>
 #include <mutex>
@@ -182,8 +183,19 @@ TEST_P(Databazy, EveryEndpointAndEveryBadRequest) {
     }
     r = c.Post("/api/v1/vysledky", std::string(5 << 20, 'x'), "application/json");
     EXPECT_EQ(kod(r), 413);
-    // The other ticket still takes its own game.
-    r = podaj(c, iny.id, ina.nahravka);
+    // The recording as the body itself wants its ticket as the bearer token.
+    for (const httplib::Headers &h :
+         {httplib::Headers{}, httplib::Headers{{"Authorization", "Basic " + iny.id}}}) {
+        r = c.Post("/api/v1/vysledky", h, ina.nahravka, "text/plain");
+        EXPECT_EQ(kod(r), 400);
+        EXPECT_TRUE(telo(r).value("chyba", "").starts_with("a recording as text/plain needs"));
+    }
+    r = c.Post("/api/v1/vysledky", {{"Authorization", "Bearer " + std::string(32, 'b')}},
+               ina.nahravka, "text/plain");
+    EXPECT_EQ(kod(r), 404);
+    // The other ticket still takes its own game, sent that way.
+    r = c.Post("/api/v1/vysledky", {{"Authorization", "Bearer " + iny.id}}, ina.nahravka,
+               "text/plain; charset=utf-8");
     ASSERT_EQ(kod(r), 201) << (r ? r->body : "");
 
     // The top ten, as JSON and as the game's own file; all results paged.
@@ -320,6 +332,72 @@ TEST_P(Databazy, KilledDuringSubmissionsItLosesNothingItAcknowledged) {
               static_cast<int64_t>(potvrdene.size()));
 }
 
+// A database of the first schema, with results of equal days and equal
+// money, is brought to this one: every rank is the game's rule, and a
+// ticket used then stays used.
+TEST_P(Databazy, AnOlderDatabaseIsMigratedAndRanksByTheRule) {
+    const std::string db = nova();
+    const bool pg = GetParam() == "postgres";
+    std::string v1 =
+        pg ? "CREATE TABLE schema (verzia INTEGER NOT NULL);"
+             "CREATE TABLE listky (id TEXT PRIMARY KEY, seed BIGINT NOT NULL,"
+             " plati_do BIGINT NOT NULL, pouzity BOOLEAN NOT NULL DEFAULT false);"
+             "CREATE TABLE vysledky (id BIGSERIAL PRIMARY KEY,"
+             " listok TEXT NOT NULL UNIQUE REFERENCES listky (id), meno BYTEA NOT NULL,"
+             " dni BIGINT NOT NULL, penazi BIGINT NOT NULL, cas BIGINT NOT NULL,"
+             " nahravka TEXT NOT NULL);"
+           : "CREATE TABLE schema (verzia INTEGER NOT NULL);"
+             "CREATE TABLE listky (id TEXT PRIMARY KEY, seed INTEGER NOT NULL,"
+             " plati_do INTEGER NOT NULL, pouzity INTEGER NOT NULL DEFAULT 0);"
+             "CREATE TABLE vysledky (id INTEGER PRIMARY KEY AUTOINCREMENT,"
+             " listok TEXT NOT NULL UNIQUE REFERENCES listky (id), meno BLOB NOT NULL,"
+             " dni INTEGER NOT NULL, penazi INTEGER NOT NULL, cas INTEGER NOT NULL,"
+             " nahravka TEXT NOT NULL);";
+    v1 += "CREATE INDEX vysledky_poradie ON vysledky (dni, penazi DESC, id);"
+          "INSERT INTO schema (verzia) VALUES (1);";
+    // (days, money): ties on both, and on days alone.
+    const std::pair<int, int> stare[] = {{70, 500}, {65, 100}, {70, 500}, {80, 9},
+                                         {65, 100}, {70, 900}, {65, 300}, {70, 500}};
+    for (size_t i = 0; i < std::size(stare); ++i) {
+        const std::string l = std::string(31, 'c') + static_cast<char>('0' + i);
+        v1 += "INSERT INTO listky VALUES ('" + l + "', 1, 4000000000, " + (pg ? "true" : "1") +
+              ");INSERT INTO vysledky (listok, meno, dni, penazi, cas, nahravka) VALUES ('" + l +
+              "', " + (pg ? "'\\x41'" : "x'41'") + ", " + std::to_string(stare[i].first) + ", " +
+              std::to_string(stare[i].second) + ", 0, '');";
+    }
+    if (pg) {
+        ASSERT_TRUE(sql(db, v1));
+    } else {
+        sqlite3 *d = nullptr;
+        ASSERT_EQ(sqlite3_open(db.c_str(), &d), SQLITE_OK);
+        ASSERT_EQ(sqlite3_exec(d, v1.c_str(), nullptr, nullptr, nullptr), SQLITE_OK)
+            << sqlite3_errmsg(d);
+        sqlite3_close(d);
+    }
+    Server s(db);
+    ASSERT_GT(s.port, 0) << s.p->chybovy;
+    httplib::Client c = s.klient();
+    // A ticket used under the first schema can't be used again.
+    auto r = podaj(c, std::string(31, 'c') + "0", "");
+    EXPECT_EQ(kod(r), 409) << (r ? r->body : "");
+    // New results among the old, then each one's rank against the list.
+    for (int i = 0; i < 3; ++i) {
+        Listok l = novy(c);
+        ASSERT_EQ(kod(podaj(c, l.id, zahraj_nahraj(l.seed).nahravka)), 201);
+    }
+    const json vsetky = telo(c.Get("/api/v1/vysledky?kolko=100"))["vysledky"];
+    ASSERT_EQ(vsetky.size(), std::size(stare) + 3);
+    std::vector<std::tuple<int64_t, int64_t, int64_t>> poradie;
+    for (const json &v : vsetky)
+        poradie.push_back({v["dni"], -v["penazi"].get<int64_t>(), v["id"]});
+    EXPECT_TRUE(std::is_sorted(poradie.begin(), poradie.end()));
+    for (size_t i = 0; i < vsetky.size(); ++i) {
+        const json j =
+            telo(c.Get("/api/v1/vysledky/" + std::to_string(vsetky[i]["id"].get<int64_t>())));
+        EXPECT_EQ(j["poradie"], i + 1) << j;
+    }
+}
+
 // Several servers share PostgreSQL, not SQLite.
 struct Zdielana : Databazy {};
 INSTANTIATE_TEST_SUITE_P(Server, Zdielana, ::testing::Values("postgres"),
@@ -372,6 +450,8 @@ TEST_P(Zdielana, TwoServersOnOneDatabaseRankEveryAcknowledgedResultOnce) {
     for (size_t i = 0; i < vsetky.size(); ++i) {
         idcka.insert(vsetky[i]["id"].get<int64_t>());
         EXPECT_EQ(vsetky[i]["poradie"], i + 1);
+        // Each acknowledged rank was the result's among those before it.
+        EXPECT_LE(potvrdene[vsetky[i]["id"]]["poradie"], i + 1);
         if (i == 0) continue;
         const json &p = vsetky[i - 1], &v = vsetky[i];
         // Fewer days first, then more money, then the earlier result.
