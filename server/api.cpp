@@ -1,16 +1,19 @@
 // SPDX-License-Identifier: MIT
 #include "server/api.h"
 
+#include <sched.h>
 #include <sys/random.h>
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cmath>
 #include <map>
 #include <memory>
 #include <mutex>
+#include <semaphore>
 
 #include "nahravka/nahravka.h"
 #include "topten/zaznam.h"
@@ -136,6 +139,9 @@ void api(httplib::Server &s, Databaza db, Nastavenie n) {
                                             .count());
         };
     auto metriky = std::make_shared<Metriky>();
+    cpu_set_t jadra;
+    const int n_jadier = sched_getaffinity(0, sizeof jadra, &jadra) == 0 ? CPU_COUNT(&jadra) : 4;
+    auto rady = std::make_shared<std::counting_semaphore<1024>>(std::clamp(n_jadier, 1, 1024));
     auto listky = std::make_shared<Limit>();
     auto podania = std::make_shared<Limit>();
     listky->za_minutu = podania->za_minutu = n.za_minutu;
@@ -247,7 +253,14 @@ void api(httplib::Server &s, Databaza db, Nastavenie n) {
         std::string vstup;
         for (const Vstup &v : c.n->vstupy) vstup += v.bajty;
         const auto od = std::chrono::steady_clock::now();
-        const Overenie o = over(l->seed, vstup);
+        const Overenie o = [&] {
+            // As many replays at once as there are cores: the rest wait their
+            // turn rather than slow down every one, and the commits with them.
+            rady->acquire();
+            const Overenie x = over(l->seed, vstup);
+            rady->release();
+            return x;
+        }();
         metriky->cas(metriky->replay, metriky->replayov, sekundy(od));
         switch (o.ako) {
         case Overenie::Ako::vstup:
