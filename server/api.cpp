@@ -240,8 +240,16 @@ void api(httplib::Server &s, Databaza db, Nastavenie n) {
             return odmietni(404, "unknown_ticket", "no such ticket");
         const std::optional<Listok> l = d([&] { return db.listok(id); });
         if (!l) return odmietni(404, "unknown_ticket", "no such ticket");
-        if (l->pouzity)
-            return odmietni(409, "reused_ticket", "this ticket's game was submitted already");
+        // A ticket counts once. Its own recording sent again (an answer lost
+        // on the way) is told where its result is.
+        auto uz = [&] {
+            metriky->podanie("reused_ticket");
+            json j{{"chyba", "this ticket's game was submitted already"}};
+            const auto p = d([&] { return db.podany(id); });
+            if (p && p->nahravka == text) j["id"] = p->id;
+            odpovedz(res, 409, j);
+        };
+        if (l->pouzity) return uz();
         if (l->plati_do <= n.teraz())
             return odmietni(410, "expired_ticket", "this ticket has expired");
         const Citanie c = precitaj(text);
@@ -278,8 +286,7 @@ void api(httplib::Server &s, Databaza db, Nastavenie n) {
         v.cas = n.teraz();
         v.nahravka = text;
         const std::optional<Ulozeny> nove = d([&] { return db.uloz(id, v); });
-        if (!nove)
-            return odmietni(409, "reused_ticket", "this ticket's game was submitted already");
+        if (!nove) return uz();
         v.id = nove->id;
         metriky->podanie("accepted");
         odpovedz(res, 201, ako_json(v, nove->miesto));

@@ -49,6 +49,7 @@ struct Databaza {
     std::function<std::vector<Vysledok>(int64_t od, int64_t kolko)> poradie;
     std::function<int64_t()> pocet;
     std::function<std::optional<Vysledok>(int64_t id)> vysledok;
+    std::function<std::optional<Vysledok>(const std::string &listok)> podany; // a ticket's result
     // A result's rank, 1 the best.
     std::function<int64_t(const Vysledok &)> miesto;
     std::function<void()> zije; // throws when the database can't answer

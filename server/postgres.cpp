@@ -4,6 +4,7 @@
 #include <condition_variable>
 #include <memory>
 #include <mutex>
+#include <utility>
 #include <vector>
 
 #include "server/databaza.h"
@@ -44,7 +45,13 @@ struct Bazen {
 };
 
 struct Vysledky { // a PGresult, freed
-    PGresult *r;
+    PGresult *r = nullptr;
+    explicit Vysledky(PGresult *x) : r(x) {}
+    Vysledky(Vysledky &&o) noexcept : r(std::exchange(o.r, nullptr)) {}
+    Vysledky &operator=(Vysledky &&o) noexcept {
+        std::swap(r, o.r);
+        return *this;
+    }
     ~Vysledky() { PQclear(r); }
 };
 
@@ -76,32 +83,24 @@ struct Spojenie {
     Spojenie(const Spojenie &) = delete;
     Spojenie &operator=(const Spojenie &) = delete;
 
-    // A statement with its parameters bound as text, never spliced in.
+    // A statement with its parameters bound, never spliced in.
     Vysledky prikaz(const char *sql, const std::vector<std::string> &p = {},
-                    const std::vector<int> &binarne = {}) {
-        std::vector<const char *> h;
-        std::vector<int> d, f;
-        for (size_t i = 0; i < p.size(); ++i) {
-            h.push_back(p[i].data());
-            d.push_back(static_cast<int>(p[i].size()));
-            f.push_back(i < binarne.size() ? binarne[i] : 0);
-        }
-        Vysledky r{PQexecParams(c, sql, static_cast<int>(p.size()), nullptr, h.data(), d.data(),
-                                f.data(), 0)};
-        const ExecStatusType s = PQresultStatus(r.r);
-        if (s != PGRES_COMMAND_OK && s != PGRES_TUPLES_OK) {
-            std::string e = PQerrorMessage(c);
-            while (!e.empty() && (e.back() == '\n' || e.back() == ' ')) e.pop_back();
-            throw Vypadok(e);
-        }
-        return r;
-    }
+                    const std::vector<int> &binarne = {});
 };
 
-// A statement prepared once a connection, under its name, at its first use
-// there (a connection made again has none, and prepares them again).
-Vysledky pripraveny(Spojenie &s, const char *meno, const char *sql,
-                    const std::vector<std::string> &p = {}, const std::vector<int> &binarne = {}) {
+bool zle(PGresult *r) {
+    const ExecStatusType t = PQresultStatus(r);
+    return t != PGRES_COMMAND_OK && t != PGRES_TUPLES_OK;
+}
+
+// A statement, prepared once a connection under `meno` (at its first use
+// there; a connection made again has none and prepares them again), or,
+// without a name, parsed each time. A connection found broken outside a
+// transaction (the database restarted since it was last used) is made again
+// and the statement sent once more: it never reached the database, or, for
+// a submission, its retry finds the ticket taken by the first.
+Vysledky vykonaj(Spojenie &s, const char *meno, const char *sql, const std::vector<std::string> &p,
+                 const std::vector<int> &binarne) {
     std::vector<const char *> h;
     std::vector<int> d, f;
     for (size_t i = 0; i < p.size(); ++i) {
@@ -110,25 +109,42 @@ Vysledky pripraveny(Spojenie &s, const char *meno, const char *sql,
         f.push_back(i < binarne.size() ? binarne[i] : 0);
     }
     const int n = static_cast<int>(p.size());
-    auto chyba = [&](PGresult *r) {
-        const ExecStatusType t = PQresultStatus(r);
-        return t != PGRES_COMMAND_OK && t != PGRES_TUPLES_OK;
-    };
-    Vysledky r{PQexecPrepared(s.c, meno, n, h.data(), d.data(), f.data(), 0)};
-    const char *stav = PQresultErrorField(r.r, PG_DIAG_SQLSTATE);
-    if (chyba(r.r) && stav && std::string(stav) == "26000") { // not prepared here yet
-        Vysledky q{PQprepare(s.c, meno, sql, n, nullptr)};
-        if (!chyba(q.r)) {
-            PQclear(r.r);
-            r.r = PQexecPrepared(s.c, meno, n, h.data(), d.data(), f.data(), 0);
+    auto raz = [&] {
+        if (!meno)
+            return Vysledky{PQexecParams(s.c, sql, n, nullptr, h.data(), d.data(), f.data(), 0)};
+        Vysledky r{PQexecPrepared(s.c, meno, n, h.data(), d.data(), f.data(), 0)};
+        const char *stav = PQresultErrorField(r.r, PG_DIAG_SQLSTATE);
+        if (zle(r.r) && stav && std::string(stav) == "26000") { // not prepared here yet
+            Vysledky q{PQprepare(s.c, meno, sql, n, nullptr)};
+            if (!zle(q.r)) {
+                PQclear(r.r);
+                r.r = PQexecPrepared(s.c, meno, n, h.data(), d.data(), f.data(), 0);
+            }
         }
+        return r;
+    };
+    const bool mimo = PQtransactionStatus(s.c) == PQTRANS_IDLE;
+    Vysledky r = raz();
+    if (zle(r.r) && mimo && PQstatus(s.c) == CONNECTION_BAD) {
+        PQreset(s.c);
+        if (PQstatus(s.c) == CONNECTION_OK) r = raz();
     }
-    if (chyba(r.r)) {
+    if (zle(r.r)) {
         std::string e = PQerrorMessage(s.c);
         while (!e.empty() && (e.back() == '\n' || e.back() == ' ')) e.pop_back();
         throw Vypadok(e);
     }
     return r;
+}
+
+Vysledky Spojenie::prikaz(const char *sql, const std::vector<std::string> &p,
+                          const std::vector<int> &binarne) {
+    return vykonaj(*this, nullptr, sql, p, binarne);
+}
+
+Vysledky pripraveny(Spojenie &s, const char *meno, const char *sql,
+                    const std::vector<std::string> &p = {}, const std::vector<int> &binarne = {}) {
+    return vykonaj(s, meno, sql, p, binarne);
 }
 
 int64_t cislo(const Vysledky &r, int riadok, int stlpec) {
@@ -281,6 +297,14 @@ Databaza postgres(const std::string &spojenie) {
         Vysledky r =
             s.prikaz((std::string("SELECT ") + STLPCE + " FROM vysledky WHERE id = $1").c_str(),
                      {std::to_string(id)});
+        if (PQntuples(r.r) == 0) return std::nullopt;
+        return riadok(r, 0);
+    };
+    d.podany = [b](const std::string &listok) -> std::optional<Vysledok> {
+        Spojenie s(b);
+        Vysledky r =
+            s.prikaz((std::string("SELECT ") + STLPCE + " FROM vysledky WHERE listok = $1").c_str(),
+                     {listok});
         if (PQntuples(r.r) == 0) return std::nullopt;
         return riadok(r, 0);
     };

@@ -407,6 +407,14 @@ Databaza sqlite(const std::string &cesta) {
         if (!p.krok()) return std::nullopt;
         return riadok(p);
     };
+    d.podany = [sp](const std::string &listok) -> std::optional<Vysledok> {
+        auto &c = sp->citac();
+        std::lock_guard z(c.m);
+        Prikaz p(c.p, std::string("SELECT ") + STLPCE + " FROM vysledky WHERE listok = ?");
+        p.text(1, listok);
+        if (!p.krok()) return std::nullopt;
+        return riadok(p);
+    };
     d.miesto = [sp](const Vysledok &v) { return miesto(*sp, v); };
     d.zije = [sp] {
         auto &c = sp->citac();

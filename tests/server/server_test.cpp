@@ -181,6 +181,12 @@ TEST_P(Databazy, EveryEndpointAndEveryBadRequest) {
         EXPECT_EQ(kod(r), z.kod);
         EXPECT_TRUE(telo(r).value("chyba", "").starts_with(z.chyba)) << (r ? r->body : "");
     }
+    // The same recording again is told where its result is; another
+    // game for that ticket only that it was taken.
+    EXPECT_EQ(telo(podaj(c, id, h.nahravka)).value("id", int64_t{0}), vid);
+    r = podaj(c, id, zahraj_nahraj(seed, "Iny").nahravka);
+    EXPECT_EQ(kod(r), 409);
+    EXPECT_FALSE(telo(r).contains("id"));
     r = c.Post("/api/v1/vysledky", std::string(5 << 20, 'x'), "application/json");
     EXPECT_EQ(kod(r), 413);
     // The recording as the body itself wants its ticket as the bearer token.
@@ -232,7 +238,7 @@ TEST_P(Databazy, EveryEndpointAndEveryBadRequest) {
     r = c.Get("/metrics");
     ASSERT_EQ(kod(r), 200);
     for (const char *m : {"vandrola_submissions_total{outcome=\"accepted\"} 2",
-                          "vandrola_submissions_total{outcome=\"reused_ticket\"} 1",
+                          "vandrola_submissions_total{outcome=\"reused_ticket\"} 3",
                           "vandrola_submissions_total{outcome=\"other_game\"} 1",
                           "vandrola_replay_seconds_count", "vandrola_requests_total{code=\"201\"}"})
         EXPECT_NE(r->body.find(m), std::string::npos) << m << "\n" << r->body;
@@ -463,6 +469,37 @@ TEST_P(Zdielana, TwoServersOnOneDatabaseRankEveryAcknowledgedResultOnce) {
     std::set<int64_t> cakane;
     for (auto &[id, j] : potvrdene) cakane.insert(id);
     EXPECT_EQ(idcka, cakane);
+}
+
+// Every connection the server had broken, as by a restart of the database:
+// each next request is served, none told to come back.
+TEST_P(Zdielana, ConnectionsTheDatabaseDroppedAreMadeAgain) {
+    const std::string db = nova();
+    Server s(db);
+    ASSERT_GT(s.port, 0);
+    std::vector<Listok> listky;
+    {
+        // Enough at once for the pool to open several connections.
+        std::vector<std::thread> t;
+        std::mutex m;
+        for (int i = 0; i < 8; ++i)
+            t.emplace_back([&] {
+                httplib::Client c = s.klient();
+                Listok l = novy(c);
+                std::lock_guard z(m);
+                listky.push_back(l);
+            });
+        for (auto &x : t) x.join();
+    }
+    ASSERT_TRUE(sql(db, "SELECT pg_terminate_backend(pid) FROM pg_stat_activity"
+                        " WHERE datname = current_database() AND pid <> pg_backend_pid()"));
+    httplib::Client c = s.klient();
+    for (const Listok &l : listky) {
+        auto r = podaj(c, l.id, zahraj_nahraj(l.seed).nahravka);
+        EXPECT_EQ(kod(r), 201) << (r ? r->body : "");
+    }
+    EXPECT_EQ(kod(c.Get("/api/v1/zdravie")), 200);
+    EXPECT_EQ(telo(c.Get("/api/v1/vysledky"))["spolu"], 8);
 }
 
 TEST(Server, AFailedStartAndBadUsageAreTold) {
