@@ -89,15 +89,38 @@ int beh(Hra &h, const Volby &v, const std::string &predvolena, const Sluzby &slu
     case Volby::Co::skore: break;
     }
     if (v.seed) h.semienko = static_cast<uint32_t>(*v.seed);
-    h.chyba = h.sklad.over(); // before a journey played for nothing
+    // For the world's table: the server's game, recorded to be handed over.
+    Svet svet;
+    std::shared_ptr<std::string> pre_svet;
+    if (!v.server.empty()) {
+        if (!sluzby.svet) {
+            hlas("vandrola: " + v.server + ": this build has no network client\n");
+            return 1;
+        }
+        svet = sluzby.svet(v.server, h.sklad);
+        uint32_t seed = 0;
+        if (svet.novy(seed).empty()) h.semienko = seed; // else played, and told at the end
+        pre_svet = std::make_shared<std::string>();
+        h.sklad = svet.sklad([pre_svet] { return *pre_svet; });
+    } else {
+        h.chyba = h.sklad.over(); // before a journey played for nothing
+    }
     auto chyba_nahravky = std::make_shared<std::string>();
+    Zapis zapis;
     if (h.chyba.empty() && !v.nahraj.empty()) {
         Zapisovac z;
         if (std::string e = sluzby.vytvor(v.nahraj, z); !e.empty()) {
             hlas("vandrola: " + v.nahraj + ": " + e + "\n");
             return 1;
         }
-        const Zapis zapis = nahravka(z, v.nahraj, chyba_nahravky);
+        zapis = nahravka(z, v.nahraj, chyba_nahravky);
+    }
+    if (pre_svet)
+        zapis = [pre_svet, subor = zapis](const std::string &riadok) {
+            *pre_svet += riadok;
+            if (subor) subor(riadok);
+        };
+    if (zapis) {
         // The seed the game will take, taken now, so that it heads the recording.
         const uint32_t seed = h.semienko ? *h.semienko : h.hodinky() & 0xFFFF;
         h.semienko = seed;
@@ -124,6 +147,10 @@ int beh(Hra &h, const Volby &v, const std::string &predvolena, const Sluzby &slu
     }
     if (!chyba_nahravky->empty()) {
         hlas("vandrola: " + *chyba_nahravky + "\n");
+        stav = 1;
+    }
+    if (svet.chyba && !svet.chyba().empty()) {
+        hlas("vandrola: " + v.server + ": " + svet.chyba() + "\n");
         stav = 1;
     }
     return stav;

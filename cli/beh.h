@@ -16,6 +16,17 @@ using Hlas = std::function<void(const std::string &)>;
 // Adds bytes to a file; false when they could not be written (errno).
 using Zapisovac = std::function<bool(const std::string &)>;
 
+// The world's table on a score server, as a platform reaches it.
+struct Svet {
+    // A new game from the server: its seed into `seed`; or why there is none.
+    std::function<std::string(uint32_t &seed)> novy;
+    // The world's top ten as a store, to which a finished journey is handed
+    // by its recording so far (`nahravka`). A failure is kept for `chyba`,
+    // and the platform's own table stands in.
+    std::function<Sklad(std::function<std::string()> nahravka)> sklad;
+    std::function<std::string()> chyba; // the first failure, or empty
+};
+
 // What a platform gives beyond the console and the store: time, and the
 // files of recordings.
 struct Sluzby {
@@ -30,6 +41,9 @@ struct Sluzby {
     // Shows a replay's answers as a terminal echoes typed ones; none where
     // nothing would (off a terminal, where the output is the game's alone).
     std::function<void(const std::string &)> ozvena;
+    // The world's table at the server `url`, the platform's `zaloha` standing
+    // in for it; none where this build has no network client.
+    std::function<Svet(const std::string &url, Sklad zaloha)> svet;
 };
 
 // Runs the mode the options ask for: the game (recorded with --record),

@@ -17,7 +17,7 @@
 // paragraph in both manual pages and the README.
 namespace {
 
-enum { SEED = 256, PREHRAJ, RYCHLOST, CAST };
+enum { SEED = 256, PREHRAJ, RYCHLOST, CAST, SERVER };
 
 const option dlhe[] = {
     {"help", no_argument, nullptr, 'h'},
@@ -29,6 +29,7 @@ const option dlhe[] = {
     {"replay", required_argument, nullptr, PREHRAJ},
     {"speed", required_argument, nullptr, RYCHLOST},
     {"cast", required_argument, nullptr, CAST},
+    {"server", required_argument, nullptr, SERVER},
     {nullptr, 0, nullptr, 0},
 };
 
@@ -120,6 +121,20 @@ Volby volby(int argc, char *const argv[]) {
             rychlost = true;
             break;
         }
+        case SERVER: {
+            // An address of the world's table, and nothing a shell or a
+            // request line could read as more.
+            const std::string u = optarg;
+            bool dobra = (u.starts_with("http://") || u.starts_with("https://")) &&
+                         u.size() <= 2000 && u.find("://") + 3 < u.size();
+            for (unsigned char c : u) dobra = dobra && c > 0x20 && c < 0x7f;
+            if (!dobra)
+                return zle("voľba --server chce adresu servera, http://… alebo https://…, nie '" +
+                           u + "'");
+            v.server = u;
+            while (v.server.ends_with("/")) v.server.pop_back();
+            break;
+        }
         case ':': return zle("voľba '" + meno_volby(argv) + "' chce argument");
         default: return zle(odmietnuta(argv));
         }
@@ -137,6 +152,10 @@ Volby volby(int argc, char *const argv[]) {
     }
     if (!v.nahraj.empty() && v.co != Volby::Co::hraj)
         return zle("voľba --record nahráva hru, nie inú úlohu");
+    if (!v.server.empty()) {
+        if (v.co != Volby::Co::hraj) return zle("voľba --server hrá hru, nie inú úlohu");
+        if (v.seed) return zle("voľba --server berie hru zo servera: bez --seed");
+    }
     return v;
 }
 
@@ -157,6 +176,8 @@ std::string pomoc(const std::string &tabulka) {
            "                    prehrá nahrávku zo SÚBORU a nič nezapíše\n"
            "      --speed X     prehráva X-krát rýchlejšie (0: hneď)\n"
            "      --cast SÚBOR  prehrávku zapíše aj ako asciicast do SÚBORU\n"
+           "      --server URL  hrá o svetovú tabuľku servera URL (http://…):\n"
+           "                    hru dá server, na konci ju overí a zaradí\n"
            "  -h, --help        ukáže túto pomoc a skončí\n"
            "  -V, --version     ukáže verziu a skončí\n"
            "\n"

@@ -13,6 +13,7 @@ struct Volby {
     std::string prehraj;           // --replay: the recording played back (Co::prehraj)
     double rychlost = 1;           // --speed: the replay's pace; 0: at once
     std::string cast;              // --cast: the replay also as an asciicast
+    std::string server;            // --server: the world table's server, without a final /
     std::string chyba;             // what was wrong, for Co::zle
 };
 

@@ -16,6 +16,10 @@
 
 #include "nahravka/nahravka.h"
 #include "posix/systemova.h"
+#include "topten/pamat.h"
+#ifdef VANDROLA_SIET
+#include "posix/siet.h"
+#endif
 
 void na_stderr(const std::string &text) {
     std::fputs(text.c_str(), stderr);
@@ -99,6 +103,12 @@ Sluzby sluzby() {
     s.spi = [](int64_t ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); };
     s.nacitaj = nacitaj;
     s.vytvor = vytvor;
+#ifdef VANDROLA_SIET
+    // The local table only shows in the world's stead, never changed.
+    s.svet = [](const std::string &url, Sklad zaloha) {
+        return svet(url, http(url), bez_ukladania(std::move(zaloha)));
+    };
+#endif
     if (::isatty(STDOUT_FILENO)) {
         s.ozvena = [](const std::string &b) {
             size_t n = 0;

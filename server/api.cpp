@@ -278,9 +278,10 @@ void api(httplib::Server &s, Databaza db, Nastavenie n) {
             return odmietni(422, "too_long", "the recording is too long: " + o.chyba);
         case Overenie::Ako::dohrana: break;
         }
-        if (!o.meno) return odmietni(422, "no_name", "the recording ends before the name is typed");
+        // A journey that does not enter the ten as the player's game saw them
+        // ends without a name typed; it is ranked among all the same.
         Vysledok v;
-        v.meno = *o.meno;
+        v.meno = o.meno.value_or("");
         v.dni = o.dni;
         v.penazi = o.penazi;
         v.cas = n.teraz();

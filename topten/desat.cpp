@@ -111,7 +111,7 @@ Koniec koniec(Konzola &k, const Sklad &sklad, long long d, long long p) {
             return {e, true, std::nullopt};
         }
     }
-    if (!vstupi && !n.novy) {
+    if (!vstupi && !n.novy && !sklad.kazdy) {
         ukaz(k, n.t);
         return {n.chyba, false, std::nullopt};
     }
@@ -123,6 +123,7 @@ Koniec koniec(Konzola &k, const Sklad &sklad, long long d, long long p) {
     if (vstupi) meno_ = m;
     if (e.empty()) {
         ukaz(k, t);
+        if (sklad.pod_tabulkou) text(k, sklad.pod_tabulkou());
         return {n.bez_zamku ? e : n.chyba, false, meno_};
     }
     if (!vstupi) { // a new default table could not be created

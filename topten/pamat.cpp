@@ -23,6 +23,30 @@ Sklad pamatovy(Bajty bajty) {
     return s;
 }
 
+Sklad bez_ukladania(Sklad s) {
+    Sklad v;
+    v.over = [] { return std::string(); };
+    // A table that can't be read is shown as the default one.
+    auto citaj = [s] {
+        Nacitanie n = s.nacitaj(true);
+        if (!n.ok || n.chyba_zatvorenia || n.bez_zamku) {
+            const Tabulka t = n.ok ? n.t : z_obrazu("");
+            n = Nacitanie{};
+            n.ok = true;
+            n.t = t;
+        }
+        n.novy = false;
+        return n;
+    };
+    v.nacitaj = [citaj](bool) { return citaj(); };
+    v.uprav = [citaj](Tabulka &t, const Zmena &zmen) {
+        t = citaj().t;
+        zmen(t);
+        return std::string();
+    };
+    return v;
+}
+
 Sklad len_na_citanie(std::string bajty, std::string preco) {
     Sklad s;
     s.over = [] { return std::string(); };

@@ -40,4 +40,10 @@ struct Sklad {
     // is durable; on a failure the stored table keeps its old bytes and `t`
     // still shows the change.
     std::function<std::string(Tabulka &t, const Zmena &zmen)> uprav;
+    // A store that ranks every finished journey, not only the ten best (the
+    // world's): `uprav` is called whether or not the result enters the ten.
+    bool kazdy = false;
+    // What the store has to say below the table once it is shown (the
+    // result's rank beyond the ten), or nothing.
+    std::function<std::string()> pod_tabulkou;
 };

@@ -502,6 +502,118 @@ TEST_P(Zdielana, ConnectionsTheDatabaseDroppedAreMadeAgain) {
     EXPECT_EQ(telo(c.Get("/api/v1/vysledky"))["spolu"], 8);
 }
 
+// The console game with --server in `dir` (no table of its own there),
+// recording to `dir`/hra.vandrola: the server's seed read off the
+// recording's head, and the scripted player's input for it typed.
+struct Svetova {
+    Skoncenie k;
+    uint32_t seed = 0;
+    std::string nahravka;
+};
+Svetova hraj_so_serverom(const std::string &dir, const std::string &url,
+                         const std::string &meno = "Svetovy") {
+    Spustenie s;
+    s.argv = {PROGRAM, "--server", url, "--record", "hra.vandrola"};
+    s.adresar = dir;
+    Proces p(s);
+    Svetova h;
+    std::string n;
+    for (int i = 0; i < 200 && n.find("\nterminal") == std::string::npos; ++i) {
+        usleep(25000); // bounded: five seconds for the ticket and the head
+        n = obsah(dir + "/hra.vandrola");
+    }
+    const size_t i = n.find("seed ");
+    if (i == std::string::npos) {
+        h.k = p.dokonci();
+        return h;
+    }
+    h.seed = static_cast<uint32_t>(std::stoul(n.substr(i + 5)));
+    p.pis(nahraj_hru(h.seed, meno).vstup);
+    h.k = p.dokonci(30);
+    h.nahravka = obsah(dir + "/hra.vandrola");
+    return h;
+}
+
+TEST(Server, TheConsoleGamePlaysForTheWorldTable) {
+    Adresar dir;
+    Server server(dir.cesta + "/svet.db");
+    ASSERT_GT(server.port, 0);
+    const std::string url = "http://127.0.0.1:" + std::to_string(server.port);
+    httplib::Client c = server.klient();
+
+    // In the ten: the name asked, the world table on the game's screen.
+    Svetova h = hraj_so_serverom(dir.cesta, url);
+    ASSERT_EQ(h.k.status, 0) << h.k.chyby;
+    EXPECT_EQ(h.k.chyby, "");
+    const Nahrata cakane = nahraj_hru(h.seed, "Svetovy");
+    EXPECT_NE(h.k.von.find("Môžeš tu zanechať svoje ctené meno: "), std::string::npos);
+    char riadok[120];
+    std::snprintf(riadok, sizeof riadok, "           %2d. %10s  za %3lld dní", 1, "Svetovy",
+                  static_cast<long long>(cakane.dni));
+    EXPECT_NE(h.k.von.find(riadok), std::string::npos) << h.k.von;
+    json j = telo(c.Get("/api/v1/desat"));
+    ASSERT_EQ(j["desat"].size(), 1u);
+    EXPECT_EQ(j["desat"][0]["meno"], "Svetovy");
+    EXPECT_EQ(j["desat"][0]["dni"], cakane.dni);
+    // The game's own table is not touched, and the recording is the game's.
+    EXPECT_EQ(obsah(dir.subor()), "<none>");
+    EXPECT_EQ(h.nahravka.substr(0, h.nahravka.find("\nv ")),
+              cakane.nahravka.substr(0, cakane.nahravka.find("\nv ")));
+
+    // Outside the ten: no name asked, the rank told below the table.
+    sqlite3 *d = nullptr;
+    ASSERT_EQ(sqlite3_open((dir.cesta + "/svet.db").c_str(), &d), SQLITE_OK);
+    std::string desat;
+    for (int i = 0; i < 10; ++i) {
+        const std::string l = std::string(31, 'd') + static_cast<char>('0' + i);
+        desat +=
+            "INSERT INTO listky VALUES ('" + l +
+            "', 1, 4000000000, 0);"
+            "INSERT INTO vysledky (listok, meno, dni, penazi, cas, nahravka) VALUES ('" +
+            l +
+            "', 'Rychly', 1, 0, 0, '');"
+            "INSERT INTO pocty VALUES (1, 1) ON CONFLICT (dni) DO UPDATE SET pocet = pocet + 1;";
+    }
+    ASSERT_EQ(sqlite3_exec(d, desat.c_str(), nullptr, nullptr, nullptr), SQLITE_OK)
+        << sqlite3_errmsg(d);
+    sqlite3_close(d);
+    h = hraj_so_serverom(dir.cesta, url, "Pomaly");
+    ASSERT_EQ(h.k.status, 0) << h.k.chyby;
+    EXPECT_EQ(h.k.von.find("ctené meno"), std::string::npos);
+    EXPECT_NE(h.k.von.find("     Rychly  za   1 dní"), std::string::npos);
+    const Nahrata druha = nahraj_hru(h.seed);
+    const bool pred =
+        druha.dni < cakane.dni || (druha.dni == cakane.dni && druha.penazi > cakane.penazi);
+    const std::string miesto = std::string("\n\n           Vo svete si na ") +
+                               (pred ? "11" : "12") + ". mieste z 12 cestovateľov.\n\n";
+    EXPECT_NE(h.k.von.find(miesto), std::string::npos) << h.k.von;
+    EXPECT_EQ(telo(c.Get("/api/v1/vysledky"))["spolu"], 12);
+
+    // The server gone: the game is played to its end on the default table,
+    // then the reason and status 1; the recording is kept whole.
+    const int port = server.port;
+    kill(server.p->pid, SIGTERM);
+    server.p->dokonci();
+    Spustenie s;
+    s.argv = {PROGRAM, "--server", url, "--record", "hra.vandrola", "--seed", "5"};
+    EXPECT_EQ(spusti(s, "").status, 2); // the server's game, never one's own seed
+    s.argv.resize(5);
+    s.adresar = dir.cesta;
+    s.cas = 4242; // the clock's seed, there being no ticket
+    const Nahrata offline = nahraj_hru(4242 & 0xFFFF, "Sam");
+    Skoncenie k = spusti(s, offline.vstup, 30);
+    EXPECT_EQ(k.status, 1);
+    EXPECT_TRUE(k.chyby.starts_with("vandrola: http://127.0.0.1:" + std::to_string(port) + ": "))
+        << k.chyby;
+    EXPECT_EQ(std::count(k.chyby.begin(), k.chyby.end(), '\n'), 1) << k.chyby;
+    EXPECT_NE(k.von.find("DESAŤ NAJLEPŠ"), std::string::npos);
+    EXPECT_NE(k.von.find("       Sam  za"), std::string::npos);
+    EXPECT_EQ(obsah(dir.subor()), "<none>");
+    const std::string n = obsah(dir.cesta + "/hra.vandrola");
+    EXPECT_EQ(n.substr(0, n.find("\nv ")),
+              offline.nahravka.substr(0, offline.nahravka.find("\nv ")));
+}
+
 TEST(Server, AFailedStartAndBadUsageAreTold) {
     Adresar dir;
     Server a(dir.cesta + "/v.db");
