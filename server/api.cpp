@@ -345,6 +345,14 @@ void api(httplib::Server &s, Databaza db, Nastavenie n) {
               odpovedz(res, 200, j);
           });
 
+    // The recording alone, as a file of it: what the page's replay plays.
+    s.Get(R"(/api/v1/vysledky/([0-9]{1,18})/nahravka)",
+          [=](const httplib::Request &q, httplib::Response &res) {
+              const auto v = d([&] { return db.vysledok(std::stoll(q.matches[1].str())); });
+              if (!v) return zle(res, 404, "no such result");
+              res.set_content(v->nahravka, "text/plain; charset=utf-8");
+          });
+
     s.Get("/api/v1/zdravie", [=](const httplib::Request &, httplib::Response &res) {
         d([&] {
             db.zije();

@@ -11,6 +11,7 @@
 #include "cli/beh.h"
 #include "cli/volby.h"
 #include "nahravka/nahravka.h"
+#include "svet/svet.h"
 #include "web/konzola.h"
 #include "web/tabulka.h"
 
@@ -26,6 +27,32 @@ EM_JS(void, web_ozvena, (const char *b, int n),
       { Module.vandrola.ozvena(HEAPU8.slice(b, b + n)); });
 // Waits `ms` at the page's speed (its buttons), as long as it says.
 EM_ASYNC_JS(void, web_spi, (double ms), { await Module.vandrola.spi(ms); });
+
+// A request to the server the page came from: its status (0: no answer),
+// the answer's body, or the reason there was none, kept for `web_odpoved`.
+EM_ASYNC_JS(int, web_poziadaj,
+            (const char *m, int mn, const char *u, int un, const char *t, int tn, const char *l,
+             int ln, const char *b, int bn),
+            { return await Module.vandrola.poziadaj(m, mn, u, un, t, tn, l, ln, b, bn); });
+EM_JS(int, web_odpoved_dlzka, (), { return Module.vandrola.odpoved.length; });
+EM_JS(void, web_odpoved, (char *b), { HEAPU8.set(Module.vandrola.odpoved, b); });
+EM_JS(void, web_oznam, (const char *b, int n), { Module.vandrola.oznam(b, n); });
+
+Siet fetch(const std::string &url) {
+    return [url](const Poziadavka &p) {
+        const std::string u = url + p.cesta;
+        Odpoved o;
+        o.kod =
+            web_poziadaj(p.metoda.data(), static_cast<int>(p.metoda.size()), u.data(),
+                         static_cast<int>(u.size()), p.typ.data(), static_cast<int>(p.typ.size()),
+                         p.listok.data(), static_cast<int>(p.listok.size()), p.telo.data(),
+                         static_cast<int>(p.telo.size()));
+        std::string b(static_cast<size_t>(web_odpoved_dlzka()), '\0');
+        web_odpoved(b.data());
+        (o.kod ? o.telo : o.chyba) = b;
+        return o;
+    };
+}
 
 Sluzby stranka() {
     Sluzby s;
@@ -48,6 +75,12 @@ Sluzby stranka() {
         return std::string();
     };
     s.ozvena = [](const std::string &b) { web_ozvena(b.data(), static_cast<int>(b.size())); };
+    // The world's table of the server that serves the page; the browser's own
+    // takes the result whenever the world can't.
+    s.svet = [](const std::string &url, Sklad zaloha) {
+        return svet(url, fetch(url), std::move(zaloha),
+                    [](const std::string &e) { web_oznam(e.data(), static_cast<int>(e.size())); });
+    };
     return s;
 }
 

@@ -382,6 +382,54 @@
     location.search = '?replay';
   });
 
+  // ---- the world's table, when a score server serves this page ----
+  const text = (p, n) => new TextDecoder().decode(Module.HEAPU8.slice(p, p + n));
+  let odpoved = new Uint8Array(0); // the last answer's body, or why there was none
+  // A request to the server; its status, or 0 when there was no answer.
+  async function poziadaj(m, mn, u, un, t, tn, l, ln, b, bn) {
+    const hlavicky = {};
+    if (tn) hlavicky['Content-Type'] = text(t, tn);
+    if (ln) hlavicky.Authorization = 'Bearer ' + text(l, ln);
+    const metoda = text(m, mn);
+    const ac = new AbortController();
+    const budik = setTimeout(() => ac.abort(), 20000);
+    try {
+      const r = await fetch(text(u, un), {
+        method: metoda,
+        headers: hlavicky,
+        body: metoda === 'POST' ? Module.HEAPU8.slice(b, b + bn) : undefined,
+        signal: ac.signal,
+        cache: 'no-store',
+        redirect: 'error',
+      });
+      odpoved = new Uint8Array(await r.arrayBuffer());
+      return r.status;
+    } catch (e) {
+      odpoved = kodovac.encode(ac.signal.aborted ? 'no answer in 20 s' : 'the server cannot be reached');
+      return 0;
+    } finally {
+      clearTimeout(budik);
+    }
+  }
+  function oznam(p, n) {
+    stav.textContent =
+      'Svetová tabuľka nie je dostupná (' + text(p, n) + '), výsledok ostane v tabuľke prehliadača.';
+  }
+  let svetovy = ''; // the server this game plays for, if any
+  // Served by a score server: its health answers on this page's path.
+  async function server() {
+    const ac = new AbortController();
+    const budik = setTimeout(() => ac.abort(), 3000);
+    try {
+      const r = await fetch('api/v1/zdravie', { signal: ac.signal, cache: 'no-store' });
+      return r.ok && (await r.json()).stav === 'ok';
+    } catch (e) {
+      return false;
+    } finally {
+      clearTimeout(budik);
+    }
+  }
+
   // ---- the address as the command line ----
   const adresa = new URLSearchParams(location.search);
   const argumenty = [];
@@ -422,7 +470,8 @@
     print: (t) => console.log(t),
     printErr: (t) => {
       console.error(t);
-      stav.textContent = t;
+      // The world's failure is told already, in the page's words.
+      if (!(svetovy && t.startsWith('vandrola: ' + svetovy + ': '))) stav.textContent = t;
     },
     onRuntimeInitialized: () => (pripravena = true),
     vandrola: {
@@ -435,6 +484,11 @@
         return nahravka;
       },
       riadok: (b) => riadky.push(b),
+      poziadaj,
+      get odpoved() {
+        return odpoved;
+      },
+      oznam,
       ozvena: (b) => term.write(b), // as a terminal echoes what is typed
       riadky, // for the page's test
       term, // for the page's test
@@ -446,8 +500,16 @@
       },
     },
   };
-  // The game starts once its recording, if any, is here.
-  pripravNahravku().then(() => {
+  // The game starts once its recording, if any, is here, and once it is
+  // known whether a server serves the page: a game of its own, not one of
+  // a given seed, then plays for the world's table.
+  const hraSveta = !prehra && !adresa.has('scores') && !adresa.has('seed') && !adresa.has('offline');
+  Promise.all([pripravNahravku(), hraSveta ? server() : false]).then(([, online]) => {
+    if (online) {
+      svetovy = new URL('.', location.href).href.replace(/\/$/, '');
+      argumenty.push('--server', svetovy);
+      document.getElementById('svet').hidden = false;
+    }
     const hra = document.createElement('script');
     hra.src = 'vandrola.js';
     document.body.appendChild(hra);

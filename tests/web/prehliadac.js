@@ -14,42 +14,9 @@ const os = require('os');
 const path = require('path');
 
 const [stranka, moduly, nahravky, artefakty] = process.argv.slice(2).map((p) => path.resolve(p));
-const ZMAZ = Buffer.from('\x1b[H\x1b[2J'); // the page is a terminal: escape codes, not a form feed
-
-function chromium() {
-  for (const p of [process.env.VANDROLA_CHROMIUM, process.env.CHROME_PATH]) if (p) return p;
-  for (const dir of (process.env.PATH || '').split(path.delimiter))
-    for (const meno of ['chromium', 'chromium-browser', 'google-chrome'])
-      if (dir && fs.existsSync(path.join(dir, meno))) return path.join(dir, meno);
-  return null;
-}
-
-// The program's recording on a pipe, as a terminal gets it.
-function akoTerminal(b) {
-  const casti = [];
-  let od = 0;
-  for (let i = 0; i < b.length; ++i)
-    if (b[i] === 0x0c) {
-      casti.push(b.subarray(od, i), ZMAZ);
-      od = i + 1;
-    }
-  casti.push(b.subarray(od));
-  return Buffer.concat(casti);
-}
-
-let zlyhania = 0;
-function over(podmienka, co) {
-  console.log((podmienka ? 'ok: ' : 'FAILED: ') + co);
-  if (!podmienka) ++zlyhania;
-}
-function rovnake(dostal, cakal, co) {
-  if (Buffer.compare(dostal, cakal) === 0) return over(true, co);
-  let i = 0;
-  while (i < dostal.length && i < cakal.length && dostal[i] === cakal[i]) ++i;
-  over(false, `${co}: differs at byte ${i} of ${cakal.length} (got ${dostal.length})`);
-  console.log('  expected: ' + JSON.stringify(cakal.subarray(i, i + 60).toString('latin1')));
-  console.log('  got:      ' + JSON.stringify(dostal.subarray(i, i + 60).toString('latin1')));
-}
+const { ZMAZ, chromium, akoTerminal, over, rovnake, zlyhane, vystup, skoncil, ukazuje, napis, spustiChromium } = require(
+  './spolocne',
+);
 
 function server() {
   const typy = {
@@ -83,15 +50,6 @@ function server() {
   return new Promise((ok) => s.listen(0, '127.0.0.1', () => ok(s)));
 }
 
-const vystup = async (page) => Buffer.from(await page.evaluate(() => Module.vandrola.vystup()));
-const skoncil = (page, ms = 60000) =>
-  page.waitForFunction(() => Module.vandrola.skoncil !== null, { timeout: ms, polling: 50 });
-const ukazuje = (page, text, ms = 20000) =>
-  page.waitForFunction(
-    (t) => new TextDecoder().decode(new Uint8Array(Module.vandrola.vystup())).includes(t),
-    { timeout: ms, polling: 20 },
-    text,
-  );
 const ulozene = async (page) => {
   const b = await page.evaluate(async () => {
     const t = await Module.vandrola.tabulka.ulozena();
@@ -118,17 +76,6 @@ const vymaz = (page) =>
         r.onerror = () => zle(r.error);
       }),
   );
-
-// Every answer typed with a wrong last letter, erased before Enter.
-async function napis(page, vstup) {
-  const riadky = vstup.toString('utf8').split('\n');
-  riadky.pop();
-  for (const r of riadky) {
-    await page.keyboard.type(r + 'ž');
-    await page.keyboard.press('Backspace');
-    await page.keyboard.press('Enter');
-  }
-}
 
 async function ctrlD(page) {
   await page.keyboard.down('Control');
@@ -173,28 +120,12 @@ async function main() {
     console.log('SKIPPED: no Chromium on PATH (install chromium, or set VANDROLA_CHROMIUM)');
     process.exit(77);
   }
-  const puppeteer = require(path.join(moduly, 'puppeteer-core'));
   const nahravka = (m) => fs.readFileSync(path.join(nahravky, m));
   fs.mkdirSync(artefakty, { recursive: true });
   const profil = fs.mkdtempSync(path.join(os.tmpdir(), 'vandrola-chromium-'));
   const srv = await server();
   const adresa = `http://127.0.0.1:${srv.address().port}/`;
-  const args = [
-    '--disable-gpu',
-    '--disable-quic',
-    '--no-first-run',
-    '--disable-background-networking',
-    '--disable-component-update',
-    '--disable-sync',
-  ];
-  if (process.getuid && process.getuid() === 0) args.push('--no-sandbox'); // root only
-  const browser = await puppeteer.launch({
-    executablePath: exe,
-    headless: true,
-    args,
-    userDataDir: profil,
-    protocolTimeout: 60000,
-  });
+  const browser = await spustiChromium(moduly, profil);
   try {
     const cdp = await browser.target().createCDPSession();
     const page = await browser.newPage();
@@ -385,8 +316,8 @@ async function main() {
     srv.close();
     fs.rmSync(profil, { recursive: true, force: true });
   }
-  console.log(`prehliadac: ${zlyhania === 0 ? 'passed' : zlyhania + ' failed'}`);
-  process.exit(zlyhania === 0 ? 0 : 1);
+  console.log(`prehliadac: ${zlyhane() === 0 ? 'passed' : zlyhane() + ' failed'}`);
+  process.exit(zlyhane() === 0 ? 0 : 1);
 }
 
 main().catch((e) => {

@@ -1,0 +1,58 @@
+// SPDX-License-Identifier: MIT
+// The world's table, ten a page: every result with its name, days, money
+// and date, and a link that plays its recording in the page's terminal.
+'use strict';
+(function () {
+  const KOLKO = 10;
+  const telo = document.querySelector('#vysledky tbody');
+  const strana = document.getElementById('strana');
+  const predosla = document.getElementById('predosla');
+  const dalsia = document.getElementById('dalsia');
+
+  function bunka(riadok, obsah) {
+    const td = document.createElement('td');
+    if (obsah instanceof Node) td.append(obsah);
+    else td.textContent = obsah; // names are text, never markup
+    riadok.append(td);
+  }
+
+  async function ukaz(n) {
+    let j;
+    try {
+      const r = await fetch('api/v1/vysledky?kolko=' + KOLKO + '&strana=' + n, { cache: 'no-store' });
+      if (!r.ok) throw new Error(String(r.status));
+      j = await r.json();
+    } catch (e) {
+      strana.textContent = 'Svetová tabuľka nie je dostupná (' + e.message + ').';
+      return;
+    }
+    telo.replaceChildren();
+    for (const v of j.vysledky) {
+      const tr = document.createElement('tr');
+      bunka(tr, v.poradie + '.');
+      bunka(tr, v.meno);
+      bunka(tr, String(v.dni));
+      bunka(tr, String(v.penazi));
+      bunka(tr, new Date(v.cas * 1000).toLocaleDateString('sk-SK'));
+      const a = document.createElement('a');
+      a.href = 'index.html?replay=' + encodeURIComponent('api/v1/vysledky/' + v.id + '/nahravka');
+      a.textContent = 'Pozrieť';
+      a.setAttribute('aria-label', 'Pozrieť hru ' + v.poradie + '. miesta');
+      bunka(tr, a);
+      telo.append(tr);
+    }
+    const stran = Math.max(1, Math.ceil(j.spolu / KOLKO));
+    strana.textContent = 'Strana ' + n + ' z ' + stran + ', ' + j.spolu + ' hier.';
+    predosla.hidden = n <= 1;
+    dalsia.hidden = n >= stran;
+    predosla.onclick = (e) => {
+      e.preventDefault();
+      ukaz(n - 1);
+    };
+    dalsia.onclick = (e) => {
+      e.preventDefault();
+      ukaz(n + 1);
+    };
+  }
+  ukaz(1);
+})();
