@@ -181,8 +181,8 @@ std::string pomoc(const std::string &tabulka) {
            "  -h, --help        ukáže túto pomoc a skončí\n"
            "  -V, --version     ukáže verziu a skončí\n"
            "\n"
-           "Návratová hodnota: 0 v poriadku, 1 chyba súboru, vstupu alebo výstupu,\n"
-           "2 zlé použitie.\n";
+           "Návratová hodnota: 0 v poriadku, 1 chyba súboru, vstupu, výstupu alebo\n"
+           "servera, 2 zlé použitie.\n";
 }
 
 std::string verzia() {

@@ -64,7 +64,7 @@ TEST(Volby, EachOptionAndEachKindOfBadUsage) {
          2,
          false,
          true,
-         "vandrola: voľba '--s' je nejednoznačná: --scores, --seed, --speed\n"},
+         "vandrola: voľba '--s' je nejednoznačná: --scores, --seed, --speed, --server\n"},
         {{"--help=1"}, 2, false, true, "vandrola: voľba '--help' nechce argument\n"},
         {{"--ver=1"}, 2, false, true, "vandrola: voľba '--version' nechce argument\n"},
         {{"--seed", "65535"}, 0, true, false, FF + UVOD + "\n"}, // the last clock seed
@@ -77,6 +77,18 @@ TEST(Volby, EachOptionAndEachKindOfBadUsage) {
         {{"--seed", "12a"}, 2, false, true, "vandrola: voľba --seed chce celé číslo"},
         {{"--seed", ""}, 2, false, true, "vandrola: voľba --seed chce celé číslo"},
         {{"--help", "navyse"}, 2, false, true, "vandrola: nečakaný argument 'navyse'\n"},
+        // A server's address, and the server's game alone.
+        {{"--server", "ftp://x"}, 2, false, true, "vandrola: voľba --server chce adresu"},
+        {{"--server", "http://"}, 2, false, true, "vandrola: voľba --server chce adresu"},
+        {{"--server", "http://a b"}, 2, false, true, "vandrola: voľba --server chce adresu"},
+        {{"--server", "http://a\r\nHost: b"}, 2, false, true, "vandrola: voľba --server chce"},
+        {{"--server", "http://a", "--seed", "1"},
+         2,
+         false,
+         true,
+         "vandrola: voľba --server berie hru zo servera: bez --seed\n"},
+        {{"--server", "http://a", "-s"}, 2, false, true, "vandrola: voľba --server hrá hru"},
+        {{"--server", "http://a", "--replay", "x"}, 2, false, true, "vandrola: voľba --server hrá"},
         {{"hraj"}, 2, false, true, "vandrola: nečakaný argument 'hraj'\n"},
         {{"-f", "/nikde/desat.txt"},
          1,
@@ -117,11 +129,13 @@ TEST(Volby, TheWholeHelpAndVersion) {
               "                    prehrá nahrávku zo SÚBORU a nič nezapíše\n"
               "      --speed X     prehráva X-krát rýchlejšie (0: hneď)\n"
               "      --cast SÚBOR  prehrávku zapíše aj ako asciicast do SÚBORU\n"
+              "      --server URL  hrá o svetovú tabuľku servera URL (http://…):\n"
+              "                    hru dá server, na konci ju overí a zaradí\n"
               "  -h, --help        ukáže túto pomoc a skončí\n"
               "  -V, --version     ukáže verziu a skončí\n"
               "\n"
-              "Návratová hodnota: 0 v poriadku, 1 chyba súboru, vstupu alebo výstupu,\n"
-              "2 zlé použitie.\n");
+              "Návratová hodnota: 0 v poriadku, 1 chyba súboru, vstupu, výstupu alebo\n"
+              "servera, 2 zlé použitie.\n");
     EXPECT_EQ(prikaz(dir, {"--version"}).von, "vandrola " VANDROLA_VERZIA "\n"
                                               "Licencia MIT: pozri súbor LICENSE.\n");
 }

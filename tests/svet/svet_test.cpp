@@ -1,0 +1,183 @@
+// SPDX-License-Identifier: MIT
+// The world's table store on a server that answers as each case says: the
+// world top ten on the game's screen, the rank beyond it, and every way the
+// server can fail, after which the platform's own table stands in.
+#include <gtest/gtest.h>
+
+#include <deque>
+#include <map>
+
+#include "svet/svet.h"
+#include "tests/spolocne/hrac.h"
+
+namespace {
+
+const std::string LISTOK(32, 'a');
+
+// Answers by "METHOD path", in order; the last one of each kept repeating.
+struct Server {
+    std::map<std::string, std::deque<Odpoved>> odpovede;
+    std::vector<Poziadavka> poziadavky;
+    Siet siet() {
+        return [this](const Poziadavka &p) {
+            poziadavky.push_back(p);
+            auto &q = odpovede[p.metoda + " " + p.cesta];
+            if (q.empty()) return Odpoved{0, "", "Connection"};
+            Odpoved o = q.front();
+            if (q.size() > 1) q.pop_front();
+            return o;
+        };
+    }
+};
+
+std::string rychli() { // ten results of one day: nothing played enters
+    Tabulka t = z_obrazu("");
+    for (int i = 0; i < 10; ++i) {
+        t.meno[i] = "Rychly";
+        t.dni[i] = 1;
+    }
+    return obraz(t);
+}
+
+std::string s_nami() { // the default table with us at the top
+    Tabulka t = z_obrazu("");
+    t.meno[0] = "Ja";
+    t.dni[0] = 70;
+    t.penazi[0] = 500;
+    return obraz(t);
+}
+
+} // namespace
+
+TEST(Svet, TheWorldTableAndEveryWayTheServerFails) {
+    const std::string listok = "{\"listok\": \"" + LISTOK + "\", \"seed\": 4000000000}";
+    const std::string predvolena = obraz(z_obrazu(""));
+    const struct {
+        const char *co;
+        std::map<std::string, std::deque<Odpoved>> odpovede;
+        std::string vstup;
+        bool meno;          // the name is asked
+        std::string tabula; // a line the table screen shows
+        std::string pod;    // what is said below it
+        std::string chyba;  // kept for the person running the program
+        bool zaloha;        // the platform's table took the result
+    } pripady[] = {
+        {"ranked in the ten",
+         {{"POST /api/v1/hry", {{201, listok, ""}}},
+          {"GET /desat.txt", {{200, predvolena, ""}, {200, s_nami(), ""}}},
+          {"POST /api/v1/vysledky", {{201, "{\"poradie\": 1}", ""}}}},
+         "Ja\n",
+         true,
+         "        Ja  za  70 dní a ostalo mu   500",
+         "",
+         "",
+         false},
+        {"ranked beyond the ten",
+         {{"POST /api/v1/hry", {{201, listok, ""}}},
+          {"GET /desat.txt", {{200, rychli(), ""}}},
+          {"POST /api/v1/vysledky", {{201, "{\"poradie\": 15}", ""}}},
+          {"GET /api/v1/vysledky?kolko=1", {{200, "{\"spolu\": 20}", ""}}}},
+         "",
+         false,
+         "    Rychly  za   1 dní",
+         "           Vo svete si na 15. mieste z 20 cestovateľov.\n\n",
+         "",
+         false},
+        {"asked to come back, then ranked",
+         {{"POST /api/v1/hry", {{201, listok, ""}}},
+          {"GET /desat.txt", {{200, predvolena, ""}, {200, s_nami(), ""}}},
+          {"POST /api/v1/vysledky",
+           {{503, "{\"chyba\": \"later\"}", ""}, {201, "{\"poradie\": 1}", ""}}}},
+         "Ja\n",
+         true,
+         "        Ja  za  70 dní",
+         "",
+         "",
+         false},
+        {"the answer lost: its own recording found taken",
+         {{"POST /api/v1/hry", {{201, listok, ""}}},
+          {"GET /desat.txt", {{200, predvolena, ""}, {200, s_nami(), ""}}},
+          {"POST /api/v1/vysledky", {{0, "", "Read"}, {409, "{\"id\": 7}", ""}}},
+          {"GET /api/v1/vysledky/7", {{200, "{\"poradie\": 1}", ""}}}},
+         "Ja\n",
+         true,
+         "        Ja  za  70 dní",
+         "",
+         "",
+         false},
+        {"refused",
+         {{"POST /api/v1/hry", {{201, listok, ""}}},
+          {"GET /desat.txt", {{200, predvolena, ""}}},
+          {"POST /api/v1/vysledky", {{422, "{\"chyba\": \"the journey ended in jail\"}", ""}}}},
+         "Ja\n",
+         true,
+         "        Ja  za  70 dní",
+         "",
+         "HTTP 422: the journey ended in jail",
+         true},
+        {"gone before the end",
+         {{"POST /api/v1/hry", {{201, listok, ""}}}},
+         "Ja\n",
+         true,
+         "        Ja  za  70 dní",
+         "",
+         "Connection",
+         true},
+        {"a table that is no table",
+         {{"POST /api/v1/hry", {{201, listok, ""}}}, {"GET /desat.txt", {{200, "short", ""}}}},
+         "Ja\n",
+         true,
+         "        Ja  za  70 dní",
+         "",
+         "the world table is not 150 bytes",
+         true},
+        {"no ticket",
+         {{"POST /api/v1/hry", {{429, "{\"chyba\": \"wait\"}", ""}}}},
+         "Ja\n",
+         true,
+         "        Ja  za  70 dní",
+         "",
+         "HTTP 429: wait",
+         true},
+        {"a ticket that would break a header",
+         {{"POST /api/v1/hry", {{201, "{\"listok\": \"ab\\r\\nX: y\", \"seed\": 1}", ""}}}},
+         "Ja\n",
+         true,
+         "        Ja  za  70 dní",
+         "",
+         "the server's answer is not a ticket",
+         true},
+    };
+    for (const auto &p : pripady) {
+        SCOPED_TRACE(p.co);
+        Server srv;
+        srv.odpovede = p.odpovede;
+        Pamat zaloha;
+        std::vector<std::string> oznamy;
+        Svet sv = svet("http://x", srv.siet(), zaloha.sklad(),
+                       [&](const std::string &e) { oznamy.push_back(e); });
+        uint32_t seed = 0;
+        const std::string e = sv.novy(seed);
+        const bool bez_listka = std::string(p.co).find("ticket") != std::string::npos;
+        EXPECT_EQ(e.empty(), !bez_listka);
+        if (!bez_listka) {
+            EXPECT_EQ(seed, 4000000000u);
+        }
+        const Sklad s = sv.sklad([] { return std::string("NAHRAVKA"); });
+        const Skoncene k = skonci(s, p.vstup, 70, 500);
+        EXPECT_EQ(k.von.find("ctené meno") != std::string::npos, p.meno) << k.von;
+        EXPECT_NE(k.von.find(p.tabula), std::string::npos) << k.von;
+        EXPECT_TRUE(k.von.ends_with("...\n\n" + p.pod)) << k.von;
+        EXPECT_EQ(k.chyba, ""); // never the game's file messages
+        EXPECT_EQ(k.von.find("desat.txt"), std::string::npos);
+        EXPECT_EQ(sv.chyba(), p.chyba);
+        EXPECT_EQ(oznamy.size(), p.chyba.empty() ? 0u : 1u);
+        EXPECT_EQ(zaloha.obsah() != "<none>", p.zaloha) << zaloha.obsah();
+        for (const Poziadavka &q : srv.poziadavky)
+            if (q.cesta == "/api/v1/vysledky") {
+                EXPECT_EQ(q.listok, LISTOK);
+                EXPECT_EQ(q.telo, "NAHRAVKA");
+                EXPECT_EQ(q.typ, "text/plain; charset=utf-8");
+            }
+    }
+}
