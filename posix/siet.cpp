@@ -5,6 +5,24 @@
 
 #include <memory>
 
+namespace {
+
+// Why a request got no answer, for the person running the program.
+std::string preco(httplib::Error e) {
+    switch (e) {
+    case httplib::Error::Connection: return "cannot connect to the server";
+    case httplib::Error::ConnectionTimeout: return "no connection within 5 s";
+    case httplib::Error::Read: return "no answer within 20 s, or the connection broke";
+    case httplib::Error::Write: return "the request could not be sent";
+    case httplib::Error::SSLConnection: return "the TLS connection failed";
+    case httplib::Error::SSLLoadingCerts: return "the system's certificates could not be loaded";
+    case httplib::Error::SSLServerVerification: return "the server's certificate is not trusted";
+    default: return httplib::to_string(e);
+    }
+}
+
+} // namespace
+
 Siet http(const std::string &url) {
     // The server's address, then any path it is served below.
     const size_t hostitel = url.find("://") + 3;
@@ -25,7 +43,7 @@ Siet http(const std::string &url) {
             p.metoda == "POST" ? k->Post(cesta, h, p.telo, p.typ) : k->Get(cesta, h);
         Odpoved o;
         if (!r) {
-            o.chyba = httplib::to_string(r.error());
+            o.chyba = preco(r.error());
             return o;
         }
         o.kod = r->status;

@@ -4,6 +4,9 @@
 // used, and --file gives nobody rights they did not have.
 #include <gtest/gtest.h>
 
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -201,4 +204,32 @@ TEST_F(Setgid, ACopyWithTheDefaultRelativeTableDropsTheGroupAndPlaysWithTheCurre
     EXPECT_EQ(obsah(hrac.subor()), z.tabulka);
     EXPECT_EQ(stav(hrac.subor()).st_uid, NOBODY);
     EXPECT_EQ(stav(hrac.subor()).st_gid, 65534u);
+}
+
+// The group is gone before the first byte goes to a server: checked while
+// the game waits for the server's answer to its first request.
+TEST_F(Setgid, PlayingForTheWorldTableTheGroupIsGoneBeforeAnyNetworkUse) {
+    const int s = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    ASSERT_GE(s, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t n = sizeof a;
+    ASSERT_EQ(bind(s, reinterpret_cast<sockaddr *>(&a), sizeof a), 0);
+    ASSERT_EQ(listen(s, 1), 0);
+    ASSERT_EQ(getsockname(s, reinterpret_cast<sockaddr *>(&a), &n), 0);
+    const std::string url = "http://127.0.0.1:" + std::to_string(ntohs(a.sin_port));
+    const std::string pred = obsah(tabulka);
+    Proces p(ako_nobody({"--server", url}));
+    pollfd f{s, POLLIN, 0};
+    ASSERT_EQ(poll(&f, 1, 10000), 1) << "the game never asked the server";
+    const int k = accept4(s, nullptr, nullptr, SOCK_CLOEXEC);
+    ASSERT_GE(k, 0);
+    EXPECT_EQ(skupiny(p.pid), "Gid:\t65534\t65534\t65534\t65534\nGroups:\t \n"); // no games
+    close(k); // no answer: the game plays on, and says so at its end
+    close(s);
+    Skoncenie e = p.dokonci();
+    EXPECT_EQ(e.status, 1);
+    EXPECT_TRUE(e.chyby.starts_with("vandrola: " + url + ": ")) << e.chyby;
+    EXPECT_EQ(obsah(tabulka), pred);
 }

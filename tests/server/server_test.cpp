@@ -614,6 +614,37 @@ TEST(Server, TheConsoleGamePlaysForTheWorldTable) {
               offline.nahravka.substr(0, offline.nahravka.find("\nv ")));
 }
 
+// On a terminal: the same game typed at its prompts, the world table on
+// the screen the terminal shows.
+TEST(Server, TheConsoleGamePlaysForTheWorldTableOnATerminal) {
+    Adresar dir;
+    Server server(dir.cesta + "/svet.db");
+    ASSERT_GT(server.port, 0);
+    Spustenie s;
+    s.argv = {PROGRAM, "--server", "http://127.0.0.1:" + std::to_string(server.port), "--record",
+              "hra.vandrola"};
+    s.adresar = dir.cesta;
+    std::string vstup;
+    bool poslane = false;
+    Skoncenie k = na_terminale(s, 30, [&](const std::string &) {
+        if (poslane) return std::string();
+        const std::string n = obsah(dir.cesta + "/hra.vandrola");
+        const size_t i = n.find("seed ");
+        if (i == std::string::npos || n.find("\nterminal") == std::string::npos)
+            return std::string();
+        poslane = true;
+        vstup = nahraj_hru(static_cast<uint32_t>(std::stoul(n.substr(i + 5))), "Terminal").vstup;
+        return vstup; // the terminal hands it over a line a read
+    });
+    EXPECT_TRUE(k.skoncil);
+    EXPECT_EQ(k.status, 0) << k.chyby;
+    EXPECT_NE(k.von.find("   Terminal  za"), std::string::npos) << k.von;
+    httplib::Client c = server.klient();
+    EXPECT_EQ(telo(c.Get("/api/v1/desat"))["desat"][0]["meno"], "Terminal");
+    // The recording says it was played on a terminal.
+    EXPECT_NE(obsah(dir.cesta + "/hra.vandrola").find("\nterminal 1\n"), std::string::npos);
+}
+
 TEST(Server, AFailedStartAndBadUsageAreTold) {
     Adresar dir;
     Server a(dir.cesta + "/v.db");

@@ -153,7 +153,7 @@ Skoncenie spusti(const Spustenie &s, const std::string &vstup, double limit) {
     return p.dokonci(limit);
 }
 
-Skoncenie na_terminale(const Spustenie &s, double limit) {
+Skoncenie na_terminale(const Spustenie &s, double limit, const Pisar &pisar) {
     Skoncenie k;
     int m = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
     if (m < 0 || grantpt(m) != 0 || unlockpt(m) != 0) return k;
@@ -181,7 +181,14 @@ Skoncenie na_terminale(const Spustenie &s, double limit) {
     // The terminal reads as ended (EIO) once the program and its output are gone.
     for (;;) {
         int ms = static_cast<int>((dokedy - teraz()) * 1000);
-        if (ms <= 0 || !citaj(von, chyby, k.von, k.chyby, ms)) break;
+        if (ms <= 0) break;
+        if (pisar) {
+            // Typed as it asks for it: what it wants now, then a short wait.
+            if (const std::string t = pisar(k.von); !t.empty() && von >= 0)
+                if (write(von, t.data(), t.size()) < 0) break;
+            ms = std::min(ms, 50);
+        }
+        if (!citaj(von, chyby, k.von, k.chyby, ms)) break;
     }
     k.skoncil = von < 0 && chyby < 0;
     if (!k.skoncil) kill(pid, SIGKILL);

@@ -50,8 +50,10 @@ struct Proces {
 Skoncenie spusti(const Spustenie &s, const std::string &vstup, double limit = 10);
 
 // Runs to the end on a pseudo-terminal of 80x25 as its input and output
-// (stderr still a pipe): what the terminal received.
-Skoncenie na_terminale(const Spustenie &s, double limit = 10);
+// (stderr still a pipe): what the terminal received. `pisar`, if any, is
+// asked now and then with the output so far for what to type next.
+using Pisar = std::function<std::string(const std::string &von)>;
+Skoncenie na_terminale(const Spustenie &s, double limit = 10, const Pisar &pisar = {});
 
 // The program, the library that fixes its clock.
 extern const std::string PROGRAM;
