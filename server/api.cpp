@@ -369,5 +369,13 @@ void api(httplib::Server &s, Databaza db, Nastavenie n) {
         res.set_content(OPENAPI, "application/json");
     });
 
-    if (!n.web.empty()) s.set_mount_point("/", n.web);
+    if (!n.web.empty()) {
+        // cpp-httplib compresses every text response afresh, with brotli when
+        // the browser takes it: 0.7 s of a core for xterm.js at each load, for
+        // anyone to ask again and again. The scripts go out under a
+        // JavaScript type it leaves as it is (a proxy in front may compress
+        // and cache them).
+        s.set_file_extension_and_mimetype_mapping("js", "application/x-javascript");
+        s.set_mount_point("/", n.web);
+    }
 }

@@ -8,6 +8,7 @@
 #include <libpq-fe.h>
 #include <signal.h>
 #include <sqlite3.h>
+#include <sys/stat.h>
 
 #include <nlohmann/json.hpp>
 
@@ -25,6 +26,10 @@
 using json = nlohmann::json;
 
 namespace {
+
+void fs_mkdir(const std::string &cesta) {
+    ASSERT_EQ(mkdir(cesta.c_str(), 0755), 0);
+}
 
 // A server of its own, and a client for it.
 struct Server {
@@ -643,6 +648,32 @@ TEST(Server, TheConsoleGamePlaysForTheWorldTableOnATerminal) {
     EXPECT_EQ(telo(c.Get("/api/v1/desat"))["desat"][0]["meno"], "Terminal");
     // The recording says it was played on a terminal.
     EXPECT_NE(obsah(dir.cesta + "/hra.vandrola").find("\nterminal 1\n"), std::string::npos);
+}
+
+// The page from --web as its files are: scripts never compressed afresh at
+// each request (a cost anyone could ask for again and again), nothing
+// outside the folder.
+TEST(Server, ThePageIsServedAsItIsAndNothingBesideIt) {
+    Adresar dir;
+    fs_mkdir(dir.cesta + "/web");
+    zapis_subor(dir.cesta + "/web/index.html", "<!DOCTYPE html>");
+    const std::string skript(300000, 'x');
+    zapis_subor(dir.cesta + "/web/velky.js", skript);
+    zapis_subor(dir.cesta + "/tajne.txt", "tajne");
+    Server s(dir.cesta + "/v.db", {"--rate", "0", "--web", dir.cesta + "/web"});
+    ASSERT_GT(s.port, 0);
+    httplib::Client c = s.klient();
+    c.set_decompress(false);
+    auto r = c.Get("/");
+    ASSERT_EQ(kod(r), 200);
+    EXPECT_EQ(r->body, "<!DOCTYPE html>");
+    r = c.Get("/velky.js", {{"Accept-Encoding", "br, gzip"}});
+    ASSERT_EQ(kod(r), 200);
+    EXPECT_FALSE(r->has_header("Content-Encoding"));
+    EXPECT_EQ(r->get_header_value("Content-Type"), "application/x-javascript");
+    EXPECT_EQ(r->body, skript);
+    for (const char *cesta : {"/../tajne.txt", "/%2e%2e/tajne.txt", "/web/../../tajne.txt"})
+        EXPECT_EQ(kod(c.Get(cesta)), 404) << cesta;
 }
 
 TEST(Server, AFailedStartAndBadUsageAreTold) {
