@@ -7,6 +7,8 @@
 
 namespace {
 
+constexpr size_t najviac_odpovede = 1 << 20;
+
 // Why a request got no answer, for the person running the program.
 std::string preco(httplib::Error e) {
     switch (e) {
@@ -36,18 +38,30 @@ Siet http(const std::string &url) {
     k->set_follow_location(false);
     k->set_keep_alive(true);
     return [k, pod](const Poziadavka &p) {
-        httplib::Headers h;
-        if (!p.listok.empty()) h.emplace("Authorization", "Bearer " + p.listok);
-        const std::string cesta = pod + p.cesta;
-        httplib::Result r =
-            p.metoda == "POST" ? k->Post(cesta, h, p.telo, p.typ) : k->Get(cesta, h);
+        httplib::Request q;
+        q.method = p.metoda;
+        q.path = pod + p.cesta;
+        if (!p.listok.empty()) q.set_header("Authorization", "Bearer " + p.listok);
+        if (!p.typ.empty()) q.set_header("Content-Type", p.typ);
+        q.body = p.telo;
+        // An answer is read up to a bound: a server can't make the game hold
+        // more than that, however much it sends.
         Odpoved o;
-        if (!r) {
+        bool privela = false;
+        q.content_receiver = [&](const char *d, size_t n, uint64_t, uint64_t) {
+            if (o.telo.size() + n > najviac_odpovede) return !(privela = true);
+            o.telo.append(d, n);
+            return true;
+        };
+        httplib::Result r = k->send(q);
+        if (privela) {
+            o = Odpoved{};
+            o.chyba = "the answer is over " + std::to_string(najviac_odpovede) + " bytes";
+        } else if (!r) {
             o.chyba = preco(r.error());
-            return o;
+        } else {
+            o.kod = r->status;
         }
-        o.kod = r->status;
-        o.telo = r->body;
         return o;
     };
 }

@@ -22,13 +22,18 @@ struct Pripojenie {
     std::string pod; // the rank beyond the ten, below the table
 };
 
-// Why an answer is not the one wanted: the reason the server gave, if any.
+// Why an answer is not the one wanted: the reason the server gave, if any,
+// cut short and with nothing in it a terminal would take as a command.
 std::string preco(const Odpoved &o) {
     if (o.kod == 0) return o.chyba;
     const json j = json::parse(o.telo, nullptr, false);
     std::string r = "HTTP " + std::to_string(o.kod);
-    if (j.is_object() && j.contains("chyba") && j["chyba"].is_string())
-        r += ": " + j["chyba"].get<std::string>();
+    if (j.is_object() && j.contains("chyba") && j["chyba"].is_string()) {
+        std::string d = j["chyba"].get<std::string>().substr(0, 200);
+        for (char &c : d)
+            if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) c = '?';
+        r += ": " + d;
+    }
     return r;
 }
 

@@ -6,8 +6,11 @@
 
 #include <httplib.h>
 #include <libpq-fe.h>
+#include <netinet/in.h>
+#include <poll.h>
 #include <signal.h>
 #include <sqlite3.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 
 #include <nlohmann/json.hpp>
@@ -648,6 +651,43 @@ TEST(Server, TheConsoleGamePlaysForTheWorldTableOnATerminal) {
     EXPECT_EQ(telo(c.Get("/api/v1/desat"))["desat"][0]["meno"], "Terminal");
     // The recording says it was played on a terminal.
     EXPECT_NE(obsah(dir.cesta + "/hra.vandrola").find("\nterminal 1\n"), std::string::npos);
+}
+
+// A server that answers without end: the game reads up to its bound, says
+// why, and plays on.
+TEST(Server, AnAnswerWithoutEndIsCutAtItsBound) {
+    const int s = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    ASSERT_GE(s, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t n = sizeof a;
+    ASSERT_EQ(bind(s, reinterpret_cast<sockaddr *>(&a), sizeof a), 0);
+    ASSERT_EQ(listen(s, 4), 0);
+    ASSERT_EQ(getsockname(s, reinterpret_cast<sockaddr *>(&a), &n), 0);
+    std::thread zly([s] {
+        for (int i = 0; i < 2; ++i) { // the request, and the one sent again
+            pollfd f{s, POLLIN, 0};
+            if (poll(&f, 1, 10000) != 1) return;
+            const int k = accept4(s, nullptr, nullptr, SOCK_CLOEXEC);
+            char buf[4096];
+            (void)!read(k, buf, sizeof buf);
+            const std::string h = "HTTP/1.1 201 Created\r\nContent-Type: application/json\r\n"
+                                  "Content-Length: 100000000\r\n\r\n";
+            (void)!send(k, h.data(), h.size(), MSG_NOSIGNAL);
+            const std::string x(65536, 'x');
+            for (int j = 0; j < 1600; ++j) // bounded: 100 MB at most
+                if (send(k, x.data(), x.size(), MSG_NOSIGNAL) <= 0) break;
+            close(k);
+        }
+    });
+    Spustenie hra;
+    hra.argv = {PROGRAM, "--server", "http://127.0.0.1:" + std::to_string(ntohs(a.sin_port))};
+    Skoncenie k = spusti(hra, "", 30);
+    zly.join();
+    close(s);
+    EXPECT_EQ(k.status, 1);
+    EXPECT_NE(k.chyby.find(": the answer is over 1048576 bytes\n"), std::string::npos) << k.chyby;
 }
 
 // The page from --web as its files are: scripts never compressed afresh at
