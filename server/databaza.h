@@ -53,6 +53,9 @@ struct Databaza {
     // A result's rank, 1 the best.
     std::function<int64_t(const Vysledok &)> miesto;
     std::function<void()> zije; // throws when the database can't answer
+    // Removes at most `najviac` tickets that no result holds and that
+    // expired before `pred` (Unix seconds): how many it removed.
+    std::function<int64_t(int64_t pred, int64_t najviac)> uprac;
 };
 
 // The schema version this program writes and reads.

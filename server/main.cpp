@@ -8,9 +8,13 @@
 
 #include <httplib.h>
 
+#include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
+#include <mutex>
 #include <string>
 #include <thread>
 
@@ -174,9 +178,40 @@ int main(int argc, char *argv[]) {
         sigwait(&signaly, &sig);
         s.stop();
     });
+    // Tickets handed out and never played for are removed a day after they
+    // expired (a late submission is told it expired, not that it is
+    // unknown), at the start and then every ten minutes, a bounded batch at
+    // a time: every page opened takes one, and none is kept for good.
+    std::mutex m;
+    std::condition_variable cv;
+    bool koniec = false;
+    std::thread upratovac([&] {
+        std::unique_lock z(m);
+        do {
+            z.unlock();
+            try {
+                const int64_t pred = static_cast<int64_t>(std::time(nullptr)) - 24 * 3600;
+                int64_t spolu = 0, r = 0;
+                do {
+                    r = d.uprac(pred, 10000);
+                    spolu += r;
+                } while (r == 10000);
+                if (spolu > 0) n.log("removed " + std::to_string(spolu) + " expired tickets");
+            } catch (const Vypadok &e) {
+                n.log(std::string("expired tickets left for now: ") + e.what());
+            }
+            z.lock();
+        } while (!cv.wait_for(z, std::chrono::minutes(10), [&] { return koniec; }));
+    });
     const bool ok = s.listen_after_bind();
     if (!ok) pthread_kill(zastav.native_handle(), SIGTERM); // ends the waiting thread
     zastav.join();
+    {
+        std::lock_guard z(m);
+        koniec = true;
+    }
+    cv.notify_all();
+    upratovac.join();
     if (!ok) {
         std::fprintf(stderr, "vandrola-server: %s:%d: stopped serving\n", hostitel.c_str(), p);
         return 1;

@@ -223,6 +223,8 @@ void migruj(Spojenie &s) {
             } catch (const Vypadok &) { // a PostgreSQL built without it
                 s.prikaz("ROLLBACK TO SAVEPOINT lz4");
             }
+            // Tickets that expired unused are removed by their expiry.
+            s.prikaz("CREATE INDEX listky_plati_do ON listky (plati_do)");
             s.prikaz("INSERT INTO schema (verzia) VALUES (2)");
         }
         s.prikaz("COMMIT");
@@ -315,6 +317,14 @@ Databaza postgres(const std::string &spojenie) {
             pripraveny(s, "miesto", sql.c_str(),
                        {std::to_string(v.dni), std::to_string(v.penazi), std::to_string(v.id)}),
             0, 0);
+    };
+    d.uprac = [b](int64_t pred, int64_t najviac) {
+        Spojenie s(b);
+        Vysledky r =
+            s.prikaz("DELETE FROM listky WHERE id IN (SELECT id FROM listky WHERE plati_do < $1"
+                     " AND NOT EXISTS (SELECT 1 FROM vysledky WHERE listok = listky.id) LIMIT $2)",
+                     {std::to_string(pred), std::to_string(najviac)});
+        return static_cast<int64_t>(std::stoll(PQcmdTuples(r.r)));
     };
     d.zije = [b] {
         Spojenie s(b);

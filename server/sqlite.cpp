@@ -194,6 +194,8 @@ void migruj(sqlite3 *db) {
             // listky.pouzity is no longer written.
             vykonaj(db, "CREATE TABLE pocty (dni INTEGER PRIMARY KEY, pocet INTEGER NOT NULL)");
             vykonaj(db, "INSERT INTO pocty SELECT dni, count(*) FROM vysledky GROUP BY dni");
+            // Tickets that expired unused are removed by their expiry.
+            vykonaj(db, "CREATE INDEX listky_plati_do ON listky (plati_do)");
             vykonaj(db, "INSERT INTO schema (verzia) VALUES (2)");
         }
         vykonaj(db, "COMMIT");
@@ -416,6 +418,16 @@ Databaza sqlite(const std::string &cesta) {
         return riadok(p);
     };
     d.miesto = [sp](const Vysledok &v) { return miesto(*sp, v); };
+    d.uprac = [sp](int64_t pred, int64_t najviac) {
+        // On the writer's connection, a bounded batch at a time, so that no
+        // commit of a submission waits long behind it.
+        std::lock_guard z(sp->m);
+        Prikaz p(sp->db, "DELETE FROM listky WHERE id IN (SELECT id FROM listky WHERE plati_do < ?"
+                         " AND NOT EXISTS (SELECT 1 FROM vysledky WHERE listok = listky.id)"
+                         " LIMIT ?)");
+        p.cislo(1, pred).cislo(2, najviac).krok();
+        return static_cast<int64_t>(sqlite3_changes(sp->db));
+    };
     d.zije = [sp] {
         auto &c = sp->citac();
         std::lock_guard z(c.m);

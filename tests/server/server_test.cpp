@@ -17,6 +17,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <ctime>
 #include <map>
 #include <mutex>
 #include <set>
@@ -410,6 +411,62 @@ TEST_P(Databazy, AnOlderDatabaseIsMigratedAndRanksByTheRule) {
             telo(c.Get("/api/v1/vysledky/" + std::to_string(vsetky[i]["id"].get<int64_t>())));
         EXPECT_EQ(j["poradie"], i + 1) << j;
     }
+}
+
+// Tickets never played for are removed a day after they expired; a used
+// one, or one expired within the day, is kept.
+TEST_P(Databazy, TicketsNeverPlayedForAreRemoved) {
+    const std::string db = nova();
+    { Server s(db); } // the schema
+    const int64_t teraz = std::time(nullptr);
+    std::string riadky;
+    const std::pair<char, int64_t> listky[] = {
+        {'a', 1000}, {'b', 1000}, {'c', teraz - 3600}, {'d', teraz + 3600}};
+    for (const auto &[z, plati] : listky)
+        riadky += "INSERT INTO listky (id, seed, plati_do) VALUES ('" + std::string(32, z) +
+                  "', 1, " + std::to_string(plati) + ");";
+    riadky += "INSERT INTO vysledky (listok, meno, dni, penazi, cas, nahravka) VALUES ('" +
+              std::string(32, 'b') + "', " + (GetParam() == "postgres" ? "'\\x41'" : "x'41'") +
+              ", 70, 0, 0, '');";
+    auto pocet = [&] {
+        if (GetParam() == "postgres") {
+            PGconn *c = PQconnectdb(db.c_str());
+            PGresult *r = PQexec(c, "SELECT count(*) FROM listky");
+            const int n = PQntuples(r) ? std::atoi(PQgetvalue(r, 0, 0)) : -1;
+            PQclear(r);
+            PQfinish(c);
+            return n;
+        }
+        sqlite3 *d = nullptr;
+        sqlite3_open(db.c_str(), &d);
+        int n = -1;
+        sqlite3_exec(
+            d, "SELECT count(*) FROM listky",
+            [](void *p, int, char **v, char **) {
+                *static_cast<int *>(p) = std::atoi(v[0]);
+                return 0;
+            },
+            &n, nullptr);
+        sqlite3_close(d);
+        return n;
+    };
+    if (GetParam() == "postgres") {
+        ASSERT_TRUE(sql(db, riadky));
+    } else {
+        sqlite3 *d = nullptr;
+        ASSERT_EQ(sqlite3_open(db.c_str(), &d), SQLITE_OK);
+        ASSERT_EQ(sqlite3_exec(d, riadky.c_str(), nullptr, nullptr, nullptr), SQLITE_OK);
+        sqlite3_close(d);
+    }
+    ASSERT_EQ(pocet(), 4);
+    Server s(db);
+    ASSERT_GT(s.port, 0);
+    ASSERT_TRUE(s.p->cakaj("removed 1 expired tickets", 10, true)) << s.p->chybovy;
+    EXPECT_EQ(pocet(), 3);
+    httplib::Client c = s.klient();
+    EXPECT_EQ(kod(podaj(c, std::string(32, 'a'), "")), 404);
+    EXPECT_EQ(kod(podaj(c, std::string(32, 'c'), "x")), 410);
+    EXPECT_EQ(kod(podaj(c, std::string(32, 'b'), "")), 409);
 }
 
 // Several servers share PostgreSQL, not SQLite.
