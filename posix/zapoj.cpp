@@ -106,7 +106,7 @@ Sluzby sluzby() {
 #ifdef VANDROLA_SIET
     // The local table only shows in the world's stead, never changed.
     s.svet = [](const std::string &url, Sklad zaloha) {
-        return svet(url, http(url), bez_ukladania(std::move(zaloha)));
+        return svet(http(url), bez_ukladania(std::move(zaloha)));
     };
 #endif
     if (::isatty(STDOUT_FILENO)) {

@@ -12,7 +12,6 @@ namespace {
 using json = nlohmann::json;
 
 struct Pripojenie {
-    std::string url;
     Siet siet;
     Sklad zaloha;
     std::function<void(const std::string &)> oznam;
@@ -90,10 +89,8 @@ std::optional<int64_t> odovzdaj(Pripojenie &s, const std::string &nahravka) {
 
 } // namespace
 
-Svet svet(const std::string &url, Siet siet, Sklad zaloha,
-          std::function<void(const std::string &)> oznam) {
+Svet svet(Siet siet, Sklad zaloha, std::function<void(const std::string &)> oznam) {
     auto st = std::make_shared<Pripojenie>();
-    st->url = url;
     st->siet = std::move(siet);
     st->zaloha = std::move(zaloha);
     st->oznam = std::move(oznam);

@@ -26,10 +26,9 @@ struct Odpoved {
 
 using Siet = std::function<Odpoved(const Poziadavka &)>;
 
-// The world at the server `url` through `siet`. Whatever fails (the server
+// The world at the server `siet` reaches. Whatever fails (the server
 // can't be reached, times out, or refuses the result) is kept for
 // `Svet::chyba`, said at once on `oznam` when there is one, and `zaloha`
 // stands in from then on: it loads the table the game shows, and saves
 // the result when the world could not take it.
-Svet svet(const std::string &url, Siet siet, Sklad zaloha,
-          std::function<void(const std::string &)> oznam = {});
+Svet svet(Siet siet, Sklad zaloha, std::function<void(const std::string &)> oznam = {});

@@ -78,7 +78,7 @@ Sluzby stranka() {
     // The world's table of the server that serves the page; the browser's own
     // takes the result whenever the world can't.
     s.svet = [](const std::string &url, Sklad zaloha) {
-        return svet(url, fetch(url), std::move(zaloha),
+        return svet(fetch(url), std::move(zaloha),
                     [](const std::string &e) { web_oznam(e.data(), static_cast<int>(e.size())); });
     };
     return s;

@@ -413,7 +413,7 @@
   }
   function oznam(p, n) {
     stav.textContent =
-      'Svetová tabuľka nie je dostupná (' + text(p, n) + '), výsledok ostane v tabuľke prehliadača.';
+      'Svetová tabuľka nie je dostupná (' + text(p, n) + '), platí tabuľka prehliadača.';
   }
   let svetovy = ''; // the server this game plays for, if any
   // Served by a score server: its health answers on this page's path.

@@ -164,8 +164,8 @@ TEST(Svet, TheWorldTableAndEveryWayTheServerFails) {
         srv.odpovede = p.odpovede;
         Pamat zaloha;
         std::vector<std::string> oznamy;
-        Svet sv = svet("http://x", srv.siet(), zaloha.sklad(),
-                       [&](const std::string &e) { oznamy.push_back(e); });
+        Svet sv =
+            svet(srv.siet(), zaloha.sklad(), [&](const std::string &e) { oznamy.push_back(e); });
         uint32_t seed = 0;
         const std::string e = sv.novy(seed);
         const bool bez_listka = std::string(p.co).find("ticket") != std::string::npos;
