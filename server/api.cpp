@@ -265,9 +265,11 @@ void api(httplib::Server &s, Databaza db, Nastavenie n) {
             // As many replays at once as there are cores: the rest wait their
             // turn rather than slow down every one, and the commits with them.
             rady->acquire();
-            const Overenie x = over(l->seed, vstup);
-            rady->release();
-            return x;
+            struct Pusti {
+                std::counting_semaphore<1024> &r;
+                ~Pusti() { r.release(); } // also when the replay throws
+            } pusti{*rady};
+            return over(l->seed, vstup);
         }();
         metriky->cas(metriky->replay, metriky->replayov, sekundy(od));
         switch (o.ako) {
