@@ -61,7 +61,14 @@ struct Spojenie {
     PGconn *c;
     explicit Spojenie(std::shared_ptr<Bazen> bazen) : b(std::move(bazen)), c(b->vezmi()) {
         if (c && PQstatus(c) != CONNECTION_OK) PQreset(c);
-        if (!c) c = PQconnectdb(b->spojenie.c_str());
+        if (!c) {
+            // A database that can't be reached is told within 5 s, not the
+            // system's two minutes of connecting; the operator's own
+            // connect_timeout in the string, given later, counts instead.
+            const char *const kluce[] = {"connect_timeout", "dbname", nullptr};
+            const char *const hodnoty[] = {"5", b->spojenie.c_str(), nullptr};
+            c = PQconnectdbParams(kluce, hodnoty, 1);
+        }
         if (!c || PQstatus(c) != CONNECTION_OK) {
             std::string e = c ? PQerrorMessage(c) : "out of memory";
             if (c) PQfinish(c);
