@@ -4,7 +4,6 @@
 // used, and --file gives nobody rights they did not have.
 #include <gtest/gtest.h>
 
-#include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -209,16 +208,10 @@ TEST_F(Setgid, ACopyWithTheDefaultRelativeTableDropsTheGroupAndPlaysWithTheCurre
 // The group is gone before the first byte goes to a server: checked while
 // the game waits for the server's answer to its first request.
 TEST_F(Setgid, PlayingForTheWorldTableTheGroupIsGoneBeforeAnyNetworkUse) {
-    const int s = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    int port = 0;
+    const int s = pocuvaj(port);
     ASSERT_GE(s, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t n = sizeof a;
-    ASSERT_EQ(bind(s, reinterpret_cast<sockaddr *>(&a), sizeof a), 0);
-    ASSERT_EQ(listen(s, 1), 0);
-    ASSERT_EQ(getsockname(s, reinterpret_cast<sockaddr *>(&a), &n), 0);
-    const std::string url = "http://127.0.0.1:" + std::to_string(ntohs(a.sin_port));
+    const std::string url = "http://127.0.0.1:" + std::to_string(port);
     const std::string pred = obsah(tabulka);
     Proces p(ako_nobody({"--server", url}));
     pollfd f{s, POLLIN, 0};

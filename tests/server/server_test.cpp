@@ -6,7 +6,6 @@
 
 #include <httplib.h>
 #include <libpq-fe.h>
-#include <netinet/in.h>
 #include <poll.h>
 #include <signal.h>
 #include <sqlite3.h>
@@ -713,15 +712,9 @@ TEST(Server, TheConsoleGamePlaysForTheWorldTableOnATerminal) {
 // A server that answers without end: the game reads up to its bound, says
 // why, and plays on.
 TEST(Server, AnAnswerWithoutEndIsCutAtItsBound) {
-    const int s = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    int port = 0;
+    const int s = pocuvaj(port);
     ASSERT_GE(s, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t n = sizeof a;
-    ASSERT_EQ(bind(s, reinterpret_cast<sockaddr *>(&a), sizeof a), 0);
-    ASSERT_EQ(listen(s, 4), 0);
-    ASSERT_EQ(getsockname(s, reinterpret_cast<sockaddr *>(&a), &n), 0);
     std::thread zly([s] {
         for (int i = 0; i < 2; ++i) { // the request, and the one sent again
             pollfd f{s, POLLIN, 0};
@@ -739,7 +732,7 @@ TEST(Server, AnAnswerWithoutEndIsCutAtItsBound) {
         }
     });
     Spustenie hra;
-    hra.argv = {PROGRAM, "--server", "http://127.0.0.1:" + std::to_string(ntohs(a.sin_port))};
+    hra.argv = {PROGRAM, "--server", "http://127.0.0.1:" + std::to_string(port)};
     Skoncenie k = spusti(hra, "", 30);
     zly.join();
     close(s);

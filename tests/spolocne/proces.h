@@ -55,6 +55,10 @@ Skoncenie spusti(const Spustenie &s, const std::string &vstup, double limit = 10
 using Pisar = std::function<std::string(const std::string &von)>;
 Skoncenie na_terminale(const Spustenie &s, double limit = 10, const Pisar &pisar = {});
 
+// A socket listening on 127.0.0.1 at a free port, for a test that plays a
+// server by hand: its descriptor (-1 on failure), and the port in `port`.
+int pocuvaj(int &port);
+
 // The program, the library that fixes its clock.
 extern const std::string PROGRAM;
 extern const std::string PEVNY;
