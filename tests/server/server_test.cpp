@@ -579,6 +579,7 @@ Svetova hraj_so_serverom(const std::string &dir, const std::string &url,
     Spustenie s;
     s.argv = {PROGRAM, "--server", url, "--record", "hra.vandrola"};
     s.adresar = dir;
+    unlink((dir + "/hra.vandrola").c_str()); // the last game's head is not this one's
     Proces p(s);
     Svetova h;
     std::string n;
