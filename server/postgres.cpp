@@ -299,7 +299,8 @@ Databaza postgres(const std::string &spojenie) {
     };
     d.pocet = [b] {
         Spojenie s(b);
-        return cislo(s.prikaz("SELECT count(*) FROM vysledky"), 0, 0);
+        // The days' counts again: a few rows, not a count of every result.
+        return cislo(s.prikaz("SELECT coalesce(sum(pocet), 0) FROM pocty"), 0, 0);
     };
     d.vysledok = [b](int64_t id) -> std::optional<Vysledok> {
         Spojenie s(b);

@@ -398,7 +398,8 @@ Databaza sqlite(const std::string &cesta) {
     d.pocet = [sp] {
         auto &c = sp->citac();
         std::lock_guard z(c.m);
-        Prikaz p(c.p, "SELECT count(*) FROM vysledky");
+        // The days' counts again: a few rows, not a count of every result.
+        Prikaz p(c.p, "SELECT coalesce(sum(pocet), 0) FROM pocty");
         return p.krok() ? p.c(0) : 0;
     };
     d.vysledok = [sp](int64_t id) -> std::optional<Vysledok> {
