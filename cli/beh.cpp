@@ -65,8 +65,11 @@ int prehraj(Hra &h, const Volby &v, const Sluzby &sl, const Hlas &hlas) {
         const double rychlost = v.rychlost > 0 ? v.rychlost : 1;
         if (v.rychlost > 0) sl.spi(static_cast<int64_t>(static_cast<double>(krok) / rychlost));
         *cas += static_cast<double>(krok) / 1000 / rychlost;
-        if (sl.ozvena) sl.ozvena(x.bajty);
-        if (cast) cast(cast_udalost(*cas, x.bajty));
+        // The answers are the recording author's bytes, not the game's: shown
+        // as an echo shows them, so that none of them acts on the terminal.
+        const std::string echo = ozvena(x.bajty);
+        if (sl.ozvena) sl.ozvena(echo);
+        if (cast) cast(cast_udalost(*cas, echo));
     });
     h.sklad = prehravany(n);
     h.semienko = static_cast<uint32_t>(n.seed);

@@ -102,3 +102,62 @@ const char *cas(int pocet) {
     if (pocet >= 2 && pocet <= 4) return "hodiny";
     return "hodín";
 }
+
+size_t utf8(std::string_view s, size_t i) {
+    const unsigned char c = static_cast<unsigned char>(s[i]);
+    if (c < 0x80) return 1;
+    size_t n = c >= 0xC2 && c <= 0xDF   ? 2
+               : c >= 0xE0 && c <= 0xEF ? 3
+               : c >= 0xF0 && c <= 0xF4 ? 4
+                                        : 0;
+    if (n == 0 || i + n > s.size()) return 0;
+    for (size_t j = 1; j < n; ++j)
+        if ((static_cast<unsigned char>(s[i + j]) & 0xC0) != 0x80) return 0;
+    const unsigned char d = static_cast<unsigned char>(s[i + 1]);
+    if ((c == 0xE0 && d < 0xA0) || (c == 0xED && d >= 0xA0) || (c == 0xF0 && d < 0x90) ||
+        (c == 0xF4 && d >= 0x90))
+        return 0; // overlong, a surrogate, or beyond U+10FFFF
+    return n;
+}
+
+namespace {
+
+// `b` with each control or malformed byte handed to `riadiaci`.
+template <class F> std::string prepis(std::string_view b, F riadiaci) {
+    std::string s;
+    s.reserve(b.size());
+    for (size_t i = 0; i < b.size();) {
+        const size_t n = utf8(b, i);
+        const unsigned char c = static_cast<unsigned char>(b[i]);
+        // U+0080..U+009F, the C1 controls, are C2 80..C2 9F.
+        const bool c1 = n == 2 && c == 0xC2 && static_cast<unsigned char>(b[i + 1]) < 0xA0;
+        if (n == 0 || c1) {
+            s += '?';
+            i += c1 ? 2 : 1;
+        } else if (n == 1 && (c < 0x20 || c == 0x7f)) {
+            riadiaci(s, static_cast<char>(c));
+            ++i;
+        } else {
+            s.append(b.substr(i, n));
+            i += n;
+        }
+    }
+    return s;
+}
+
+} // namespace
+
+std::string ozvena(std::string_view b) {
+    return prepis(b, [](std::string &s, char c) {
+        if (c == '\n' || c == '\t') {
+            s += c;
+        } else {
+            s += '^';
+            s += c == 0x7f ? '?' : static_cast<char>(c + 0x40);
+        }
+    });
+}
+
+std::string bez_riadiacich(std::string_view b) {
+    return prepis(b, [](std::string &s, char) { s += '?'; });
+}

@@ -52,3 +52,15 @@ inline bool ano(int c) {
 
 // The word for hour after a count: "hodinu", "hodiny" or "hodín".
 const char *cas(int pocet);
+
+// Bytes from elsewhere (a recording, a server, a client) as they may reach
+// a terminal or a log line. The length of the well-formed UTF-8 sequence at
+// `s[i]` (1 for ASCII), or 0 where none starts.
+size_t utf8(std::string_view s, size_t i);
+// As a terminal's echo shows typed bytes: a C0 control as ^X (a line end
+// and a tab as they are), DEL as ^?, a C1 control and malformed UTF-8 as
+// '?'. Nothing in it can act on the terminal it is written to.
+std::string ozvena(std::string_view b);
+// Every control (C0 including line ends, DEL, C1) and malformed UTF-8 as
+// '?': one line that steers nothing.
+std::string bez_riadiacich(std::string_view b);

@@ -96,6 +96,7 @@ Citanie precitaj(std::string_view data) {
         if (koniec == std::string_view::npos) {
             // A line cut short: the game was stopped while it was written.
             if (cislo_riadku < 3) return zle(cislo_riadku + 1, "the header is cut short");
+            n.odrezana = true;
             break;
         }
         const std::string_view r = data.substr(poz, koniec - poz);
@@ -130,6 +131,7 @@ Citanie precitaj(std::string_view data) {
             if (z == "nova") {
                 n.tab = Nahravka::Tab::nova;
             } else if (z.starts_with("chyba ")) {
+                if (z.size() - 6 > najviac_dovodu) return zle(cislo_riadku, "a reason too long");
                 n.tab = Nahravka::Tab::chyba;
                 n.tabulka = z.substr(6);
             } else if (z_hex(z, n.tabulka) && n.tabulka.size() == dlzka_suboru) {
@@ -144,6 +146,7 @@ Citanie precitaj(std::string_view data) {
             n.cerstva = b;
         } else if (je(r, "z", z)) {
             if (n.tab == Nahravka::Tab::ziadna) return zle(cislo_riadku, "a save before a table");
+            if (z.size() > najviac_dovodu) return zle(cislo_riadku, "a reason too long");
             n.ulozenie = std::string(z);
         } else {
             return zle(cislo_riadku, "not a record of this version");
@@ -151,6 +154,20 @@ Citanie precitaj(std::string_view data) {
     }
     if (cislo_riadku < 3) return zle(cislo_riadku + 1, "the header is cut short");
     return {std::move(n), {}};
+}
+
+std::string kanonicka(const Nahravka &n) {
+    std::string s = hlavicka(n.seed, n.terminal);
+    for (const Vstup &v : n.vstupy) s += riadok_vstupu(v.ms, v.bajty);
+    switch (n.tab) {
+    case Nahravka::Tab::ziadna: return s;
+    case Nahravka::Tab::nova: s += "t nova\n"; break;
+    case Nahravka::Tab::chyba: s += riadok("t chyba", n.tabulka); break;
+    case Nahravka::Tab::nacitana: s += "t " + hex(n.tabulka) + "\n"; break;
+    }
+    if (n.cerstva) s += "u " + hex(*n.cerstva) + "\n";
+    if (n.ulozenie) s += riadok("z", *n.ulozenie);
+    return s;
 }
 
 void nahravaj(Konzola &k, std::function<int64_t()> ms, Zapis zapis) {
@@ -273,27 +290,8 @@ std::string cast_udalost(double sekundy, std::string_view data) {
     s = std::string("[") + cas + ", \"o\", \"";
     for (size_t i = 0; i < data.size();) {
         const unsigned char c = static_cast<unsigned char>(data[i]);
-        // The length of a well-formed UTF-8 sequence here, or 0.
-        size_t n = 0;
-        if (c >= 0xC2 && c <= 0xDF)
-            n = 2;
-        else if (c >= 0xE0 && c <= 0xEF)
-            n = 3;
-        else if (c >= 0xF0 && c <= 0xF4)
-            n = 4;
         if (c >= 0x80) {
-            bool dobre = n > 0 && i + n <= data.size();
-            for (size_t j = 1; dobre && j < n; ++j)
-                dobre = (static_cast<unsigned char>(data[i + j]) & 0xC0) == 0x80;
-            if (dobre && n == 3) {
-                const unsigned char d = static_cast<unsigned char>(data[i + 1]);
-                dobre = !(c == 0xE0 && d < 0xA0) && !(c == 0xED && d >= 0xA0);
-            }
-            if (dobre && n == 4) {
-                const unsigned char d = static_cast<unsigned char>(data[i + 1]);
-                dobre = !(c == 0xF0 && d < 0x90) && !(c == 0xF4 && d >= 0x90);
-            }
-            if (dobre) {
+            if (const size_t n = utf8(data, i)) {
                 s.append(data.substr(i, n));
                 i += n;
             } else {

@@ -54,7 +54,15 @@ struct Nahravka {
     std::string tabulka;                 // the 150 bytes, or the reason
     std::optional<std::string> cerstva;  // the 150 bytes the save began from
     std::optional<std::string> ulozenie; // why the save failed
+    bool odrezana = false;               // its last line was cut short, and left out
 };
+
+// A reason in a `t chyba` or `z` line is at most this long: a path and why.
+constexpr size_t najviac_dovodu = 8192;
+
+// The recording written afresh, every record in its one form (the header,
+// the reads, and what the end read and saved), nothing else.
+std::string kanonicka(const Nahravka &n);
 
 // A recording read from its bytes, or why they are not one.
 struct Citanie {

@@ -3,11 +3,33 @@
 
 #include <httplib.h>
 
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <memory>
+#include <mutex>
+#include <thread>
+
+#include "posix/prijate.h"
 
 namespace {
 
 constexpr size_t najviac_odpovede = 1 << 20;
+// A whole request, from its first byte sent to its answer's last: a server
+// that trickles its answer can't hold the game longer.
+constexpr auto lehota = std::chrono::seconds(20);
+// The answer's status line and header, at most: its body has a bound of its
+// own, and nothing else arrives on the connection while a request waits.
+constexpr uint64_t najviac_hlavicky = 64 << 10;
+
+// Ends a request that passes its deadline or whose answer grows past its
+// bounds, by shutting the client's socket down from beside it.
+struct Strazca {
+    std::mutex m;
+    std::condition_variable cv;
+    bool hotovo = false;
+    enum class Preco { nic, cas, velka } preco = Preco::nic;
+};
 
 // Why a request got no answer, for the person running the program.
 std::string preco(httplib::Error e) {
@@ -32,12 +54,17 @@ Siet http(const std::string &url) {
     const std::string koren = url.substr(0, lomka);
     const std::string pod = lomka == std::string::npos ? "" : url.substr(lomka);
     auto k = std::make_shared<httplib::Client>(koren);
+    auto zasuvka = std::make_shared<std::atomic<int>>(-1); // the connection's, as it was made
+    k->set_socket_options([zasuvka](int fd) {
+        httplib::default_socket_options(fd);
+        zasuvka->store(fd);
+    });
     k->set_connection_timeout(5, 0);
     k->set_read_timeout(20, 0);
     k->set_write_timeout(20, 0);
     k->set_follow_location(false);
     k->set_keep_alive(true);
-    return [k, pod](const Poziadavka &p) {
+    return [k, pod, zasuvka](const Poziadavka &p) {
         httplib::Request q;
         q.method = p.metoda;
         q.path = pod + p.cesta;
@@ -53,8 +80,39 @@ Siet http(const std::string &url) {
             o.telo.append(d, n);
             return true;
         };
+        Strazca st;
+        std::thread strazca([&] {
+            const auto koniec = std::chrono::steady_clock::now() + lehota;
+            int fd = zasuvka->load();
+            uint64_t od = fd >= 0 ? prijate(fd) : 0;
+            std::unique_lock z(st.m);
+            while (!st.hotovo) {
+                if (std::chrono::steady_clock::now() >= koniec) {
+                    st.preco = Strazca::Preco::cas;
+                } else if (const int teraz = zasuvka->load(); teraz != fd) {
+                    fd = teraz; // a new connection: counted from its start
+                    od = 0;
+                } else if (fd >= 0 && prijate(fd) - od > najviac_hlavicky + najviac_odpovede) {
+                    st.preco = Strazca::Preco::velka;
+                }
+                if (st.preco != Strazca::Preco::nic) {
+                    k->stop();
+                    break;
+                }
+                st.cv.wait_for(z, std::chrono::milliseconds(5));
+            }
+        });
         httplib::Result r = k->send(q);
-        if (privela) {
+        {
+            std::lock_guard z(st.m);
+            st.hotovo = true;
+        }
+        st.cv.notify_one();
+        strazca.join();
+        if (st.preco == Strazca::Preco::cas) {
+            o = Odpoved{};
+            o.chyba = "no answer within 20 s";
+        } else if (privela || st.preco == Strazca::Preco::velka) {
             o = Odpoved{};
             o.chyba = "the answer is over " + std::to_string(najviac_odpovede) + " bytes";
         } else if (!r) {

@@ -5,10 +5,12 @@
 #include <signal.h>
 #include <sys/file.h>
 #include <sys/resource.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <deque>
 #include <optional>
@@ -86,17 +88,18 @@ bool dovereny(const Subor &s, int odkaz, int dir) {
 // time: every folder and link is held open while it is checked, and the
 // file is opened in the folder the last checked step reached, without
 // following anything, so that no link swapped in meanwhile is ever taken.
-int po_odkazoch(const Subor &s, int f, std::string &chyba) {
+// `chyba` says why not, without the path; `mod` is a created file's.
+int po_odkazoch(const Subor &s, int f, std::string &chyba, mode_t mod = 0) {
     int d = s.sys.openat(AT_FDCWD, adresar(s.cesta).c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC, 0);
     if (d < 0) {
-        chyba = dovod(s);
+        chyba = std::strerror(errno);
         return -1;
     }
     std::deque<std::string> mena{meno_v_adresari(s.cesta)};
     int skokov = 0;
     auto zlyhaj = [&](const std::string &preco) {
         s.sys.close(d);
-        chyba = dovod(s, preco);
+        chyba = preco;
         return -1;
     };
     while (!mena.empty()) {
@@ -104,7 +107,7 @@ int po_odkazoch(const Subor &s, int f, std::string &chyba) {
         mena.pop_front();
         const bool posledne = mena.empty();
         if (posledne) {
-            int fd = s.sys.openat(d, m.c_str(), f, 0);
+            int fd = s.sys.openat(d, m.c_str(), f, mod);
             if (fd >= 0) {
                 s.sys.close(d);
                 return fd;
@@ -150,7 +153,7 @@ int po_odkazoch(const Subor &s, int f, std::string &chyba) {
             s.sys.close(d);
             d = s.sys.openat(AT_FDCWD, "/", O_PATH | O_DIRECTORY | O_CLOEXEC, 0);
             if (d < 0) {
-                chyba = dovod(s);
+                chyba = std::strerror(errno);
                 return -1;
             }
         }
@@ -176,7 +179,11 @@ int otvor(const Subor &s, int druh, std::string &chyba) {
     const int f = druh | O_NONBLOCK | O_CLOEXEC | O_NOCTTY | O_NOFOLLOW;
     int fd = s.sys.openat(AT_FDCWD, s.cesta.c_str(), f, 0);
     if (fd >= 0) return fd;
-    if (errno == ELOOP) return po_odkazoch(s, f, chyba);
+    if (errno == ELOOP) {
+        fd = po_odkazoch(s, f, chyba);
+        if (fd < 0) chyba = dovod(s, chyba);
+        return fd;
+    }
     if (errno != ENOENT) chyba = dovod(s);
     return -1;
 }
@@ -185,11 +192,48 @@ double sekundy(std::chrono::steady_clock::time_point od) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - od).count();
 }
 
+// A process that holds a lock on the file `st` and is stopped (by SIGSTOP,
+// or a tracer), as /proc/locks and /proc/PID/stat tell; 0: none is, or it
+// can't be told (no /proc, another PID namespace, hidden processes).
+pid_t stopnuty_drzitel(const struct stat &st) {
+    std::FILE *z = std::fopen("/proc/locks", "re");
+    if (!z) return 0;
+    char r[256];
+    pid_t von = 0;
+    while (!von && std::fgets(r, sizeof r, z)) {
+        char druh[16], ako[16], co[16];
+        long pid = 0;
+        unsigned maj = 0, min = 0;
+        unsigned long long ino = 0;
+        // "1: FLOCK  ADVISORY  WRITE 1234 fd:01:5678 0 EOF"; a waiter's line
+        // has "->" after the number, and is not a holder.
+        if (std::sscanf(r, "%*d: %15s %15s %15s %ld %x:%x:%llu", druh, ako, co, &pid, &maj, &min,
+                        &ino) != 7 ||
+            maj != major(st.st_dev) || min != minor(st.st_dev) || ino != st.st_ino || pid <= 0)
+            continue;
+        const std::string stat = "/proc/" + std::to_string(pid) + "/stat";
+        if (std::FILE *p = std::fopen(stat.c_str(), "re")) {
+            char b[512];
+            const size_t n = std::fread(b, 1, sizeof b - 1, p);
+            std::fclose(p);
+            b[n] = '\0';
+            // The state follows the command's name, which may hold anything.
+            const char *k = std::strrchr(b, ')');
+            if (k && k[1] == ' ' && (k[2] == 'T' || k[2] == 't')) von = static_cast<pid_t>(pid);
+        }
+    }
+    std::fclose(z);
+    return von;
+}
+
 // Waits for the lock as long as the store allows, saying once that it
-// waits. A lock that fails for another reason than another game is an error.
+// waits. A lock that fails for another reason than another game is an error,
+// and so is a lock whose holder has stayed stopped past `s.stopnuty`: a
+// stopped game would otherwise hold every other game's save without end.
 bool zamkni(const Subor &s, int fd, int druh, std::string &chyba) {
     const auto zaciatok = std::chrono::steady_clock::now();
     bool ohlasene = false;
+    double stop_od = -1, pozrete = -1; // when it was first seen stopped; last looked
     for (;;) {
         if (s.sys.flock(fd, druh | LOCK_NB) == 0) return true;
         if (errno == EINTR) continue;
@@ -201,6 +245,20 @@ bool zamkni(const Subor &s, int fd, int druh, std::string &chyba) {
         if (s.cakanie >= 0 && cas >= s.cakanie) {
             chyba = dovod(s, "still locked by another game, gave up waiting");
             return false;
+        }
+        if (s.stopnuty >= 0 && cas - pozrete >= 0.1) {
+            pozrete = cas;
+            struct stat st;
+            const pid_t p = s.sys.fstat(fd, &st) == 0 ? stopnuty_drzitel(st) : 0;
+            if (!p) {
+                stop_od = -1;
+            } else if (stop_od < 0) {
+                stop_od = cas;
+            } else if (cas - stop_od >= s.stopnuty) {
+                chyba = dovod(s, "locked by a stopped game (process " + std::to_string(p) +
+                                     "), gave up waiting");
+                return false;
+            }
         }
         if (!ohlasene && cas >= s.ohlas) {
             ohlasene = true;
@@ -565,6 +623,40 @@ std::string adresar_tabulky(const Subor &s) {
 }
 
 } // namespace
+
+int vlastny(const std::string &cesta, std::string &chyba, const Volania &sys) {
+    Subor s;
+    s.cesta = cesta;
+    s.sys = sys;
+    // Never blocking (a FIFO is refused, not waited on), never a terminal,
+    // and the last name never followed unless the link is the player's own.
+    const int f = O_WRONLY | O_CREAT | O_NONBLOCK | O_CLOEXEC | O_NOCTTY | O_NOFOLLOW;
+    int fd = s.sys.openat(AT_FDCWD, cesta.c_str(), f, 0666);
+    if (fd < 0 && errno == ELOOP) {
+        fd = po_odkazoch(s, f, chyba, 0666);
+        if (fd < 0) return -1;
+    } else if (fd < 0) {
+        // A FIFO or a device without its other end says ENXIO.
+        chyba = errno == ENXIO ? "not a regular file" : std::strerror(errno);
+        return -1;
+    }
+    struct stat st;
+    if (s.sys.fstat(fd, &st) != 0) {
+        chyba = std::strerror(errno);
+    } else if (!S_ISREG(st.st_mode)) {
+        chyba = "not a regular file";
+    } else if (st.st_uid != ::geteuid()) {
+        chyba = "a file of another user, not written";
+    } else if (s.sys.ftruncate(fd, 0) != 0) {
+        chyba = std::strerror(errno);
+    } else {
+        const int p = ::fcntl(fd, F_GETFL);
+        if (p >= 0) ::fcntl(fd, F_SETFL, p & ~O_NONBLOCK);
+        return fd;
+    }
+    s.sys.close(fd);
+    return -1;
+}
 
 Volania systemove() {
     return realne();

@@ -46,6 +46,9 @@ struct Subor {
     // takes: a finished journey is never thrown away for a busy disk.
     double cakanie = -1;
     double ohlas = 1.5; // a wait this long is told the person, once
+    // Seconds the lock's holder may be seen stopped before the wait ends
+    // (nothing saved); below 0: waited on all the same.
+    double stopnuty = 10;
     // A line for the person running the program while the game waits.
     std::function<void(const std::string &)> oznam;
     Volania sys = systemove();
@@ -53,3 +56,10 @@ struct Subor {
 
 // The table's file as a store of the game's.
 Sklad suborovy(const Subor &s);
+
+// A file of the player's own at `cesta` to write afresh (a recording, a
+// cast), opened as the table is: through the player's own symbolic links
+// alone, the last name never followed otherwise, a regular file of the
+// player's only, never blocking (a FIFO is refused), created with the
+// player's umask. Its descriptor, emptied; or -1, and why not in `chyba`.
+int vlastny(const std::string &cesta, std::string &chyba, const Volania &sys = systemove());

@@ -71,8 +71,11 @@ std::string nacitaj(const std::string &cesta, std::string &data) {
 }
 
 std::string vytvor(const std::string &cesta, Zapisovac &zapis) {
-    int fd = ::open(cesta.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOCTTY, 0666);
-    if (fd < 0) return std::strerror(errno);
+    // Under the table's rules: in a folder other users share, their links,
+    // FIFOs and files at the name are refused, never followed or written.
+    std::string chyba;
+    const int fd = vlastny(cesta, chyba);
+    if (fd < 0) return chyba;
     auto d = std::shared_ptr<int>(new int(fd), [](int *p) {
         ::close(*p);
         delete p;

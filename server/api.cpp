@@ -102,13 +102,29 @@ struct Limit {
     std::mutex m;
     std::map<std::string, std::pair<double, std::chrono::steady_clock::time_point>> vedra;
     int za_minutu;
+    size_t najviac_adries = 100000;
+    std::chrono::steady_clock::time_point upratane{};
     // 0: go on; else the seconds to wait.
     int pust(const std::string &adresa) {
         if (za_minutu <= 0) return 0;
         std::lock_guard z(m);
         const auto teraz = std::chrono::steady_clock::now();
-        if (vedra.size() > 100000) vedra.clear(); // bounded, whoever asks
-        auto [it, novy] = vedra.try_emplace(adresa, za_minutu, teraz);
+        // Bounded, whoever asks: the buckets that have filled up again say
+        // nothing an empty one wouldn't, and go; when every one still counts,
+        // a new address shares one bucket with every other such, so that no
+        // address is given a fresh budget by a crowd of others.
+        std::string kto = adresa;
+        if (vedra.size() >= najviac_adries && !vedra.contains(adresa)) {
+            // Looked through at most once a second, however many ask.
+            const bool prezriet = teraz - upratane >= std::chrono::seconds(1);
+            if (prezriet) upratane = teraz;
+            for (auto i = vedra.begin(); prezriet && i != vedra.end();)
+                i = std::chrono::duration<double>(teraz - i->second.second).count() >= 60
+                        ? vedra.erase(i)
+                        : std::next(i);
+            if (vedra.size() >= najviac_adries) kto.clear();
+        }
+        auto [it, novy] = vedra.try_emplace(kto, za_minutu, teraz);
         auto &[tokeny, kedy] = it->second;
         if (!novy) {
             tokeny = std::min<double>(za_minutu,
@@ -123,6 +139,49 @@ struct Limit {
         return static_cast<int>(std::ceil((1 - tokeny) * 60 / za_minutu));
     }
 };
+
+// The largest body of any request: a recording of the longest game the
+// core plays, as JSON.
+constexpr size_t najviac_tela = 4 << 20;
+
+// The body, read up to its bound whatever its transfer encoding: false
+// when it is over it (a length over it is refused by the library, which
+// marks `res` 413), or could not be read.
+bool telo(const httplib::ContentReader &citaj, httplib::Response &res, std::string &von) {
+    bool privela = false;
+    const bool ok = citaj([&](const char *d, size_t n) {
+        if (von.size() + n > najviac_tela) return !(privela = true);
+        von.append(d, n);
+        return true;
+    });
+    if (privela || res.status == 413) {
+        zle(res, 413, "the request is too large");
+        res.set_header("Connection", "close"); // the rest of it is never read
+        return false;
+    }
+    if (!ok) zle(res, 400, "the body could not be read");
+    return ok;
+}
+
+// The table of the game's file from results in their order.
+Tabulka tabulka(const std::vector<Vysledok> &v) {
+    Tabulka t = z_obrazu({});
+    for (size_t i = 0; i < v.size() && i < 10; ++i) {
+        t.meno[i] = v[i].meno;
+        t.dni[i] = v[i].dni;
+        t.penazi[i] = v[i].penazi;
+    }
+    return t;
+}
+
+// A recording's header and reads, in their one form: what makes its game,
+// apart from the table its end was shown.
+std::string hra(Nahravka n) {
+    n.tab = Nahravka::Tab::ziadna;
+    n.cerstva.reset();
+    n.ulozenie.reset();
+    return kanonicka(n);
+}
 
 json ako_json(const Vysledok &v, int64_t miesto) {
     return json{{"id", v.id},   {"poradie", miesto},  {"meno", z852(v.meno)},
@@ -157,11 +216,11 @@ void api(httplib::Server &s, Databaza db, Nastavenie n) {
     s.set_logger([metriky, log = n.log](const httplib::Request &q, const httplib::Response &r) {
         metriky->poziadavka(r.status);
         if (!log) return;
-        // A client's path, decoded, must not add lines or escapes to the log.
-        std::string cesta = q.path.substr(0, 200);
-        for (char &c : cesta)
-            if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) c = '?';
-        log(q.method + " " + cesta + " " + std::to_string(r.status) + " " + q.remote_addr);
+        // A client's method and path, decoded, must not add lines or escapes
+        // to the log; the path goes without its query, where secrets go.
+        log(bez_riadiacich(q.method.substr(0, 20)) + " " +
+            bez_riadiacich(q.path.substr(0, std::min<size_t>(q.path.find('?'), 200))) + " " +
+            std::to_string(r.status) + " " + q.remote_addr);
     });
     s.set_exception_handler(
         [](const httplib::Request &, httplib::Response &res, std::exception_ptr e) {
@@ -174,6 +233,26 @@ void api(httplib::Server &s, Databaza db, Nastavenie n) {
                 zle(res, 500, "the server failed");
             }
         });
+    s.set_pre_routing_handler([](const httplib::Request &q, httplib::Response &res) {
+        // Many ranges of one file would be answered with every one of them,
+        // built in memory: a request of a few bytes for an answer of
+        // gigabytes. Such a Range is ignored (the whole file, as a server may
+        // answer); one range is served.
+        if (q.ranges.size() > 1) const_cast<httplib::Request &>(q).ranges.clear();
+        // A body is read only where a route bounds it: elsewhere it would be
+        // read whole, chunked ones without any bound.
+        const bool s_telom =
+            q.has_header("Transfer-Encoding") ||
+            (q.has_header("Content-Length") && q.get_header_value("Content-Length") != "0");
+        if (s_telom &&
+            !(q.method == "POST" && (q.path == "/api/v1/hry" || q.path == "/api/v1/vysledky"))) {
+            res.set_header("Connection", "close");
+            zle(res, q.method == "GET" || q.method == "HEAD" ? 400 : 404,
+                "no such resource takes a body");
+            return httplib::Server::HandlerResponse::Handled;
+        }
+        return httplib::Server::HandlerResponse::Unhandled;
+    });
     s.set_error_handler([](const httplib::Request &, httplib::Response &res) {
         if (res.body.empty()) {
             const int kod = res.status;
@@ -184,7 +263,10 @@ void api(httplib::Server &s, Databaza db, Nastavenie n) {
         }
     });
 
-    s.Post("/api/v1/hry", [=](const httplib::Request &q, httplib::Response &res) {
+    s.Post("/api/v1/hry", [=](const httplib::Request &q, httplib::Response &res,
+                              const httplib::ContentReader &citaj) {
+        std::string nic;
+        if (!telo(citaj, res, nic)) return;
         if (int po = listky->pust(q.remote_addr)) {
             res.set_header("Retry-After", std::to_string(po));
             return zle(res, 429, "too many new games from this address; wait");
@@ -204,7 +286,10 @@ void api(httplib::Server &s, Databaza db, Nastavenie n) {
         odpovedz(res, 201, json{{"listok", l.id}, {"seed", l.seed}, {"plati_do", l.plati_do}});
     });
 
-    s.Post("/api/v1/vysledky", [=](const httplib::Request &q, httplib::Response &res) {
+    s.Post("/api/v1/vysledky", [=](const httplib::Request &q, httplib::Response &res,
+                                   const httplib::ContentReader &citaj) {
+        std::string body;
+        if (!telo(citaj, res, body)) return;
         if (int po = podania->pust(q.remote_addr)) {
             res.set_header("Retry-After", std::to_string(po));
             return zle(res, 429, "too many submissions from this address; wait");
@@ -225,9 +310,9 @@ void api(httplib::Server &s, Databaza db, Nastavenie n) {
                                 "a recording as text/plain needs its ticket as"
                                 " \"Authorization: Bearer TICKET\"");
             id = a.substr(7);
-            text = q.body;
+            text = std::move(body);
         } else {
-            const json j = json::parse(q.body, nullptr, false);
+            const json j = json::parse(body, nullptr, false);
             if (j.is_discarded() || !j.is_object() || !j.contains("listok") ||
                 !j["listok"].is_string() || !j.contains("nahravka") || !j["nahravka"].is_string())
                 return odmietni(400, "malformed",
@@ -246,7 +331,15 @@ void api(httplib::Server &s, Databaza db, Nastavenie n) {
             metriky->podanie("reused_ticket");
             json j{{"chyba", "this ticket's game was submitted already"}};
             const auto p = d([&] { return db.podany(id); });
-            if (p && p->nahravka == text) j["id"] = p->id;
+            // The same game: the same header and reads (the table its end
+            // showed is the server's in what is stored).
+            const Citanie c = precitaj(text);
+            if (p && c.n) {
+                const std::string h = hra(*c.n);
+                if (p->nahravka.compare(0, h.size(), h) == 0 && p->nahravka.size() > h.size() &&
+                    p->nahravka[h.size()] == 't')
+                    j["id"] = p->id;
+            }
             odpovedz(res, 409, j);
         };
         if (l->pouzity) return uz();
@@ -254,6 +347,8 @@ void api(httplib::Server &s, Databaza db, Nastavenie n) {
             return odmietni(410, "expired_ticket", "this ticket has expired");
         const Citanie c = precitaj(text);
         if (!c.n) return odmietni(400, "bad_recording", "not a recording: " + c.chyba);
+        if (c.n->odrezana)
+            return odmietni(400, "bad_recording", "not a recording: its last line is cut short");
         // The seed is the ticket's, whatever the recording says.
         if (c.n->seed != l->seed)
             return odmietni(422, "other_game",
@@ -287,7 +382,15 @@ void api(httplib::Server &s, Databaza db, Nastavenie n) {
         v.dni = o.dni;
         v.penazi = o.penazi;
         v.cas = n.teraz();
-        v.nahravka = text;
+        // Stored in its one form, and with the world's table as it stood when
+        // the result was ranked: what a viewer of the entry sees of the table
+        // is the server's, never its author's.
+        Nahravka ulozena = *c.n;
+        ulozena.tab = Nahravka::Tab::nacitana;
+        ulozena.tabulka = obraz(tabulka(d([&] { return db.poradie(0, 10); })));
+        ulozena.cerstva = ulozena.tabulka;
+        ulozena.ulozenie.reset();
+        v.nahravka = kanonicka(ulozena);
         const std::optional<Ulozeny> nove = d([&] { return db.uloz(id, v); });
         if (!nove) return uz();
         v.id = nove->id;
@@ -305,14 +408,8 @@ void api(httplib::Server &s, Databaza db, Nastavenie n) {
 
     // The world top ten as the 150 bytes the game reads.
     s.Get("/desat.txt", [=](const httplib::Request &, httplib::Response &res) {
-        const auto v = d([&] { return db.poradie(0, 10); });
-        Tabulka t = z_obrazu({});
-        for (size_t i = 0; i < v.size(); ++i) {
-            t.meno[i] = v[i].meno;
-            t.dni[i] = v[i].dni;
-            t.penazi[i] = v[i].penazi;
-        }
-        res.set_content(obraz(t), "application/octet-stream");
+        res.set_content(obraz(tabulka(d([&] { return db.poradie(0, 10); }))),
+                        "application/octet-stream");
     });
 
     s.Get("/api/v1/vysledky", [=](const httplib::Request &q, httplib::Response &res) {

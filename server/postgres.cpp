@@ -169,6 +169,8 @@ std::string bajty(const Vysledky &r, int riadok, int stlpec) {
     return s;
 }
 
+// A list reads no recording: they are large, and its rows don't show them.
+const char ZOZNAM[] = "id, meno, dni, penazi, cas";
 const char STLPCE[] = "id, meno, dni, penazi, cas, nahravka";
 
 // A rank, 1 the best, as an SQL expression of the day, money and id: the
@@ -180,14 +182,14 @@ std::string miesto_sql(const std::string &dni, const std::string &penazi, const 
            " AND id < " + id + ") + 1)";
 }
 
-Vysledok riadok(const Vysledky &r, int i) {
+Vysledok riadok(const Vysledky &r, int i, bool s_nahravkou = true) {
     Vysledok v;
     v.id = cislo(r, i, 0);
     v.meno = bajty(r, i, 1);
     v.dni = cislo(r, i, 2);
     v.penazi = cislo(r, i, 3);
     v.cas = cislo(r, i, 4);
-    v.nahravka = PQgetvalue(r.r, i, 5);
+    if (s_nahravkou) v.nahravka = PQgetvalue(r.r, i, 5);
     return v;
 }
 
@@ -289,12 +291,12 @@ Databaza postgres(const std::string &spojenie) {
     };
     d.poradie = [b](int64_t od, int64_t kolko) {
         Spojenie s(b);
-        Vysledky r = s.prikaz((std::string("SELECT ") + STLPCE +
+        Vysledky r = s.prikaz((std::string("SELECT ") + ZOZNAM +
                                " FROM vysledky ORDER BY dni, penazi DESC, id LIMIT $1 OFFSET $2")
                                   .c_str(),
                               {std::to_string(kolko), std::to_string(od)});
         std::vector<Vysledok> v;
-        for (int i = 0; i < PQntuples(r.r); ++i) v.push_back(riadok(r, i));
+        for (int i = 0; i < PQntuples(r.r); ++i) v.push_back(riadok(r, i, false));
         return v;
     };
     d.pocet = [b] {

@@ -151,16 +151,18 @@ void vykonaj(sqlite3 *db, const char *sql) {
     }
 }
 
+// A list reads no recording: they are large, and its rows don't show them.
+const char ZOZNAM[] = "id, meno, dni, penazi, cas";
 const char STLPCE[] = "id, meno, dni, penazi, cas, nahravka";
 
-Vysledok riadok(Prikaz &p) {
+Vysledok riadok(Prikaz &p, bool s_nahravkou = true) {
     Vysledok v;
     v.id = p.c(0);
     v.meno = p.t(1);
     v.dni = p.c(2);
     v.penazi = p.c(3);
     v.cas = p.c(4);
-    v.nahravka = p.t(5);
+    if (s_nahravkou) v.nahravka = p.t(5);
     return v;
 }
 
@@ -388,11 +390,11 @@ Databaza sqlite(const std::string &cesta) {
     d.poradie = [sp](int64_t od, int64_t kolko) {
         auto &c = sp->citac();
         std::lock_guard z(c.m);
-        Prikaz p(c.p, std::string("SELECT ") + STLPCE +
+        Prikaz p(c.p, std::string("SELECT ") + ZOZNAM +
                           " FROM vysledky ORDER BY dni, penazi DESC, id LIMIT ? OFFSET ?");
         p.cislo(1, kolko).cislo(2, od);
         std::vector<Vysledok> v;
-        while (p.krok()) v.push_back(riadok(p));
+        while (p.krok()) v.push_back(riadok(p, false));
         return v;
     };
     d.pocet = [sp] {

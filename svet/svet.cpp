@@ -28,10 +28,7 @@ std::string preco(const Odpoved &o) {
     const json j = json::parse(o.telo, nullptr, false);
     std::string r = "HTTP " + std::to_string(o.kod);
     if (j.is_object() && j.contains("chyba") && j["chyba"].is_string()) {
-        std::string d = j["chyba"].get<std::string>().substr(0, 200);
-        for (char &c : d)
-            if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) c = '?';
-        r += ": " + d;
+        r += ": " + bez_riadiacich(j["chyba"].get<std::string>().substr(0, 200));
     }
     return r;
 }

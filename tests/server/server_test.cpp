@@ -235,7 +235,13 @@ TEST_P(Databazy, EveryEndpointAndEveryBadRequest) {
     for (const char *q : {"?strana=0", "?kolko=101", "?strana=x", "?kolko=-1"})
         EXPECT_EQ(kod(c.Get(std::string("/api/v1/vysledky") + q)), 400) << q;
     j = telo(c.Get("/api/v1/vysledky/" + std::to_string(vid)));
-    EXPECT_EQ(j["nahravka"], h.nahravka); // anyone can watch it
+    // Anyone can watch it: its game as sent, and the world's table as the
+    // server had it then (empty), not the one its author's recording names.
+    Nahravka ulozena = *precitaj(h.nahravka).n;
+    ulozena.tab = Nahravka::Tab::nacitana;
+    ulozena.tabulka = obraz(z_obrazu({}));
+    ulozena.cerstva = ulozena.tabulka;
+    EXPECT_EQ(j["nahravka"], kanonicka(ulozena));
     EXPECT_EQ(kod(c.Get("/api/v1/vysledky/999999")), 404);
     EXPECT_EQ(kod(c.Get("/api/v1/vysledky/abc")), 404);
 
