@@ -149,8 +149,15 @@ constexpr size_t najviac_tela = 4 << 20;
 // marks `res` 413), or could not be read.
 bool telo(const httplib::ContentReader &citaj, httplib::Response &res, std::string &von) {
     bool privela = false;
+    size_t zahodene = 0;
     const bool ok = citaj([&](const char *d, size_t n) {
-        if (von.size() + n > najviac_tela) return !(privela = true);
+        if (privela || von.size() + n > najviac_tela) {
+            // Read on and thrown away, up to as much again, so that a client
+            // that sends a little too much is told 413 rather than reset.
+            privela = true;
+            zahodene += n;
+            return zahodene <= najviac_tela;
+        }
         von.append(d, n);
         return true;
     });
@@ -238,7 +245,11 @@ void api(httplib::Server &s, Databaza db, Nastavenie n) {
         // built in memory: a request of a few bytes for an answer of
         // gigabytes. Such a Range is ignored (the whole file, as a server may
         // answer); one range is served.
-        if (q.ranges.size() > 1) const_cast<httplib::Request &>(q).ranges.clear();
+        if (q.ranges.size() > 1) {
+            auto &r = const_cast<httplib::Request &>(q);
+            r.ranges.clear();
+            r.headers.erase("Range");
+        }
         // A body is read only where a route bounds it: elsewhere it would be
         // read whole, chunked ones without any bound.
         const bool s_telom =

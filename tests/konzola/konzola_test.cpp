@@ -127,3 +127,22 @@ TEST(Konzola, HourWord) {
                                                   {-1, "hodín"}, {-2, "hodín"}};
     for (auto [pocet, slovo] : tvary) EXPECT_STREQ(cas(pocet), slovo) << pocet;
 }
+
+TEST(Konzola, BytesFromElsewhereAreShownAsAnEchoOrAsOneLineThatSteersNothing) {
+    const struct {
+        std::string dnu, ozvena, riadok;
+    } pripady[] = {
+        {"Ľudo a\tb\n", "Ľudo a\tb\n", "Ľudo a?b?"},
+        {"\x1b]0;T\x07", "^[]0;T^G", "?]0;T?"},
+        {"\x01\r\x7f", "^A^M^?", "???"},
+        {"\xc2\x80\xc2\x9f\xc2\xa0", "??\xc2\xa0", "??\xc2\xa0"}, // C1 controls; NBSP stays
+        {"\x9b\xff\xc3", "???", "???"},                           // malformed, cut short
+        {"\xe0\x80\xaf\xed\xa0\x80", "??????", "??????"},         // overlong, a surrogate
+        {"\xf0\x9f\x9a\x8c", "\xf0\x9f\x9a\x8c", "\xf0\x9f\x9a\x8c"},
+    };
+    for (const auto &p : pripady) {
+        SCOPED_TRACE(p.dnu);
+        EXPECT_EQ(ozvena(p.dnu), p.ozvena);
+        EXPECT_EQ(bez_riadiacich(p.dnu), p.riadok);
+    }
+}

@@ -170,3 +170,43 @@ TEST(Nahravanie, OnATerminalTheAnswersAreEchoedAndTheCastIsWhatItShowed) {
     EXPECT_EQ(c.status, 0) << c.chyby;
     EXPECT_TRUE(c.von == t.von) << "asciinema cat differs from the replay on a terminal";
 }
+
+TEST(Nahravanie, AnAuthorsControlSequencesNeverReachTheViewersTerminalOrTheCast) {
+    // The intro's answer is a line the game throws away, so the game plays
+    // on as recorded; the line holds what would retitle the window, fill the
+    // clipboard, start a paste, make the terminal answer into the viewer's
+    // input, a DCS string, C1 controls (in UTF-8 and raw) and DEL.
+    const std::string zle = "\x1b]0;PWNED\x07\x1b]52;c;SGVsbG8=\x07\x1b[200~\x1b[6n\x1bPq\x1b\\"
+                            "\xc2\x9b"
+                            "2J\xc2\x9d\x9b\x7f\r\n";
+    const std::string ozvena = "^[]0;PWNED^G^[]52;c;SGVsbG8=^G^[[200~^[[6n^[Pq^[\\?2J??^?^M";
+    std::string hex;
+    for (unsigned char c : zle) {
+        char b[3];
+        std::snprintf(b, sizeof b, "%02x", c);
+        hex += b;
+    }
+    std::string r = obsah(NAHRAVKY "/cela-hra-v1.vandrola");
+    r.replace(r.find("v 0 0a\n"), 7, "v 0 " + hex + "\n");
+    Adresar dir;
+    zapis_subor(dir.cesta + "/z.vandrola", r);
+    Skoncenie t =
+        na_terminale(program(dir, {"--replay", "z.vandrola", "--speed", "0", "--cast", "z.cast"}));
+    ASSERT_TRUE(t.skoncil);
+    ASSERT_EQ(t.status, 0) << t.chyby;
+    EXPECT_NE(t.von.find(ozvena + "\r\n"), std::string::npos) << t.von.substr(0, 400);
+    // What is left once the game's own screen clears are taken out: no
+    // escape and no C1 control, in UTF-8 or raw.
+    auto bez_zmazani = [](std::string s, const std::string &zmaz) {
+        for (size_t i; (i = s.find(zmaz)) != std::string::npos;) s.erase(i, zmaz.size());
+        return s;
+    };
+    const std::string von = bez_zmazani(t.von, "\x1b[H\x1b[2J");
+    EXPECT_EQ(von.find('\x1b'), std::string::npos);
+    EXPECT_EQ(von.find("\xc2\x9b"), std::string::npos);
+    EXPECT_EQ(von.find('\x9b'), std::string::npos);
+    const std::string cast = bez_zmazani(obsah(dir.cesta + "/z.cast"), "\\u001b[H\\u001b[2J");
+    EXPECT_EQ(cast.find("\\u001b"), std::string::npos);
+    EXPECT_EQ(cast.find("\xc2\x9b"), std::string::npos);
+    EXPECT_NE(cast.find("^[]0;PWNED^G"), std::string::npos);
+}

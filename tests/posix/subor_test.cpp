@@ -4,8 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstring>
@@ -450,4 +452,44 @@ TEST(Subor, AFailureAtAnyCallOfTheStoreIsReportedByWhatIsDurableAndNeverTearsThe
             }
         }
     }
+}
+
+TEST(Subor, AGameThatWaitsOnAStoppedHolderGivesUpAndTheHoldersSaveStillHolds) {
+    // Another game holds the lock and is stopped (SIGSTOP, which no game
+    // can hold back): this one says so and gives up, saving nothing; the
+    // stopped one, continued, saves as it would have.
+    Adresar dir;
+    zapis_subor(dir.subor(), stara_tabulka());
+    Tabulka jeho = z_obrazu(stara_tabulka());
+    jeho.meno[0] = "Stopnuty";
+    const std::string jeho_bajty = obraz(jeho);
+    const pid_t drzitel = fork();
+    ASSERT_GE(drzitel, 0);
+    if (drzitel == 0) {
+        const int fd = ::open(dir.subor().c_str(), O_RDWR);
+        if (fd < 0 || ::flock(fd, LOCK_EX) != 0) _exit(2);
+        ::raise(SIGSTOP);
+        const bool ok = ::pwrite(fd, jeho_bajty.data(), jeho_bajty.size(), 0) ==
+                        static_cast<ssize_t>(jeho_bajty.size());
+        _exit(ok ? 0 : 3);
+    }
+    int st = 0;
+    ASSERT_EQ(waitpid(drzitel, &st, WUNTRACED), drzitel);
+    ASSERT_TRUE(WIFSTOPPED(st));
+    Subor s = subor(dir);
+    s.stopnuty = 0.3;
+    std::vector<std::string> oznamy;
+    s.oznam = [&](const std::string &t) { oznamy.push_back(t); };
+    Tabulka t = z_obrazu({});
+    const std::string e = suborovy(s).uprav(t, [](Tabulka &x) {
+        x.meno[0] = "Cakajuci";
+        return true;
+    });
+    EXPECT_EQ(e, dir.subor() + ": locked by a stopped game (process " + std::to_string(drzitel) +
+                     "), gave up waiting");
+    EXPECT_EQ(obsah(dir.subor()), stara_tabulka());
+    ::kill(drzitel, SIGCONT);
+    ASSERT_EQ(waitpid(drzitel, &st, 0), drzitel);
+    EXPECT_TRUE(WIFEXITED(st) && WEXITSTATUS(st) == 0);
+    EXPECT_EQ(obsah(dir.subor()), jeho_bajty);
 }

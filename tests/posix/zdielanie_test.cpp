@@ -281,10 +281,12 @@ struct Cudzi : ::testing::Test {
         chmod(bin.cesta.c_str(), 0755);
         fs::copy_file(PROGRAM, bin.cesta + "/vandrola");
     }
-    Skoncenie ako_nobody(const std::string &dir, const std::string &vstup) {
+    Skoncenie ako_nobody(const std::string &dir, const std::string &vstup,
+                         std::vector<std::string> volby = {"--seed", std::to_string(SEED)}) {
         Spustenie s;
-        s.argv = {"setpriv", "--reuid=nobody",        "--regid=nogroup", "--clear-groups",
-                  "--",      bin.cesta + "/vandrola", "--seed",          std::to_string(SEED)};
+        s.argv = {"setpriv", "--reuid=nobody",       "--regid=nogroup", "--clear-groups",
+                  "--",      bin.cesta + "/vandrola"};
+        s.argv.insert(s.argv.end(), volby.begin(), volby.end());
         s.adresar = dir;
         return spusti(s, vstup);
     }
@@ -486,4 +488,68 @@ TEST_F(Cudzi, SwappingLinksWhileTheGameOpensNeverLeadsItToAnotherFile) {
     dost = true;
     utocnik.join();
     EXPECT_GT(ulozene + odmietnute, 0);
+}
+
+TEST_F(Cudzi, ARecordingAndACastGoOnlyIntoThePlayersOwnFiles) {
+    // In a folder everyone may write (without the sticky bit, under which
+    // the kernel itself refuses some of these), another user has put at the
+    // name a link
+    // to a file of the player's, a FIFO, or a file of their own anyone may
+    // write: each is refused before the game, and nothing is written or
+    // waited on. The player's own link is followed.
+    const Zaznamenana z = zaznamenaj(stara_tabulka());
+    const struct {
+        const char *co;
+        int stav;
+        std::string chyba;
+    } pripady[] = {
+        {"another user's link", 1, "a symbolic link of another user, not followed"},
+        {"a FIFO", 1, "not a regular file"},
+        {"another user's file", 1, "a file of another user, not written"},
+        {"the player's own link", 0, ""},
+    };
+    for (const bool cast : {false, true}) {
+        for (const auto &p : pripady) {
+            SCOPED_TRACE(std::string(p.co) + (cast ? ", --cast" : ", --record"));
+            Adresar zdiel, hrac;
+            chmod(zdiel.cesta.c_str(), 0777);
+            ASSERT_EQ(chown(hrac.cesta.c_str(), 65534, 65534), 0);
+            const std::string meno = zdiel.cesta + "/z", vlastny = hrac.cesta + "/vlastny";
+            zapis_subor(vlastny, "the player's");
+            ASSERT_EQ(chown(vlastny.c_str(), 65534, 65534), 0);
+            const std::string co = p.co;
+            if (co == "another user's link" || co == "the player's own link") {
+                ASSERT_EQ(symlink(vlastny.c_str(), meno.c_str()), 0);
+                const uid_t kto = co == "another user's link" ? INY : 65534;
+                ASSERT_EQ(lchown(meno.c_str(), kto, kto), 0);
+            } else if (co == "a FIFO") {
+                ASSERT_EQ(mkfifo(meno.c_str(), 0666), 0);
+                ASSERT_EQ(chown(meno.c_str(), INY, INY), 0);
+                chmod(meno.c_str(), 0666);
+            } else {
+                zapis_subor(meno, "theirs");
+                ASSERT_EQ(chown(meno.c_str(), INY, INY), 0);
+                chmod(meno.c_str(), 0666);
+            }
+            zapis_subor(hrac.cesta + "/desat.txt", stara_tabulka());
+            ASSERT_EQ(chown((hrac.cesta + "/desat.txt").c_str(), 65534, 65534), 0);
+            zapis_subor(hrac.cesta + "/r.vandrola", obsah(NAHRAVKY "/cela-hra-v1.vandrola"));
+            Skoncenie k =
+                cast ? ako_nobody(hrac.cesta, "",
+                                  {"--replay", "r.vandrola", "--speed", "0", "--cast", meno})
+                     : ako_nobody(hrac.cesta, z.vstup,
+                                  {"--seed", std::to_string(SEED), "--record", meno});
+            ASSERT_TRUE(k.skoncil);
+            EXPECT_EQ(k.status, p.stav) << k.chyby;
+            if (p.stav != 0) {
+                EXPECT_EQ(k.chyby, "vandrola: " + meno + ": " + p.chyba + "\n");
+                EXPECT_EQ(k.von, ""); // before the game
+                EXPECT_EQ(obsah(vlastny), "the player's");
+                if (co == "another user's file") EXPECT_EQ(obsah(meno), "theirs");
+            } else {
+                EXPECT_TRUE(
+                    obsah(vlastny).starts_with(cast ? "{\"version\": 2" : "vandrola-nahravka 1"));
+            }
+        }
+    }
 }

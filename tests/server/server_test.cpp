@@ -6,6 +6,7 @@
 
 #include <httplib.h>
 #include <libpq-fe.h>
+#include <netinet/in.h>
 #include <poll.h>
 #include <signal.h>
 #include <sqlite3.h>
@@ -813,4 +814,171 @@ TEST(Server, AFailedStartAndBadUsageAreTold) {
             EXPECT_FALSE(k.von.empty());
         }
     }
+}
+
+namespace {
+
+// A connection to the server, a request written raw, and what came back
+// until the server closed it (or 10 s passed).
+std::string surovo(int port, const std::string &poziadavka) {
+    const int k = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_port = htons(static_cast<uint16_t>(port));
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    std::string von;
+    if (connect(k, reinterpret_cast<sockaddr *>(&a), sizeof a) == 0) {
+        (void)!send(k, poziadavka.data(), poziadavka.size(), MSG_NOSIGNAL);
+        shutdown(k, SHUT_WR);
+        char b[65536];
+        for (pollfd f{k, POLLIN, 0}; poll(&f, 1, 10000) == 1;) {
+            const ssize_t r = read(k, b, sizeof b);
+            if (r <= 0) break;
+            von.append(b, static_cast<size_t>(r));
+        }
+    }
+    close(k);
+    return von;
+}
+
+// A body sent chunked, `kolko` bytes of it in chunks of 64 KiB, while the
+// answer is read beside it: the answer, and how much could be sent.
+std::pair<std::string, size_t> po_kuskoch(int port, const std::string &cesta, size_t kolko) {
+    const int k = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_port = htons(static_cast<uint16_t>(port));
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (connect(k, reinterpret_cast<sockaddr *>(&a), sizeof a) != 0) return {"", 0};
+    std::string von;
+    std::thread citac([&] {
+        char b[4096];
+        for (pollfd f{k, POLLIN, 0};
+             von.find("\r\n\r\n") == std::string::npos && poll(&f, 1, 20000) == 1;) {
+            const ssize_t r = read(k, b, sizeof b);
+            if (r <= 0) break;
+            von.append(b, static_cast<size_t>(r));
+        }
+    });
+    const std::string h = "POST " + cesta +
+                          " HTTP/1.1\r\nHost: x\r\nContent-Type: text/plain\r\n"
+                          "Authorization: Bearer " +
+                          std::string(32, 'a') + "\r\nTransfer-Encoding: chunked\r\n\r\n";
+    size_t poslane = 0;
+    bool ok = send(k, h.data(), h.size(), MSG_NOSIGNAL) > 0;
+    const std::string kus = "10000\r\n" + std::string(65536, 'x') + "\r\n";
+    timeval t{5, 0};
+    setsockopt(k, SOL_SOCKET, SO_SNDTIMEO, &t, sizeof t);
+    while (ok && poslane < kolko) {
+        ok = send(k, kus.data(), kus.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(kus.size());
+        if (ok) poslane += 65536;
+    }
+    if (ok) (void)!send(k, "0\r\n\r\n", 5, MSG_NOSIGNAL);
+    citac.join();
+    close(k);
+    return {von, poslane};
+}
+
+} // namespace
+
+// What a hostile client sends costs the server what an honest one does:
+// one range at most, a bounded body however it is sent, a recording stored
+// in its one form with the server's own table, and a log nothing can steer.
+TEST(Server, AHostileClientIsAnsweredOnceStoresNoPaddingAndSteersNoLog) {
+    Adresar dir;
+    fs_mkdir(dir.cesta + "/web");
+    std::string skript;
+    for (int i = 0; i < 30000; ++i) skript += "0123456789";
+    zapis_subor(dir.cesta + "/web/velky.js", skript);
+    Server s(dir.cesta + "/v.db", {"--rate", "0", "--web", dir.cesta + "/web"});
+    ASSERT_GT(s.port, 0);
+    httplib::Client c = s.klient();
+    c.set_decompress(false);
+
+    // 2,000 ranges, each the whole file, are answered with the file once;
+    // one range as asked.
+    std::string rozsahy = "bytes=0-";
+    for (int i = 1; i < 2000; ++i) rozsahy += ",0-";
+    auto r = c.Get("/velky.js", {{"Range", rozsahy}});
+    ASSERT_EQ(kod(r), 200);
+    EXPECT_EQ(r->body, skript);
+    r = c.Get("/velky.js", {{"Range", "bytes=10-19"}});
+    ASSERT_EQ(kod(r), 206);
+    EXPECT_EQ(r->body, "0123456789");
+
+    // A chunked body over the bound is told 413, and a huge one, there or
+    // where no body is taken, is never held: the server's peak memory stays
+    // far below it.
+    auto spicka = [&] { // the server's peak resident memory, in bytes
+        const std::string st = obsah("/proc/" + std::to_string(s.p->pid) + "/status");
+        const size_t i = st.find("VmHWM:");
+        return i == std::string::npos ? 0 : std::stoull(st.substr(i + 6)) * 1024;
+    };
+    const uint64_t pred = spicka();
+    for (const auto &[cesta, kolko, kod] :
+         {std::tuple{"/api/v1/vysledky", size_t{5} << 20, "413"},
+          std::tuple{"/api/v1/vysledky", size_t{128} << 20, "413"},
+          std::tuple{"/nikde", size_t{128} << 20, "404"}}) {
+        SCOPED_TRACE(cesta + std::string(" ") + std::to_string(kolko));
+        const std::string odpoved = po_kuskoch(s.port, cesta, kolko).first;
+        EXPECT_TRUE(odpoved.starts_with(std::string("HTTP/1.1 ") + kod)) << odpoved.substr(0, 200);
+    }
+    EXPECT_LT(spicka(), pred + (48u << 20));
+
+    // A finished journey whose author forged the table its end read and
+    // padded its save's reason: stored in its one form, with the world's
+    // table as the server had it, and a padding past the bound refused.
+    Listok l = novy(c);
+    const Nahrata h = zahraj_nahraj(l.seed);
+    Tabulka hacker = z_obrazu({});
+    hacker.meno[0] = "HACKER0";
+    hacker.dni[0] = 1;
+    std::string hex;
+    for (unsigned char b : obraz(hacker)) {
+        char x[3];
+        std::snprintf(x, sizeof x, "%02x", b);
+        hex += x;
+    }
+    std::string forged = h.nahravka;
+    for (const char *k : {"\nt ", "\nu "}) {
+        const size_t i = forged.find(k) + 3;
+        forged.replace(i, forged.find('\n', i) - i, hex);
+    }
+    r = podaj(c, l.id, forged + "z " + std::string(4 << 20, 'z') + "\n");
+    EXPECT_EQ(kod(r), 413);
+    r = podaj(c, l.id, forged + "z " + std::string(1 << 20, 'z') + "\n");
+    EXPECT_EQ(kod(r), 400);
+    EXPECT_TRUE(telo(r).value("chyba", "").ends_with(": a reason too long")) << r->body;
+    r = podaj(c, l.id, forged + "z " + std::string(8000, 'z') + "\n");
+    ASSERT_EQ(kod(r), 201) << r->body;
+    const std::string ulozena =
+        c.Get("/api/v1/vysledky/" + std::to_string(telo(r)["id"].get<int64_t>()) + "/nahravka")
+            ->body;
+    Nahravka n = *precitaj(h.nahravka).n;
+    n.tab = Nahravka::Tab::nacitana;
+    n.tabulka = obraz(z_obrazu({}));
+    n.cerstva = n.tabulka;
+    n.ulozenie.reset();
+    EXPECT_EQ(ulozena, kanonicka(n));
+    zapis_subor(dir.cesta + "/z.vandrola", ulozena);
+    Spustenie pozri;
+    pozri.argv = {PROGRAM, "--replay", dir.cesta + "/z.vandrola", "--speed", "0"};
+    Skoncenie k = spusti(pozri, "");
+    EXPECT_EQ(k.status, 0) << k.chyby;
+    EXPECT_EQ(k.von.find("HACKER0"), std::string::npos);
+    EXPECT_NE(k.von.find("Automat"), std::string::npos);
+
+    // Escapes in a method and a path, and a secret in a query, never reach
+    // the log as they came.
+    surovo(s.port, "\x1b]0;PWNED\aGET / HTTP/1.1\r\nHost: x\r\n\r\n");
+    surovo(s.port, "GET /A%0dFAKE%c2%9b%1b HTTP/1.1\r\nHost: x\r\n\r\n");
+    surovo(s.port, "GET /api/v1/desat?listok=TAJOMSTVO HTTP/1.1\r\nHost: x\r\n\r\n");
+    ASSERT_TRUE(c.Get("/api/v1/zdravie"));
+    ASSERT_TRUE(s.p->cakaj("/api/v1/zdravie", 10, true));
+    const std::string &log = s.p->chybovy;
+    EXPECT_EQ(log.find('\x1b'), std::string::npos);
+    EXPECT_EQ(log.find('\r'), std::string::npos);
+    EXPECT_EQ(log.find("\xc2\x9b"), std::string::npos);
+    EXPECT_EQ(log.find("TAJOMSTVO"), std::string::npos);
+    EXPECT_NE(log.find("GET /A?FAKE?? 404"), std::string::npos) << log;
 }
