@@ -772,6 +772,10 @@ TEST(Server, ThePageIsServedAsItIsAndNothingBesideIt) {
     EXPECT_EQ(r->body, skript);
     for (const char *cesta : {"/../tajne.txt", "/%2e%2e/tajne.txt", "/web/../../tajne.txt"})
         EXPECT_EQ(kod(c.Get(cesta)), 404) << cesta;
+    // The operator's folder is served as it is: a link put in it is followed.
+    ASSERT_EQ(symlink((dir.cesta + "/tajne.txt").c_str(), (dir.cesta + "/web/odkaz").c_str()), 0);
+    r = c.Get("/odkaz");
+    EXPECT_EQ(kod(r), 200);
 }
 
 TEST(Server, AFailedStartAndBadUsageAreTold) {
@@ -949,6 +953,9 @@ TEST(Server, AHostileClientIsAnsweredOnceStoresNoPaddingAndSteersNoLog) {
     r = podaj(c, l.id, forged + "z " + std::string(1 << 20, 'z') + "\n");
     EXPECT_EQ(kod(r), 400);
     EXPECT_TRUE(telo(r).value("chyba", "").ends_with(": a reason too long")) << r->body;
+    r = podaj(c, l.id, forged + "v 99999 0a");
+    EXPECT_EQ(kod(r), 400);
+    EXPECT_EQ(telo(r).value("chyba", ""), "not a recording: its last line is cut short");
     r = podaj(c, l.id, forged + "z " + std::string(8000, 'z') + "\n");
     ASSERT_EQ(kod(r), 201) << r->body;
     const std::string ulozena =
@@ -981,4 +988,55 @@ TEST(Server, AHostileClientIsAnsweredOnceStoresNoPaddingAndSteersNoLog) {
     EXPECT_EQ(log.find("\xc2\x9b"), std::string::npos);
     EXPECT_EQ(log.find("TAJOMSTVO"), std::string::npos);
     EXPECT_NE(log.find("GET /A?FAKE?? 404"), std::string::npos) << log;
+}
+
+// A server that trickles its answer, or floods its header: each request
+// ends at its deadline (20 s in all, however the bytes come) or its bound,
+// and the game says why.
+TEST(Server, AnAnswerThatTricklesOrFloodsItsHeaderEndsAtItsDeadlineOrBound) {
+    for (const bool zaplava : {false, true}) {
+        SCOPED_TRACE(zaplava ? "a header without end" : "a byte every 2 s");
+        int port = 0;
+        const int s = pocuvaj(port);
+        ASSERT_GE(s, 0);
+        std::atomic<bool> dost{false};
+        std::thread zly([&] {
+            std::vector<std::thread> spojenia;
+            for (int i = 0; i < 2 && !dost; ++i) { // the request, and the one sent again
+                pollfd f{s, POLLIN, 0};
+                if (poll(&f, 1, 60000) != 1) break;
+                const int k = accept4(s, nullptr, nullptr, SOCK_CLOEXEC);
+                spojenia.emplace_back([k, zaplava, &dost] {
+                    timeval t{1, 0}; // a send into a closed window gives up
+                    setsockopt(k, SOL_SOCKET, SO_SNDTIMEO, &t, sizeof t);
+                    char buf[4096];
+                    (void)!read(k, buf, sizeof buf);
+                    const std::string h = "HTTP/1.1 201 Created\r\n";
+                    (void)!send(k, h.data(), h.size(), MSG_NOSIGNAL);
+                    const std::string riadok = "X-Vata: " + std::string(1000, 'v') + "\r\n";
+                    // Bounded: 100 s of trickle, or 100 MB of header.
+                    for (int j = 0; j < (zaplava ? 100000 : 50) && !dost; ++j) {
+                        if (send(k, zaplava ? riadok.data() : "X", zaplava ? riadok.size() : 1,
+                                 MSG_NOSIGNAL) <= 0)
+                            break;
+                        if (!zaplava) std::this_thread::sleep_for(std::chrono::seconds(2));
+                    }
+                    close(k);
+                });
+            }
+            for (auto &t : spojenia) t.join();
+        });
+        Spustenie hra;
+        hra.argv = {PROGRAM, "--server", "http://127.0.0.1:" + std::to_string(port)};
+        Skoncenie k = spusti(hra, "", 90);
+        dost = true;
+        zly.join();
+        close(s);
+        EXPECT_TRUE(k.skoncil);
+        EXPECT_EQ(k.status, 1);
+        EXPECT_NE(k.chyby.find(zaplava ? ": the answer is over 1048576 bytes\n"
+                                       : ": no answer within 20 s\n"),
+                  std::string::npos)
+            << k.chyby;
+    }
 }
