@@ -39,8 +39,10 @@ void fs_mkdir(const std::string &cesta) {
 struct Server {
     std::unique_ptr<Proces> p;
     int port = 0;
-    explicit Server(const std::string &db, std::vector<std::string> volby = {"--rate", "0"}) {
+    explicit Server(const std::string &db, std::vector<std::string> volby = {"--rate", "0"},
+                    std::vector<std::string> prostredie = {}) {
         Spustenie s;
+        s.prostredie = std::move(prostredie);
         s.argv = {SERVER, "--listen", "127.0.0.1:0", "--db", db};
         s.argv.insert(s.argv.end(), volby.begin(), volby.end());
         p = std::make_unique<Proces>(s);
@@ -894,7 +896,11 @@ TEST(Server, AHostileClientIsAnsweredOnceStoresNoPaddingAndSteersNoLog) {
     std::string skript;
     for (int i = 0; i < 30000; ++i) skript += "0123456789";
     zapis_subor(dir.cesta + "/web/velky.js", skript);
-    Server s(dir.cesta + "/v.db", {"--rate", "0", "--web", dir.cesta + "/web"});
+    // Under AddressSanitizer freed memory waits in a quarantine of 256 MiB,
+    // which would count as the server's own: a small one here.
+    const char *asan = std::getenv("ASAN_OPTIONS");
+    Server s(dir.cesta + "/v.db", {"--rate", "0", "--web", dir.cesta + "/web"},
+             {"ASAN_OPTIONS=" + std::string(asan ? asan : "") + ":quarantine_size_mb=4"});
     ASSERT_GT(s.port, 0);
     httplib::Client c = s.klient();
     c.set_decompress(false);
