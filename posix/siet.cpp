@@ -54,10 +54,17 @@ Siet http(const std::string &url) {
     const std::string koren = url.substr(0, lomka);
     const std::string pod = lomka == std::string::npos ? "" : url.substr(lomka);
     auto k = std::make_shared<httplib::Client>(koren);
-    auto zasuvka = std::make_shared<std::atomic<int>>(-1); // the connection's, as it was made
+    // The connection's socket, and how many have been made: a new one may
+    // take the old one's number, and must be counted from its own start.
+    struct Zasuvka {
+        std::atomic<int> fd{-1};
+        std::atomic<uint64_t> kolko{0};
+    };
+    auto zasuvka = std::make_shared<Zasuvka>();
     k->set_socket_options([zasuvka](int fd) {
         httplib::default_socket_options(fd);
-        zasuvka->store(fd);
+        zasuvka->fd.store(fd);
+        zasuvka->kolko.fetch_add(1);
     });
     k->set_connection_timeout(5, 0);
     k->set_read_timeout(20, 0);
@@ -83,16 +90,19 @@ Siet http(const std::string &url) {
         Strazca st;
         std::thread strazca([&] {
             const auto koniec = std::chrono::steady_clock::now() + lehota;
-            int fd = zasuvka->load();
+            uint64_t spojenie = zasuvka->kolko.load();
+            int fd = zasuvka->fd.load();
             uint64_t od = fd >= 0 ? prijate(fd) : 0;
             std::unique_lock z(st.m);
             while (!st.hotovo) {
                 if (std::chrono::steady_clock::now() >= koniec) {
                     st.preco = Strazca::Preco::cas;
-                } else if (const int teraz = zasuvka->load(); teraz != fd) {
-                    fd = teraz; // a new connection: counted from its start
+                } else if (const uint64_t teraz = zasuvka->kolko.load(); teraz != spojenie) {
+                    spojenie = teraz; // a new connection: counted from its start
+                    fd = zasuvka->fd.load();
                     od = 0;
-                } else if (fd >= 0 && prijate(fd) - od > najviac_hlavicky + najviac_odpovede) {
+                } else if (const uint64_t n = fd >= 0 ? prijate(fd) : 0;
+                           n > od && n - od > najviac_hlavicky + najviac_odpovede) {
                     st.preco = Strazca::Preco::velka;
                 }
                 if (st.preco != Strazca::Preco::nic) {
