@@ -54,8 +54,17 @@ int prehraj(Hra &h, const Volby &v, const Sluzby &sl, const Hlas &hlas) {
     }
     auto cas = std::make_shared<double>(0); // the cast's clock, in seconds
     const auto von = h.k.zapis;
-    h.k.zapis = [von, cast, cas](const char *b, size_t m) {
-        if (cast) cast(cast_udalost(*cas, std::string_view(b, m)));
+    // A cast is a terminal's view, whatever this replay's own output is: a
+    // screen cleared by a form feed off a terminal is cleared by its codes.
+    const bool terminal = h.k.terminal;
+    h.k.zapis = [von, cast, cas, terminal](const char *b, size_t m) {
+        if (cast) {
+            std::string t(b, m);
+            for (size_t i = 0; !terminal && (i = t.find('\f', i)) != std::string::npos;
+                 i += sizeof kody_zmazania - 1)
+                t.replace(i, 1, kody_zmazania);
+            cast(cast_udalost(*cas, t));
+        }
         return von(b, m);
     };
     auto posledny = std::make_shared<int64_t>(0);

@@ -31,7 +31,7 @@ void pis(Konzola &k, const char *format, ...) {
 }
 
 void zmaz(Konzola &k) {
-    text(k, k.terminal ? "\x1b[H\x1b[2J" : "\f");
+    text(k, k.terminal ? kody_zmazania : "\f");
 }
 
 void vyprazdni(Konzola &k) {

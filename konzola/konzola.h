@@ -31,6 +31,8 @@ struct KoniecVstupu {};
 
 void text(Konzola &k, std::string_view s);
 void pis(Konzola &k, const char *format, ...) __attribute__((format(printf, 2, 3)));
+// How a terminal is told to clear its screen and home its cursor.
+inline constexpr char kody_zmazania[] = "\x1b[H\x1b[2J";
 void zmaz(Konzola &k);
 // Writes what is held back; done by itself before every wait for input.
 void vyprazdni(Konzola &k);

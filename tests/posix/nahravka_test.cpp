@@ -159,6 +159,13 @@ TEST(Nahravanie, OnATerminalTheAnswersAreEchoedAndTheCastIsWhatItShowed) {
     EXPECT_NE(t.von.find("meno: Ľudo\r\n"), std::string::npos);
     const std::string cast = obsah(dir.cesta + "/z.cast");
     EXPECT_TRUE(cast.starts_with("{\"version\": 2, \"width\": 80, \"height\": 25,")) << cast;
+    // Made with the replay's own output on a pipe, the cast is a terminal's
+    // view all the same: its screens cleared by the terminal's codes.
+    Skoncenie r =
+        spusti(program(dir, {"--replay", "z.vandrola", "--speed", "0", "--cast", "r.cast"}), "");
+    ASSERT_EQ(r.status, 0) << r.chyby;
+    EXPECT_NE(r.von.find('\f'), std::string::npos);
+    EXPECT_TRUE(obsah(dir.cesta + "/r.cast") == cast) << "a cast made off a terminal differs";
 
     if (std::system("command -v asciinema >/dev/null 2>&1") != 0)
         GTEST_SKIP() << "asciinema is not installed: the cast is not played";

@@ -545,7 +545,9 @@ TEST_F(Cudzi, ARecordingAndACastGoOnlyIntoThePlayersOwnFiles) {
                 EXPECT_EQ(k.chyby, "vandrola: " + meno + ": " + p.chyba + "\n");
                 EXPECT_EQ(k.von, ""); // before the game
                 EXPECT_EQ(obsah(vlastny), "the player's");
-                if (co == "another user's file") EXPECT_EQ(obsah(meno), "theirs");
+                if (co == "another user's file") {
+                    EXPECT_EQ(obsah(meno), "theirs");
+                }
             } else {
                 EXPECT_TRUE(
                     obsah(vlastny).starts_with(cast ? "{\"version\": 2" : "vandrola-nahravka 1"));
