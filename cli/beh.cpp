@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <ctime>
 #include <memory>
 
 #include "nahravka/nahravka.h"
@@ -88,6 +89,50 @@ int prehraj(Hra &h, const Volby &v, const Sluzby &sl, const Hlas &hlas) {
     return 1;
 }
 
+// A kept world game handed over again: the world table's screen as the
+// game's end shows it, and the file removed once the world has the game.
+int odovzdaj(Hra &h, const Volby &v, const Sluzby &sl, const Hlas &hlas) {
+    if (!sl.svet) {
+        hlas("vandrola: " + v.server + ": this build has no network client\n");
+        return 1;
+    }
+    std::string data;
+    std::string e = sl.nacitaj(v.odovzdaj, data);
+    Citanie c;
+    if (e.empty()) {
+        c = precitaj(data);
+        e = c.chyba;
+    }
+    if (e.empty() && !c.n->listok) e = "no ticket in it: not a game kept for the world";
+    if (e.empty() && c.n->odrezana) e = "its last line is cut short";
+    if (!e.empty()) {
+        hlas("vandrola: " + v.odovzdaj + ": " + e + "\n");
+        return 1;
+    }
+    Svet svet = sl.svet(v.server, h.sklad);
+    std::optional<Tabulka> t;
+    std::string pod;
+    if (e = svet.odovzdaj(kanonicka(*c.n), *c.n->listok, t, pod); !e.empty()) {
+        hlas("vandrola: " + v.server + ": " + e + "\n");
+        return 1;
+    }
+    if (sl.odklad.zmaz) sl.odklad.zmaz(v.odovzdaj);
+    if (t) ukaz(h.k, *t, h.k.terminal);
+    text(h.k, pod);
+    return vypisane(h, hlas);
+}
+
+// Until when a ticket counts, as the person running the program reads it.
+std::string do_kedy(long long plati_do) {
+    if (plati_do <= 0) return "before its ticket expires";
+    const std::time_t t = static_cast<std::time_t>(plati_do);
+    std::tm tm{};
+    char b[64];
+    if (!gmtime_r(&t, &tm) || !std::strftime(b, sizeof b, "by %Y-%m-%d %H:%M UTC", &tm))
+        return "before its ticket expires";
+    return b;
+}
+
 } // namespace
 
 int beh(Hra &h, const Volby &v, const std::string &predvolena, const Sluzby &sluzby,
@@ -97,6 +142,7 @@ int beh(Hra &h, const Volby &v, const std::string &predvolena, const Sluzby &slu
     case Volby::Co::pomoc: text(h.k, pomoc(predvolena)); return vypisane(h, hlas);
     case Volby::Co::verzia: text(h.k, verzia()); return vypisane(h, hlas);
     case Volby::Co::prehraj: return prehraj(h, v, sluzby, hlas);
+    case Volby::Co::odovzdaj: return odovzdaj(h, v, sluzby, hlas);
     case Volby::Co::hraj:
     case Volby::Co::skore: break;
     }
@@ -164,6 +210,16 @@ int beh(Hra &h, const Volby &v, const std::string &predvolena, const Sluzby &slu
     if (svet.chyba && !svet.chyba().empty()) {
         hlas("vandrola: " + v.server + ": " + svet.chyba() + "\n");
         stav = 1;
+    }
+    if (svet.odlozena && !svet.odlozena().empty()) {
+        const std::string kde = svet.odlozena();
+        hlas("vandrola: " + v.server + ": the game is kept in " + kde + "; submit it " +
+             do_kedy(svet.plati_do()) + " with: vandrola --server " + v.server + " --submit " +
+             kde + "\n");
+    } else if (svet.chyba_odkladu && !svet.chyba_odkladu().empty() && svet.chyba &&
+               !svet.chyba().empty()) {
+        hlas("vandrola: " + v.server + ": the game could not be kept: " + svet.chyba_odkladu() +
+             "\n");
     }
     return stav;
 }

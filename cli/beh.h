@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 
 #include "cli/volby.h"
@@ -16,6 +17,18 @@ using Hlas = std::function<void(const std::string &)>;
 // Adds bytes to a file; false when they could not be written (errno).
 using Zapisovac = std::function<bool(const std::string &)>;
 
+// Where a game played for the world waits, with its ticket, until the
+// world has taken it: readable by its player alone, as the ticket is the
+// game's secret.
+struct Odklad {
+    // Keeps `hra` (the recording, then its ticket's line); returns where
+    // (for the player), or an empty string and why not in `chyba`.
+    std::function<std::string(const std::string &hra, std::string &chyba)> uloz;
+    // Removes what `uloz` kept at `kde` (or a kept game's file the player
+    // named), once the world has it.
+    std::function<void(const std::string &kde)> zmaz;
+};
+
 // The world's table on a score server, as a platform reaches it.
 struct Svet {
     // A new game from the server: its seed into `seed`; or why there is none.
@@ -25,6 +38,18 @@ struct Svet {
     // and the platform's own table stands in.
     std::function<Sklad(std::function<std::string()> nahravka)> sklad;
     std::function<std::string()> chyba; // the first failure, or empty
+    // Where the finished journey is kept because the world has not taken it
+    // (empty: nothing is), and until when its ticket counts (Unix seconds,
+    // 0: unknown); why it could not be kept, if it could not.
+    std::function<std::string()> odlozena;
+    std::function<long long()> plati_do;
+    std::function<std::string()> chyba_odkladu;
+    // A kept game handed over again by its ticket: why the world did not
+    // take it, or an empty string, the world top ten then in `t` (when it
+    // could be read) and its rank beyond the ten in `pod`.
+    std::function<std::string(const std::string &nahravka, const std::string &listok,
+                              std::optional<Tabulka> &t, std::string &pod)>
+        odovzdaj;
 };
 
 // What a platform gives beyond the console and the store: time, and the
@@ -44,6 +69,8 @@ struct Sluzby {
     // The world's table at the server `url`, the platform's `zaloha` standing
     // in for it; none where this build has no network client.
     std::function<Svet(const std::string &url, Sklad zaloha)> svet;
+    // Where the platform keeps world games not yet taken.
+    Odklad odklad;
 };
 
 // Runs the mode the options ask for: the game (recorded with --record),

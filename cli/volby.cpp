@@ -17,7 +17,7 @@
 // paragraph in both manual pages and the README.
 namespace {
 
-enum { SEED = 256, PREHRAJ, RYCHLOST, CAST, SERVER };
+enum { SEED = 256, PREHRAJ, RYCHLOST, CAST, SERVER, ODOVZDAJ };
 
 const option dlhe[] = {
     {"help", no_argument, nullptr, 'h'},
@@ -30,6 +30,7 @@ const option dlhe[] = {
     {"speed", required_argument, nullptr, RYCHLOST},
     {"cast", required_argument, nullptr, CAST},
     {"server", required_argument, nullptr, SERVER},
+    {"submit", required_argument, nullptr, ODOVZDAJ},
     {nullptr, 0, nullptr, 0},
 };
 
@@ -83,7 +84,8 @@ Volby volby(int argc, char *const argv[]) {
     optind = 0; // a fresh scan, also for a second call
     opterr = 0; // the messages are the game's own, in Slovak
     for (;;) {
-        int c = getopt_long(argc, argv, "+:hVsf:r:", dlhe, nullptr);
+        int dlha = -1;
+        int c = getopt_long(argc, argv, "+:hVsf:r:", dlhe, &dlha);
         if (c == -1) break;
         switch (c) {
         case 'h': v.co = Volby::Co::pomoc; break;
@@ -107,8 +109,15 @@ Volby volby(int argc, char *const argv[]) {
         case 'r':
         case PREHRAJ:
         case CAST:
-            if (!*optarg) return zle("voľba '" + meno_volby(argv) + "' chce meno súboru");
-            (c == 'r' ? v.nahraj : c == PREHRAJ ? v.prehraj : v.cast) = optarg;
+        case ODOVZDAJ:
+            // Named as written: the argument, empty, may be a word of its own.
+            if (!*optarg)
+                return zle("voľba '" + (dlha >= 0 ? "--" + std::string(dlhe[dlha].name) : "-r") +
+                           "' chce meno súboru");
+            (c == 'r'        ? v.nahraj
+             : c == PREHRAJ  ? v.prehraj
+             : c == ODOVZDAJ ? v.odovzdaj
+                             : v.cast) = optarg;
             break;
         case RYCHLOST: {
             char *koniec = nullptr;
@@ -140,6 +149,14 @@ Volby volby(int argc, char *const argv[]) {
         }
     }
     if (optind < argc) return zle(std::string("nečakaný argument '") + argv[optind] + "'");
+    if (!v.odovzdaj.empty()) {
+        if (v.co != Volby::Co::hraj || !v.prehraj.empty() || !v.nahraj.empty() || v.seed ||
+            !v.subor.empty() || !v.cast.empty() || rychlost)
+            return zle("voľba --submit odovzdá odloženú hru, len s voľbou --server");
+        if (v.server.empty()) return zle("voľba --submit chce aj --server URL");
+        v.co = Volby::Co::odovzdaj;
+        return v;
+    }
     if (!v.prehraj.empty()) {
         if (v.co != Volby::Co::hraj) return zle("voľba --replay sa nedá spojiť s inou úlohou");
         if (!v.nahraj.empty() || v.seed || !v.subor.empty())
@@ -178,6 +195,9 @@ std::string pomoc(const std::string &tabulka) {
            "      --cast SÚBOR  prehrávku zapíše aj ako asciicast do SÚBORU\n"
            "      --server URL  hrá o svetovú tabuľku servera URL (http://…):\n"
            "                    hru dá server, na konci ju overí a zaradí\n"
+           "      --submit SÚBOR\n"
+           "                    s --server URL odovzdá hru, ktorú svet nevzal\n"
+           "                    a ktorá ostala odložená v SÚBORE\n"
            "  -h, --help        ukáže túto pomoc a skončí\n"
            "  -V, --version     ukáže verziu a skončí\n"
            "\n"

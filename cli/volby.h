@@ -6,7 +6,7 @@
 #include <string>
 
 struct Volby {
-    enum class Co { hraj, pomoc, verzia, skore, prehraj, zle } co = Co::hraj;
+    enum class Co { hraj, pomoc, verzia, skore, prehraj, odovzdaj, zle } co = Co::hraj;
     std::string subor;             // --file; empty: the default table
     std::optional<long long> seed; // --seed, in place of the clock
     std::string nahraj;            // --record: the recording written while playing
@@ -14,6 +14,7 @@ struct Volby {
     double rychlost = 1;           // --speed: the replay's pace; 0: at once
     std::string cast;              // --cast: the replay also as an asciicast
     std::string server;            // --server: the world table's server, without a final /
+    std::string odovzdaj;          // --submit: a kept world game handed over (Co::odovzdaj)
     std::string chyba;             // what was wrong, for Co::zle
 };
 

@@ -148,6 +148,11 @@ Citanie precitaj(std::string_view data) {
             if (n.tab == Nahravka::Tab::ziadna) return zle(cislo_riadku, "a save before a table");
             if (z.size() > najviac_dovodu) return zle(cislo_riadku, "a reason too long");
             n.ulozenie = std::string(z);
+        } else if (je(r, "l", z)) {
+            if (n.listok || z.empty() || z.size() > 64 ||
+                z.find_first_not_of("0123456789abcdef") != std::string_view::npos)
+                return zle(cislo_riadku, "a bad ticket");
+            n.listok = std::string(z);
         } else {
             return zle(cislo_riadku, "not a record of this version");
         }

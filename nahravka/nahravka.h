@@ -21,6 +21,10 @@
 //                                it could not be read
 //   u HEX                        the table afresh, as the save began from it
 //   z TEXT                       why the save failed (none: it was saved)
+//   l HEX                        the ticket of a game played for the world,
+//                                only in a game kept, readable by its player
+//                                alone, until the world has taken it; never
+//                                sent or published as part of the recording
 //
 // The first three lines are the header; a later version keeps reading
 // version 1 as it is.
@@ -55,13 +59,14 @@ struct Nahravka {
     std::optional<std::string> cerstva;  // the 150 bytes the save began from
     std::optional<std::string> ulozenie; // why the save failed
     bool odrezana = false;               // its last line was cut short, and left out
+    std::optional<std::string> listok;   // a kept game's ticket
 };
 
 // A reason in a `t chyba` or `z` line is at most this long: a path and why.
 constexpr size_t najviac_dovodu = 8192;
 
 // The recording written afresh, every record in its one form (the header,
-// the reads, and what the end read and saved), nothing else.
+// the reads, and what the end read and saved), nothing else: no ticket.
 std::string kanonicka(const Nahravka &n);
 
 // A recording read from its bytes, or why they are not one.

@@ -47,7 +47,7 @@ std::string preco(httplib::Error e) {
 
 } // namespace
 
-Siet http(const std::string &url) {
+Siet http(const std::string &url, std::function<void(int64_t ms)> caka) {
     // The server's address, then any path it is served below.
     const size_t hostitel = url.find("://") + 3;
     const size_t lomka = url.find('/', hostitel);
@@ -71,7 +71,7 @@ Siet http(const std::string &url) {
     k->set_write_timeout(20, 0);
     k->set_follow_location(false);
     k->set_keep_alive(true);
-    return [k, pod, zasuvka](const Poziadavka &p) {
+    return [k, pod, zasuvka, caka](const Poziadavka &p) {
         httplib::Request q;
         q.method = p.metoda;
         q.path = pod + p.cesta;
@@ -88,8 +88,10 @@ Siet http(const std::string &url) {
             return true;
         };
         Strazca st;
+        const auto zaciatok = std::chrono::steady_clock::now();
         std::thread strazca([&] {
-            const auto koniec = std::chrono::steady_clock::now() + lehota;
+            const auto koniec = zaciatok + lehota;
+            auto dalsia = zaciatok + std::chrono::seconds(1); // the next whole second waited
             uint64_t spojenie = zasuvka->kolko.load();
             int fd = zasuvka->fd.load();
             uint64_t od = fd >= 0 ? prijate(fd) : 0;
@@ -109,6 +111,12 @@ Siet http(const std::string &url) {
                     k->stop();
                     break;
                 }
+                if (caka && std::chrono::steady_clock::now() >= dalsia) {
+                    caka(p.uz_ms +
+                         std::chrono::duration_cast<std::chrono::milliseconds>(dalsia - zaciatok)
+                             .count());
+                    dalsia += std::chrono::seconds(1);
+                }
                 st.cv.wait_for(z, std::chrono::milliseconds(5));
             }
         });
@@ -119,11 +127,17 @@ Siet http(const std::string &url) {
         }
         st.cv.notify_one();
         strazca.join();
+        o.ms = std::chrono::duration_cast<std::chrono::milliseconds>(
+                   std::chrono::steady_clock::now() - zaciatok)
+                   .count();
+        const int64_t cakal = o.ms;
         if (st.preco == Strazca::Preco::cas) {
             o = Odpoved{};
+            o.ms = cakal;
             o.chyba = "no answer within 20 s";
         } else if (privela || st.preco == Strazca::Preco::velka) {
             o = Odpoved{};
+            o.ms = cakal;
             o.chyba = "the answer is over " + std::to_string(najviac_odpovede) + " bytes";
         } else if (!r) {
             o.chyba = preco(r.error());

@@ -2,10 +2,13 @@
 // Requests to a score server over HTTP or HTTPS, with cpp-httplib.
 #pragma once
 
+#include <cstdint>
+#include <functional>
 #include <string>
 
 #include "svet/svet.h"
 
 // Requests below `url` (http://host[:port][/path], or https://), each with
-// bounded time to connect, to send and to answer.
-Siet http(const std::string &url);
+// bounded time to connect, to send and to answer; `caka` is told each whole
+// second a request has waited (counting its earlier try), from beside it.
+Siet http(const std::string &url, std::function<void(int64_t ms)> caka = {});

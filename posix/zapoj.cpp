@@ -15,6 +15,7 @@
 #include <thread>
 
 #include "nahravka/nahravka.h"
+#include "posix/odklad.h"
 #include "posix/systemova.h"
 #include "topten/pamat.h"
 #ifdef VANDROLA_SIET
@@ -106,10 +107,18 @@ Sluzby sluzby() {
     s.spi = [](int64_t ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); };
     s.nacitaj = nacitaj;
     s.vytvor = vytvor;
+    s.odklad = odklad();
 #ifdef VANDROLA_SIET
-    // The local table only shows in the world's stead, never changed.
-    s.svet = [](const std::string &url, Sklad zaloha) {
-        return svet(http(url), bez_ukladania(std::move(zaloha)));
+    // The local table only shows in the world's stead, never changed. A
+    // request that waits is told at 2 s, then every 10 s.
+    s.svet = [odk = s.odklad](const std::string &url, Sklad zaloha) {
+        auto caka = [url](int64_t ms) {
+            const int64_t s = ms / 1000;
+            if (s >= 2 && (s - 2) % 10 == 0)
+                na_stderr("vandrola: " + url + ": waiting for the server's answer, " +
+                          std::to_string(s) + " s so far\n");
+        };
+        return svet(http(url, caka), bez_ukladania(std::move(zaloha)), {}, odk);
     };
 #endif
     if (::isatty(STDOUT_FILENO)) {

@@ -14,11 +14,15 @@ using json = nlohmann::json;
 struct Pripojenie {
     Siet siet;
     Sklad zaloha;
-    std::function<void(const std::string &)> oznam;
+    std::function<void(const Zlyhanie &)> oznam;
+    Odklad odklad;
     std::string listok; // the game's ticket; empty: none was had
-    std::string chyba;  // the first failure
+    long long plati_do = 0;
+    std::optional<Zlyhanie> chyba; // the first failure
     bool zalozny = false;
     std::string pod; // the rank beyond the ten, below the table
+    std::string kde; // where the journey is kept until the world has it
+    std::string chyba_odkladu;
 };
 
 // Why an answer is not the one wanted: the reason the server gave, if any,
@@ -33,28 +37,48 @@ std::string preco(const Odpoved &o) {
     return r;
 }
 
-void zlyhaj(Pripojenie &s, const std::string &e) {
-    if (s.chyba.empty()) {
-        s.chyba = e;
-        if (s.oznam) s.oznam(e);
+// An answer, as it went: asked once or twice, and waited for how long.
+struct Vybavena {
+    Odpoved o;
+    int pokusy = 1;
+};
+
+Zlyhanie zlyhanie(const Vybavena &v) {
+    return {v.o.kod, v.pokusy, v.o.ms, preco(v.o)};
+}
+// An answer that came, but is not what was asked for.
+Zlyhanie nezrozumitelna(const Vybavena &v, std::string preco) {
+    return {-1, v.pokusy, v.o.ms, std::move(preco)};
+}
+
+void zlyhaj(Pripojenie &s, const Zlyhanie &z) {
+    if (!s.chyba) {
+        s.chyba = z;
+        if (s.oznam) s.oznam(z);
     }
     s.zalozny = true;
 }
 
 // Sent once more when there was no answer or the server asked to come back:
 // a ticket counts once, so a submission that did arrive is found as such.
-Odpoved posli(Pripojenie &s, const Poziadavka &p) {
-    Odpoved o = s.siet(p);
-    if (o.kod == 0 || o.kod == 503) o = s.siet(p);
-    return o;
+Vybavena posli(Pripojenie &s, Poziadavka p) {
+    Vybavena v{s.siet(p)};
+    if (v.o.kod == 0 || v.o.kod == 503) {
+        p.uz_ms = v.o.ms;
+        Odpoved druha = s.siet(p);
+        druha.ms += v.o.ms;
+        v = {std::move(druha), 2};
+    }
+    return v;
 }
 
-// The world top ten; or none, and why not in `e`.
-std::optional<Tabulka> desat(Pripojenie &s, std::string &e) {
-    const Odpoved o = posli(s, {"GET", "/desat.txt", "", "", ""});
-    if (o.kod == 200 && o.telo.size() == dlzka_suboru) return z_obrazu(o.telo);
-    e = o.kod == 200 ? "the world table is not " + std::to_string(dlzka_suboru) + " bytes"
-                     : preco(o);
+// The world top ten; or none, and why not in `z`.
+std::optional<Tabulka> desat(Pripojenie &s, Zlyhanie &z) {
+    const Vybavena v = posli(s, {"GET", "/desat.txt", "", "", "", 0});
+    if (v.o.kod == 200 && v.o.telo.size() == dlzka_suboru) return z_obrazu(v.o.telo);
+    z = v.o.kod == 200
+            ? nezrozumitelna(v, "the world table is not " + std::to_string(dlzka_suboru) + " bytes")
+            : zlyhanie(v);
     return std::nullopt;
 }
 
@@ -64,53 +88,96 @@ std::optional<int64_t> cislo(const json &j, const char *k) {
     return j[k].get<int64_t>();
 }
 
-// The submission: the result's rank, or none (the failure kept).
-std::optional<int64_t> odovzdaj(Pripojenie &s, const std::string &nahravka) {
-    const Odpoved o =
-        posli(s, {"POST", "/api/v1/vysledky", "text/plain; charset=utf-8", s.listok, nahravka});
-    const json j = json::parse(o.telo, nullptr, false);
-    if (o.kod == 201) {
-        if (auto m = cislo(j, "poradie")) return m;
-    } else if (o.kod == 409 && cislo(j, "id")) {
-        // Its own recording, taken at the first sending whose answer was lost.
-        const Odpoved r =
-            posli(s, {"GET", "/api/v1/vysledky/" + std::to_string(*cislo(j, "id")), "", "", ""});
-        if (auto m = cislo(json::parse(r.telo, nullptr, false), "poradie"); r.kod == 200 && m)
-            return m;
-        zlyhaj(s, preco(r));
-        return std::nullopt;
+// How a submission ended: ranked, taken without its rank known, refused
+// for good, or not had by the world (no answer, the server's trouble).
+struct Odovzdanie {
+    enum class Ako { zaradena, vzata, odmietnuta, nedostupna } ako;
+    std::optional<int64_t> miesto;
+    std::optional<Zlyhanie> z;
+};
+
+Odovzdanie odovzdaj(Pripojenie &s, const std::string &nahravka) {
+    using Ako = Odovzdanie::Ako;
+    const Vybavena v =
+        posli(s, {"POST", "/api/v1/vysledky", "text/plain; charset=utf-8", s.listok, nahravka, 0});
+    const json j = json::parse(v.o.telo, nullptr, false);
+    if (v.o.kod == 201) {
+        if (auto m = cislo(j, "poradie")) return {Ako::zaradena, m, {}};
+        // Taken, most likely: kept all the same, since sent again it is
+        // found by its 409.
+        return {Ako::nedostupna, {}, nezrozumitelna(v, "the server's answer is not a result")};
     }
-    zlyhaj(s, o.kod == 201 ? "the server's answer is not a result" : preco(o));
-    return std::nullopt;
+    if (v.o.kod == 409 && cislo(j, "id")) {
+        // Its own recording, taken at the first sending whose answer was lost.
+        const Vybavena r =
+            posli(s, {"GET", "/api/v1/vysledky/" + std::to_string(*cislo(j, "id")), "", "", "", 0});
+        if (auto m = cislo(json::parse(r.o.telo, nullptr, false), "poradie"); r.o.kod == 200 && m)
+            return {Ako::zaradena, m, {}};
+        return {Ako::vzata, {}, zlyhanie(r)};
+    }
+    // A server in trouble, or one that wants the client to wait, may take
+    // it later; anything else it never will.
+    const bool neskor = v.o.kod == 0 || v.o.kod >= 500 || v.o.kod == 429 || v.o.kod == 408;
+    return {neskor ? Ako::nedostupna : Ako::odmietnuta, {}, zlyhanie(v)};
+}
+
+// The rank beyond the ten, as the table screen tells it below the table.
+std::string pod_desiatkou(Pripojenie &s, int64_t miesto) {
+    if (miesto <= 10) return {};
+    const Vybavena v = posli(s, {"GET", "/api/v1/vysledky?kolko=1", "", "", "", 0});
+    const auto spolu = cislo(json::parse(v.o.telo, nullptr, false), "spolu");
+    char r[160];
+    std::snprintf(r, sizeof r,
+                  "           Vo svete si na %lld. mieste z %lld "
+                  "cestovateľov.\n\n",
+                  static_cast<long long>(miesto), static_cast<long long>(spolu.value_or(miesto)));
+    return r;
+}
+
+// A failure for the person running the program, with the real time waited.
+std::string povedz(const Zlyhanie &z) {
+    if (z.pokusy < 2) return z.preco;
+    const long long s = z.ms / 1000;
+    return z.preco + " (asked twice" + (s > 0 ? ", " + std::to_string(s) + " s in all" : "") + ")";
+}
+
+// A ticket goes into a header: nothing in it may end the line.
+bool dobry_listok(const std::string &l) {
+    return !l.empty() && l.size() <= 64 &&
+           l.find_first_not_of("0123456789abcdef") == std::string::npos;
 }
 
 } // namespace
 
-Svet svet(Siet siet, Sklad zaloha, std::function<void(const std::string &)> oznam) {
+std::string riadok_listka(const std::string &listok) {
+    return "l " + listok + "\n";
+}
+
+Svet svet(Siet siet, Sklad zaloha, std::function<void(const Zlyhanie &)> oznam, Odklad odklad) {
     auto st = std::make_shared<Pripojenie>();
     st->siet = std::move(siet);
     st->zaloha = std::move(zaloha);
     st->oznam = std::move(oznam);
+    st->odklad = std::move(odklad);
     Svet sv;
     sv.novy = [st](uint32_t &seed) {
-        const Odpoved o = posli(*st, {"POST", "/api/v1/hry", "application/json", "", ""});
-        const json j = json::parse(o.telo, nullptr, false);
+        const Vybavena v = posli(*st, {"POST", "/api/v1/hry", "application/json", "", "", 0});
+        const json j = json::parse(v.o.telo, nullptr, false);
         const auto n = cislo(j, "seed");
-        if (o.kod != 201 || !n || *n < 0 || *n > 0xFFFFFFFFLL || !j.contains("listok") ||
-            !j["listok"].is_string()) {
-            zlyhaj(*st, o.kod == 201 ? "the server's answer is not a ticket" : preco(o));
-            return st->chyba;
+        std::string l = j.is_object() && j.contains("listok") && j["listok"].is_string()
+                            ? j["listok"].get<std::string>()
+                            : "";
+        if (v.o.kod != 201) {
+            zlyhaj(*st, zlyhanie(v));
+        } else if (!n || *n < 0 || *n > 0xFFFFFFFFLL || !dobry_listok(l)) {
+            zlyhaj(*st, nezrozumitelna(v, "the server's answer is not a ticket"));
+        } else {
+            st->listok = std::move(l);
+            st->plati_do = cislo(j, "plati_do").value_or(0);
+            seed = static_cast<uint32_t>(*n);
+            return std::string();
         }
-        st->listok = j["listok"];
-        // A ticket goes into a header: nothing in it may end the line.
-        if (st->listok.empty() || st->listok.size() > 64 ||
-            st->listok.find_first_not_of("0123456789abcdef") != std::string::npos) {
-            st->listok.clear();
-            zlyhaj(*st, "the server's answer is not a ticket");
-            return st->chyba;
-        }
-        seed = static_cast<uint32_t>(*n);
-        return std::string();
+        return st->chyba->preco;
     };
     sv.sklad = [st](std::function<std::string()> nahravka) {
         Sklad s;
@@ -118,43 +185,44 @@ Svet svet(Siet siet, Sklad zaloha, std::function<void(const std::string &)> ozna
         s.kazdy = true;
         s.nacitaj = [st](bool len_citat) {
             if (!st->zalozny && !st->listok.empty()) {
-                std::string e;
-                if (auto t = desat(*st, e)) {
+                Zlyhanie z;
+                if (auto t = desat(*st, z)) {
                     Nacitanie n;
                     n.ok = true;
                     n.t = *t;
                     return n;
                 }
-                zlyhaj(*st, e);
+                zlyhaj(*st, z);
             }
             st->zalozny = true;
             return st->zaloha.nacitaj(len_citat);
         };
         s.uprav = [st, nahravka](Tabulka &t, const Zmena &zmen) {
+            if (st->listok.empty()) return st->zaloha.uprav(t, zmen);
+            // Kept before it is sent: neither a failure nor a kill while
+            // it goes loses the journey.
+            const std::string n = nahravka();
+            if (st->odklad.uloz)
+                st->kde = st->odklad.uloz(n + riadok_listka(st->listok), st->chyba_odkladu);
             if (!st->zalozny) {
-                if (const auto miesto = odovzdaj(*st, nahravka())) {
+                const Odovzdanie o = odovzdaj(*st, n);
+                if (o.ako != Odovzdanie::Ako::nedostupna && !st->kde.empty()) {
+                    st->odklad.zmaz(st->kde);
+                    st->kde.clear();
+                }
+                if (o.ako == Odovzdanie::Ako::zaradena) {
                     // The world's ten as they are now, the result among them
                     // when it is one of them; else as loaded, with it put in.
-                    std::string e; // ranked: a failed look after it is no failure
-                    if (auto f = desat(*st, e)) {
+                    Zlyhanie z; // ranked: a failed look after it is no failure
+                    if (auto f = desat(*st, z)) {
                         t = *f;
                     } else {
                         zmen(t);
                     }
-                    if (*miesto > 10) {
-                        const Odpoved o =
-                            posli(*st, {"GET", "/api/v1/vysledky?kolko=1", "", "", ""});
-                        const auto spolu = cislo(json::parse(o.telo, nullptr, false), "spolu");
-                        char r[160];
-                        std::snprintf(r, sizeof r,
-                                      "           Vo svete si na %lld. mieste z %lld "
-                                      "cestovateľov.\n\n",
-                                      static_cast<long long>(*miesto),
-                                      static_cast<long long>(spolu.value_or(*miesto)));
-                        st->pod = r;
-                    }
+                    st->pod = pod_desiatkou(*st, *o.miesto);
                     return std::string();
                 }
+                zlyhaj(*st, *o.z);
             }
             // The world did not take it: the platform's own table keeps it.
             return st->zaloha.uprav(t, zmen);
@@ -162,6 +230,23 @@ Svet svet(Siet siet, Sklad zaloha, std::function<void(const std::string &)> ozna
         s.pod_tabulkou = [st] { return st->pod; };
         return s;
     };
-    sv.chyba = [st] { return st->chyba; };
+    sv.chyba = [st] { return st->chyba ? povedz(*st->chyba) : std::string(); };
+    sv.odlozena = [st] { return st->kde; };
+    sv.plati_do = [st] { return st->plati_do; };
+    sv.chyba_odkladu = [st] { return st->chyba_odkladu; };
+    sv.odovzdaj = [st](const std::string &nahravka, const std::string &listok,
+                       std::optional<Tabulka> &t, std::string &pod) {
+        if (!dobry_listok(listok)) return std::string("not a ticket of this game's servers");
+        st->listok = listok;
+        const Odovzdanie o = odovzdaj(*st, nahravka);
+        if (o.ako == Odovzdanie::Ako::zaradena || o.ako == Odovzdanie::Ako::vzata) {
+            Zlyhanie z; // taken: a failed look after it is no failure
+            t = desat(*st, z);
+            if (o.miesto) pod = pod_desiatkou(*st, *o.miesto);
+            return std::string();
+        }
+        zlyhaj(*st, *o.z);
+        return povedz(*o.z);
+    };
     return sv;
 }

@@ -6,6 +6,7 @@
 // adapter a platform (cpp-httplib on POSIX, fetch on the page).
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <string>
 
@@ -16,19 +17,40 @@ struct Poziadavka {
     std::string typ;           // the body's Content-Type, or empty
     std::string listok;        // sent as the bearer token, or empty
     std::string telo;
+    int64_t uz_ms = 0; // waited by the earlier try of this request: the wait told counts on
 };
 
 struct Odpoved {
     int kod = 0;       // the HTTP status; 0: no answer, `chyba` says why
     std::string telo;  // the body
     std::string chyba; // for 0: "Connection refused", "timed out"
+    int64_t ms = 0;    // how long it was waited for
 };
 
+// A request, answered; while it waits, the adapter tells the platform how
+// long it has waited (`uz_ms` and the time since it was sent), second by
+// second, so that a slow server never leaves the player staring at a
+// silent screen.
 using Siet = std::function<Odpoved(const Poziadavka &)>;
+
+// Why the world could not be had.
+struct Zlyhanie {
+    int kod = 0;       // the last answer's status; 0: none; -1: not the answer asked for
+    int pokusy = 1;    // how many times it was asked
+    int64_t ms = 0;    // waited in all
+    std::string preco; // for the person running the program
+};
 
 // The world at the server `siet` reaches. Whatever fails (the server
 // can't be reached, times out, or refuses the result) is kept for
-// `Svet::chyba`, said at once on `oznam` when there is one, and `zaloha`
+// `Svet::chyba`, told at once on `oznam` when there is one, and `zaloha`
 // stands in from then on: it loads the table the game shows, and saves
-// the result when the world could not take it.
-Svet svet(Siet siet, Sklad zaloha, std::function<void(const std::string &)> oznam = {});
+// the result when the world could not take it. A finished journey with a
+// ticket is kept by `odklad` until the world has taken it or refused it
+// for good, so that neither a failure nor a kill during the submission
+// loses it.
+Svet svet(Siet siet, Sklad zaloha, std::function<void(const Zlyhanie &)> oznam = {},
+          Odklad odklad = {});
+
+// The line of a kept game that holds its ticket, after its recording.
+std::string riadok_listka(const std::string &listok);

@@ -64,7 +64,7 @@ TEST(Volby, EachOptionAndEachKindOfBadUsage) {
          2,
          false,
          true,
-         "vandrola: voľba '--s' je nejednoznačná: --scores, --seed, --speed, --server\n"},
+         "vandrola: voľba '--s' je nejednoznačná: --scores, --seed, --speed, --server, --submit\n"},
         {{"--help=1"}, 2, false, true, "vandrola: voľba '--help' nechce argument\n"},
         {{"--ver=1"}, 2, false, true, "vandrola: voľba '--version' nechce argument\n"},
         {{"--seed", "65535"}, 0, true, false, FF + UVOD + "\n"}, // the last clock seed
@@ -79,6 +79,19 @@ TEST(Volby, EachOptionAndEachKindOfBadUsage) {
         {{"--help", "navyse"}, 2, false, true, "vandrola: nečakaný argument 'navyse'\n"},
         // A server's address, and the server's game alone.
         {{"--server", "ftp://x"}, 2, false, true, "vandrola: voľba --server chce adresu"},
+        {{"--submit", "f"}, 2, false, true, "vandrola: voľba --submit chce aj --server URL\n"},
+        {{"--server", "http://x", "--submit", "f", "--seed", "1"},
+         2,
+         false,
+         true,
+         "vandrola: voľba --submit odovzdá odloženú hru, len s voľbou --server\n"},
+        {{"-r", ""}, 2, false, true, "vandrola: voľba '-r' chce meno súboru\n"},
+        {{"--record="}, 2, false, true, "vandrola: voľba '--record' chce meno súboru\n"},
+        {{"--server", "http://x", "--submit", ""},
+         2,
+         false,
+         true,
+         "vandrola: voľba '--submit' chce meno súboru\n"},
         {{"--server", "http://"}, 2, false, true, "vandrola: voľba --server chce adresu"},
         {{"--server", "http://a b"}, 2, false, true, "vandrola: voľba --server chce adresu"},
         {{"--server", "http://a\r\nHost: b"}, 2, false, true, "vandrola: voľba --server chce"},
@@ -131,6 +144,9 @@ TEST(Volby, TheWholeHelpAndVersion) {
               "      --cast SÚBOR  prehrávku zapíše aj ako asciicast do SÚBORU\n"
               "      --server URL  hrá o svetovú tabuľku servera URL (http://…):\n"
               "                    hru dá server, na konci ju overí a zaradí\n"
+              "      --submit SÚBOR\n"
+              "                    s --server URL odovzdá hru, ktorú svet nevzal\n"
+              "                    a ktorá ostala odložená v SÚBORE\n"
               "  -h, --help        ukáže túto pomoc a skončí\n"
               "  -V, --version     ukáže verziu a skončí\n"
               "\n"

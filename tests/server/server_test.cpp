@@ -747,7 +747,8 @@ TEST(Server, AnAnswerWithoutEndIsCutAtItsBound) {
     zly.join();
     close(s);
     EXPECT_EQ(k.status, 1);
-    EXPECT_NE(k.chyby.find(": the answer is over 1048576 bytes\n"), std::string::npos) << k.chyby;
+    EXPECT_NE(k.chyby.find(": the answer is over 1048576 bytes (asked twice)\n"), std::string::npos)
+        << k.chyby;
 }
 
 // The page from --web as its files are: scripts never compressed afresh at
@@ -1040,9 +1041,18 @@ TEST(Server, AnAnswerThatTricklesOrFloodsItsHeaderEndsAtItsDeadlineOrBound) {
         close(s);
         EXPECT_TRUE(k.skoncil);
         EXPECT_EQ(k.status, 1);
-        EXPECT_NE(k.chyby.find(zaplava ? ": the answer is over 1048576 bytes\n"
-                                       : ": no answer within 20 s\n"),
+        EXPECT_NE(k.chyby.find(zaplava ? ": the answer is over 1048576 bytes (asked twice"
+                                       : ": no answer within 20 s (asked twice, "),
                   std::string::npos)
             << k.chyby;
+        // The wait is told as it goes, counted over both tries.
+        if (!zaplava) {
+            for (const char *s : {"2", "12", "22", "32"}) {
+                EXPECT_NE(k.chyby.find(std::string(": waiting for the server's answer, ") + s +
+                                       " s so far\n"),
+                          std::string::npos)
+                    << k.chyby;
+            }
+        }
     }
 }

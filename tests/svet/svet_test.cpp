@@ -61,6 +61,7 @@ TEST(Svet, TheWorldTableAndEveryWayTheServerFails) {
         std::string pod;    // what is said below it
         std::string chyba;  // kept for the person running the program
         bool zaloha;        // the platform's table took the result
+        bool odlozena;      // the journey is kept to be submitted later
     } pripady[] = {
         {"ranked in the ten",
          {{"POST /api/v1/hry", {{201, listok, ""}}},
@@ -71,6 +72,7 @@ TEST(Svet, TheWorldTableAndEveryWayTheServerFails) {
          "        Ja  za  70 dní a ostalo mu   500",
          "",
          "",
+         false,
          false},
         {"ranked beyond the ten",
          {{"POST /api/v1/hry", {{201, listok, ""}}},
@@ -82,6 +84,7 @@ TEST(Svet, TheWorldTableAndEveryWayTheServerFails) {
          "    Rychly  za   1 dní",
          "           Vo svete si na 15. mieste z 20 cestovateľov.\n\n",
          "",
+         false,
          false},
         {"asked to come back, then ranked",
          {{"POST /api/v1/hry", {{201, listok, ""}}},
@@ -93,6 +96,7 @@ TEST(Svet, TheWorldTableAndEveryWayTheServerFails) {
          "        Ja  za  70 dní",
          "",
          "",
+         false,
          false},
         {"the answer lost: its own recording found taken",
          {{"POST /api/v1/hry", {{201, listok, ""}}},
@@ -104,6 +108,7 @@ TEST(Svet, TheWorldTableAndEveryWayTheServerFails) {
          "        Ja  za  70 dní",
          "",
          "",
+         false,
          false},
         {"refused",
          {{"POST /api/v1/hry", {{201, listok, ""}}},
@@ -114,14 +119,16 @@ TEST(Svet, TheWorldTableAndEveryWayTheServerFails) {
          "        Ja  za  70 dní",
          "",
          "HTTP 422: the journey ended in jail",
-         true},
+         true,
+         false},
         {"gone before the end",
          {{"POST /api/v1/hry", {{201, listok, ""}}}},
          "Ja\n",
          true,
          "        Ja  za  70 dní",
          "",
-         "Connection",
+         "Connection (asked twice)",
+         true,
          true},
         {"a table that is no table",
          {{"POST /api/v1/hry", {{201, listok, ""}}}, {"GET /desat.txt", {{200, "short", ""}}}},
@@ -130,6 +137,7 @@ TEST(Svet, TheWorldTableAndEveryWayTheServerFails) {
          "        Ja  za  70 dní",
          "",
          "the world table is not 150 bytes",
+         true,
          true},
         {"a reason that would command the terminal",
          {{"POST /api/v1/hry", {{201, listok, ""}}},
@@ -140,7 +148,8 @@ TEST(Svet, TheWorldTableAndEveryWayTheServerFails) {
          "        Ja  za  70 dní",
          "",
          "HTTP 400: ?]0;x??y",
-         true},
+         true,
+         false},
         {"no ticket",
          {{"POST /api/v1/hry", {{429, "{\"chyba\": \"wait\"}", ""}}}},
          "Ja\n",
@@ -148,7 +157,8 @@ TEST(Svet, TheWorldTableAndEveryWayTheServerFails) {
          "        Ja  za  70 dní",
          "",
          "HTTP 429: wait",
-         true},
+         true,
+         false},
         {"a ticket that would break a header",
          {{"POST /api/v1/hry", {{201, "{\"listok\": \"ab\\r\\nX: y\", \"seed\": 1}", ""}}}},
          "Ja\n",
@@ -156,6 +166,29 @@ TEST(Svet, TheWorldTableAndEveryWayTheServerFails) {
          "        Ja  za  70 dní",
          "",
          "the server's answer is not a ticket",
+         true,
+         false},
+        {"no answer to the submission, twice: kept, told with the time waited",
+         {{"POST /api/v1/hry", {{201, listok, ""}}},
+          {"GET /desat.txt", {{200, predvolena, ""}}},
+          {"POST /api/v1/vysledky", {{0, "", "no answer within 20 s", 20000}}}},
+         "Ja\n",
+         true,
+         "        Ja  za  70 dní",
+         "",
+         "no answer within 20 s (asked twice, 40 s in all)",
+         true,
+         true},
+        {"the server in trouble at the submission",
+         {{"POST /api/v1/hry", {{201, listok, ""}}},
+          {"GET /desat.txt", {{200, predvolena, ""}}},
+          {"POST /api/v1/vysledky", {{500, "{\"chyba\": \"disk full\"}", ""}}}},
+         "Ja\n",
+         true,
+         "        Ja  za  70 dní",
+         "",
+         "HTTP 500: disk full",
+         true,
          true},
     };
     for (const auto &p : pripady) {
@@ -164,8 +197,15 @@ TEST(Svet, TheWorldTableAndEveryWayTheServerFails) {
         srv.odpovede = p.odpovede;
         Pamat zaloha;
         std::vector<std::string> oznamy;
-        Svet sv =
-            svet(srv.siet(), zaloha.sklad(), [&](const std::string &e) { oznamy.push_back(e); });
+        std::map<std::string, std::string> odlozene;
+        Odklad odk;
+        odk.uloz = [&](const std::string &hra, std::string &) {
+            odlozene["k" + std::to_string(odlozene.size())] = hra;
+            return "k" + std::to_string(odlozene.size() - 1);
+        };
+        odk.zmaz = [&](const std::string &kde) { odlozene.erase(kde); };
+        Svet sv = svet(
+            srv.siet(), zaloha.sklad(), [&](const Zlyhanie &z) { oznamy.push_back(z.preco); }, odk);
         uint32_t seed = 0;
         const std::string e = sv.novy(seed);
         const bool bez_listka = std::string(p.co).find("ticket") != std::string::npos;
@@ -183,11 +223,84 @@ TEST(Svet, TheWorldTableAndEveryWayTheServerFails) {
         EXPECT_EQ(sv.chyba(), p.chyba);
         EXPECT_EQ(oznamy.size(), p.chyba.empty() ? 0u : 1u);
         EXPECT_EQ(zaloha.obsah() != "<none>", p.zaloha) << zaloha.obsah();
+        // Kept with its ticket's line, until the world has it or refuses it.
+        EXPECT_EQ(odlozene.size(), p.odlozena ? 1u : 0u);
+        EXPECT_EQ(sv.odlozena().empty(), !p.odlozena);
+        if (p.odlozena) {
+            EXPECT_EQ(odlozene.begin()->second, "NAHRAVKA" + riadok_listka(LISTOK));
+        }
+        // A request asked again counts on from the time its first try waited.
+        for (size_t i = 1; i < srv.poziadavky.size(); ++i)
+            if (srv.poziadavky[i].cesta == srv.poziadavky[i - 1].cesta &&
+                srv.poziadavky[i].metoda == "POST" && p.chyba.find("40 s") != std::string::npos) {
+                EXPECT_EQ(srv.poziadavky[i].uz_ms, 20000);
+            }
         for (const Poziadavka &q : srv.poziadavky)
             if (q.cesta == "/api/v1/vysledky") {
                 EXPECT_EQ(q.listok, LISTOK);
                 EXPECT_EQ(q.telo, "NAHRAVKA");
                 EXPECT_EQ(q.typ, "text/plain; charset=utf-8");
             }
+    }
+}
+
+// A kept game handed over later by its ticket: the world's screen when it
+// is taken (or was, at a try whose answer was lost), the reason when not.
+TEST(Svet, AKeptGameIsHandedOverByItsTicket) {
+    const struct {
+        const char *co;
+        std::map<std::string, std::deque<Odpoved>> odpovede;
+        std::string listok;
+        std::string chyba;
+        bool tabulka;
+        std::string pod;
+    } pripady[] = {
+        {"ranked beyond the ten",
+         {{"POST /api/v1/vysledky", {{201, "{\"poradie\": 15}", ""}}},
+          {"GET /desat.txt", {{200, rychli(), ""}}},
+          {"GET /api/v1/vysledky?kolko=1", {{200, "{\"spolu\": 20}", ""}}}},
+         LISTOK,
+         "",
+         true,
+         "           Vo svete si na 15. mieste z 20 cestovateľov.\n\n"},
+        {"taken before, its answer lost",
+         {{"POST /api/v1/vysledky", {{409, "{\"id\": 3}", ""}}},
+          {"GET /api/v1/vysledky/3", {{200, "{\"poradie\": 2}", ""}}},
+          {"GET /desat.txt", {{200, s_nami(), ""}}}},
+         LISTOK,
+         "",
+         true,
+         ""},
+        {"expired",
+         {{"POST /api/v1/vysledky", {{410, "{\"chyba\": \"this ticket has expired\"}", ""}}}},
+         LISTOK,
+         "HTTP 410: this ticket has expired",
+         false,
+         ""},
+        {"no server", {}, LISTOK, "Connection (asked twice)", false, ""},
+        {"a ticket that would break a header",
+         {},
+         "ab\r\nX: y",
+         "not a ticket of this game's servers",
+         false,
+         ""},
+    };
+    for (const auto &p : pripady) {
+        SCOPED_TRACE(p.co);
+        Server srv;
+        srv.odpovede = p.odpovede;
+        Pamat zaloha;
+        Svet sv = svet(srv.siet(), zaloha.sklad());
+        std::optional<Tabulka> t;
+        std::string pod;
+        EXPECT_EQ(sv.odovzdaj("NAHRAVKA", p.listok, t, pod), p.chyba);
+        EXPECT_EQ(t.has_value(), p.tabulka);
+        EXPECT_EQ(pod, p.pod);
+        for (const Poziadavka &q : srv.poziadavky)
+            if (q.cesta == "/api/v1/vysledky") {
+                EXPECT_EQ(q.listok, LISTOK);
+                EXPECT_EQ(q.telo, "NAHRAVKA");
+            }
+        EXPECT_EQ(zaloha.obsah(), "<none>"); // never the platform's own table
     }
 }
