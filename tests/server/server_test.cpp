@@ -688,6 +688,80 @@ TEST(Server, TheConsoleGamePlaysForTheWorldTable) {
               offline.nahravka.substr(0, offline.nahravka.find("\nv ")));
 }
 
+// The server gone before the journey's end: the game, with its ticket, is
+// kept where only its player can read it, and handed over later by
+// --submit to the server back again, which ranks it.
+TEST(Server, AGameTheWorldDidNotTakeIsKeptAndSubmittedLater) {
+    Adresar dir;
+    auto server = std::make_unique<Server>(dir.cesta + "/svet.db");
+    ASSERT_GT(server->port, 0);
+    std::string url = "http://127.0.0.1:" + std::to_string(server->port);
+    Spustenie s;
+    s.argv = {PROGRAM, "--server", url, "--record", "hra.vandrola"};
+    s.adresar = dir.cesta;
+    Proces p(s);
+    std::string n;
+    for (int i = 0; i < 200 && n.find("\nterminal") == std::string::npos; ++i) {
+        usleep(25000); // bounded: five seconds for the ticket and the head
+        n = obsah(dir.cesta + "/hra.vandrola");
+    }
+    ASSERT_NE(n.find("seed "), std::string::npos) << n;
+    const uint32_t seed = static_cast<uint32_t>(std::stoul(n.substr(n.find("seed ") + 5)));
+    kill(server->p->pid, SIGTERM);
+    server->p->dokonci();
+    p.pis(nahraj_hru(seed, "Odlozeny").vstup);
+    Skoncenie k = p.dokonci(30);
+    EXPECT_EQ(k.status, 1);
+    const std::string kde = dir.cesta + "/.local/state/vandrola/";
+    const std::string uvod = "vandrola: " + url + ": the game is kept in " + kde;
+    const size_t i = k.chyby.find(uvod);
+    ASSERT_NE(i, std::string::npos) << k.chyby;
+    const std::string cesta = k.chyby.substr(i + uvod.size() - kde.size(),
+                                             k.chyby.find(';', i) - i - uvod.size() + kde.size());
+    EXPECT_TRUE(
+        k.chyby.ends_with(" UTC with: vandrola --server " + url + " --submit " + cesta + "\n"))
+        << k.chyby;
+    // Its player's alone; the ticket after the recording, never in the one
+    // --record wrote.
+    struct stat st;
+    ASSERT_EQ(stat(cesta.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0600u);
+    ASSERT_EQ(stat(kde.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0700u);
+    const std::string odlozena = obsah(cesta);
+    EXPECT_TRUE(odlozena.starts_with(obsah(dir.cesta + "/hra.vandrola").substr(0, 40)));
+    EXPECT_NE(odlozena.find("\nl "), std::string::npos);
+    EXPECT_EQ(obsah(dir.cesta + "/hra.vandrola").find("\nl "), std::string::npos);
+
+    // A recording without a ticket is not a kept game.
+    server = std::make_unique<Server>(dir.cesta + "/svet.db");
+    ASSERT_GT(server->port, 0);
+    url = "http://127.0.0.1:" + std::to_string(server->port);
+    Spustenie o;
+    o.adresar = dir.cesta;
+    o.argv = {PROGRAM, "--server", url, "--submit", "hra.vandrola"};
+    Skoncenie b = spusti(o, "");
+    EXPECT_EQ(b.status, 1);
+    EXPECT_EQ(b.chyby, "vandrola: hra.vandrola: no ticket in it: not a game kept for the world\n");
+
+    // The server back: submitted later, ranked, shown as the game's end
+    // shows the world table, and no longer kept.
+    o.argv = {PROGRAM, "--server", url, "--submit", cesta};
+    b = spusti(o, "", 30);
+    EXPECT_EQ(b.status, 0) << b.chyby;
+    EXPECT_EQ(b.chyby, "");
+    EXPECT_NE(b.von.find("  Odlozeny  za"), std::string::npos) << b.von;
+    EXPECT_EQ(obsah(cesta), "<none>");
+    httplib::Client c = server->klient();
+    const json d = telo(c.Get("/api/v1/desat"));
+    ASSERT_EQ(d["desat"].size(), 1u);
+    EXPECT_EQ(d["desat"][0]["meno"], "Odlozeny");
+    auto r =
+        c.Get("/api/v1/vysledky/" + std::to_string(d["desat"][0]["id"].get<int>()) + "/nahravka");
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->body.find("\nl "), std::string::npos); // the ticket never published
+}
+
 // On a terminal: the same game typed at its prompts, the world table on
 // the screen the terminal shows.
 TEST(Server, TheConsoleGamePlaysForTheWorldTableOnATerminal) {

@@ -22,6 +22,11 @@ namespace {
 // preloaded libraries, and the program. Never returns.
 [[noreturn]] void vykonaj(const Spustenie &s) {
     if (chdir(s.adresar.c_str()) != 0) _exit(127);
+    // Its home is its folder, unless the test says otherwise: no game a test
+    // plays keeps anything in the home of whoever runs the tests.
+    char tu[4096];
+    if (getcwd(tu, sizeof tu)) setenv("HOME", tu, 1);
+    unsetenv("XDG_STATE_HOME");
     for (const std::string &p : s.prostredie) putenv(const_cast<char *>(p.c_str()));
     std::string preload;
     for (const std::string &l : s.preload) preload += l + ":";
