@@ -30,23 +30,30 @@ EM_ASYNC_JS(void, web_spi, (double ms), { await Module.vandrola.spi(ms); });
 
 // A request to the server the page came from: its status (0: no answer),
 // the answer's body, or the reason there was none, kept for `web_odpoved`.
+// `uz`: how long the earlier try waited, so that the wait told counts on.
 EM_ASYNC_JS(int, web_poziadaj,
             (const char *m, int mn, const char *u, int un, const char *t, int tn, const char *l,
-             int ln, const char *b, int bn),
-            { return await Module.vandrola.poziadaj(m, mn, u, un, t, tn, l, ln, b, bn); });
+             int ln, const char *b, int bn, double uz),
+            { return await Module.vandrola.poziadaj(m, mn, u, un, t, tn, l, ln, b, bn, uz); });
 EM_JS(int, web_odpoved_dlzka, (), { return Module.vandrola.odpoved.length; });
 EM_JS(void, web_odpoved, (char *b), { HEAPU8.set(Module.vandrola.odpoved, b); });
-EM_JS(void, web_oznam, (const char *b, int n), { Module.vandrola.oznam(b, n); });
+EM_JS(void, web_oznam, (int kod, int pokusy, double ms, const char *b, int n),
+      { Module.vandrola.oznam(kod, pokusy, ms, b, n); });
+// A world game kept in the browser's storage until the world has it.
+EM_ASYNC_JS(int, web_odloz, (const char *b, int n), { return await Module.vandrola.odloz(b, n); });
+EM_ASYNC_JS(void, web_zabudni, (), { await Module.vandrola.zabudni(); });
 
 Siet fetch(const std::string &url) {
     return [url](const Poziadavka &p) {
         const std::string u = url + p.cesta;
         Odpoved o;
+        const double od = emscripten_get_now();
         o.kod =
             web_poziadaj(p.metoda.data(), static_cast<int>(p.metoda.size()), u.data(),
                          static_cast<int>(u.size()), p.typ.data(), static_cast<int>(p.typ.size()),
                          p.listok.data(), static_cast<int>(p.listok.size()), p.telo.data(),
-                         static_cast<int>(p.telo.size()));
+                         static_cast<int>(p.telo.size()), static_cast<double>(p.uz_ms));
+        o.ms = static_cast<int64_t>(emscripten_get_now() - od);
         std::string b(static_cast<size_t>(web_odpoved_dlzka()), '\0');
         web_odpoved(b.data());
         (o.kod ? o.telo : o.chyba) = b;
@@ -77,9 +84,20 @@ Sluzby stranka() {
     s.ozvena = [](const std::string &b) { web_ozvena(b.data(), static_cast<int>(b.size())); };
     // The world's table of the server that serves the page; the browser's own
     // takes the result whenever the world can't.
-    s.svet = [](const std::string &url, Sklad zaloha) {
-        return svet(fetch(url), std::move(zaloha),
-                    [](const std::string &e) { web_oznam(e.data(), static_cast<int>(e.size())); });
+    s.odklad.uloz = [](const std::string &hra, std::string &chyba) {
+        if (web_odloz(hra.data(), static_cast<int>(hra.size()))) return std::string("this browser");
+        chyba = "the browser's storage refused it";
+        return std::string();
+    };
+    s.odklad.zmaz = [](const std::string &) { web_zabudni(); };
+    s.svet = [odk = s.odklad](const std::string &url, Sklad zaloha) {
+        return svet(
+            fetch(url), std::move(zaloha),
+            [](const Zlyhanie &z) {
+                web_oznam(z.kod, z.pokusy, static_cast<double>(z.ms), z.preco.data(),
+                          static_cast<int>(z.preco.size()));
+            },
+            odk);
     };
     return s;
 }

@@ -7,6 +7,7 @@
   const SKLAD = 'tabulka';
   const KLUC = 'desat.txt';
   const ZAMOK = 'vandrola/desat.txt'; // the Web Lock every tab takes for it
+  const ODLOZENE = 'odlozene'; // world games not yet taken, by their ticket
   const stav = document.getElementById('stav');
 
   const term = new Terminal({
@@ -22,16 +23,23 @@
   term.focus();
 
   // ---- small screens, touch and screen readers ----
-  // The 80 columns fit the width: the font shrinks until they do.
+  // The 80 columns fit the width and the 25 rows the height (a phone held
+  // sideways): the font shrinks until both do.
   function prisposob() {
-    const miesto = document.documentElement.clientWidth - 12; // padding and border
-    const sirka = () => okno.querySelector('.xterm-screen').getBoundingClientRect().width;
+    const koren = document.documentElement;
+    const miesto = { w: koren.clientWidth - 12, h: koren.clientHeight - 20 }; // padding, border, margin
+    const velke = () => {
+      const r = okno.querySelector('.xterm-screen').getBoundingClientRect();
+      return r.width > miesto.w || r.height > miesto.h;
+    };
     let velkost = 16;
     term.options.fontSize = velkost;
-    if (sirka() > miesto) {
-      velkost = Math.max(4, Math.floor(((velkost * miesto) / sirka()) * 4) / 4);
+    if (velke()) {
+      const r = okno.querySelector('.xterm-screen').getBoundingClientRect();
+      const pomer = Math.min(miesto.w / r.width, miesto.h / r.height);
+      velkost = Math.max(4, Math.floor(velkost * pomer * 4) / 4);
       term.options.fontSize = velkost;
-      for (let i = 0; i < 40 && sirka() > miesto && velkost > 4; ++i) {
+      for (let i = 0; i < 40 && velke() && velkost > 4; ++i) {
         velkost -= 0.25;
         term.options.fontSize = velkost;
       }
@@ -188,8 +196,11 @@
   function otvorDb() {
     if (!db)
       db = new Promise((ok, zle) => {
-        const r = indexedDB.open(DB, 1);
-        r.onupgradeneeded = () => r.result.createObjectStore(SKLAD);
+        const r = indexedDB.open(DB, 2);
+        r.onupgradeneeded = () => {
+          for (const meno of [SKLAD, ODLOZENE])
+            if (!r.result.objectStoreNames.contains(meno)) r.result.createObjectStore(meno);
+        };
         r.onsuccess = () => ok(r.result);
         r.onerror = () => zle(r.error);
       });
@@ -314,6 +325,7 @@
       stav.append(document.createTextNode(stav.textContent ? ' ' : ''), a);
     };
     if (riadky.length > 0) document.getElementById('stiahni-nahravku').hidden = false;
+    if (vysledok !== null) odkaz('svet.html?vysledok=' + vysledok, 'Tvoj výsledok');
     odkaz(location.pathname, 'Hrať znova'); // a new game, with a new seed
     if (adresa.has('seed'))
       odkaz(location.pathname + '?seed=' + encodeURIComponent(adresa.get('seed')), 'Tá istá hra ešte raz');
@@ -384,50 +396,215 @@
 
   // ---- the world's table, when a score server serves this page ----
   const text = (p, n) => new TextDecoder().decode(Module.HEAPU8.slice(p, p + n));
+  const LEHOTA = 20000; // a whole request and its answer, as on the console
+
+  // The line under the terminal: what the page has to say of the world (its
+  // failure, the kept game), or, while a request waits longer than a
+  // moment, how long it has waited.
+  const svet = { zlyhanie: '', odlozena: '', cakanie: '' };
+  function ukazSvet() {
+    if (svet.cakanie) stav.textContent = svet.cakanie;
+    else if (svet.zlyhanie) stav.textContent = svet.zlyhanie + (svet.odlozena ? ' ' + svet.odlozena : '');
+    else if (svet.odlozena) stav.textContent = svet.odlozena;
+  }
+  // Counts the wait from `uz` ms (an earlier try's), shown from a second on.
+  function cakaj(uz) {
+    const od = performance.now();
+    const pred = stav.textContent;
+    const t = setInterval(() => {
+      const s = Math.floor((uz + performance.now() - od) / 1000);
+      if (s < 1) return;
+      svet.cakanie = 'Čakám na odpoveď svetového servera: ' + s + ' s.';
+      ukazSvet();
+    }, 250);
+    return () => {
+      clearInterval(t);
+      if (svet.cakanie) {
+        svet.cakanie = '';
+        stav.textContent = pred;
+        ukazSvet();
+      }
+    };
+  }
+
+  // One request to the server, bounded and with its wait told: its status
+  // (0: no answer), its body or the reason there was none, and the time.
+  async function ziadaj(url, init, uz) {
+    const ac = new AbortController();
+    const budik = setTimeout(() => ac.abort(), LEHOTA);
+    const od = performance.now();
+    const koniecCakania = cakaj(uz);
+    const o = { kod: 0, telo: new Uint8Array(0), chyba: '', ms: 0 };
+    try {
+      const r = await fetch(url, { ...init, signal: ac.signal, cache: 'no-store', redirect: 'error' });
+      o.telo = new Uint8Array(await r.arrayBuffer());
+      o.kod = r.status;
+    } catch (e) {
+      o.chyba = ac.signal.aborted ? 'server neodpovedal za ' + LEHOTA / 1000 + ' s' : 'server sa nedá zastihnúť';
+    } finally {
+      clearTimeout(budik);
+      koniecCakania();
+      o.ms = performance.now() - od;
+    }
+    return o;
+  }
+  // Sent once more when there was no answer or the server asked to come
+  // back, as the game's own requests are.
+  async function ziadajZnova(url, init) {
+    let o = await ziadaj(url, init, 0);
+    o.pokusy = 1;
+    if (o.kod === 0 || o.kod === 503) {
+      const prve = o.ms;
+      o = await ziadaj(url, init, prve);
+      o.ms += prve;
+      o.pokusy = 2;
+    }
+    return o;
+  }
+  const json = (b) => {
+    try {
+      return JSON.parse(new TextDecoder().decode(b));
+    } catch (e) {
+      return null;
+    }
+  };
+
   let odpoved = new Uint8Array(0); // the last answer's body, or why there was none
-  // A request to the server; its status, or 0 when there was no answer.
-  async function poziadaj(m, mn, u, un, t, tn, l, ln, b, bn) {
+  let vysledok = null; // the id of this game's result, once the world has it
+  // A request of the game's; its status, or 0 when there was no answer.
+  async function poziadaj(m, mn, u, un, t, tn, l, ln, b, bn, uz) {
     const hlavicky = {};
     if (tn) hlavicky['Content-Type'] = text(t, tn);
     if (ln) hlavicky.Authorization = 'Bearer ' + text(l, ln);
     const metoda = text(m, mn);
-    const ac = new AbortController();
-    const budik = setTimeout(() => ac.abort(), 20000);
+    const url = text(u, un);
+    const o = await ziadaj(
+      url,
+      { method: metoda, headers: hlavicky, body: metoda === 'POST' ? Module.HEAPU8.slice(b, b + bn) : undefined },
+      uz,
+    );
+    odpoved = o.kod ? o.telo : kodovac.encode(o.chyba);
+    if (metoda === 'POST' && url.endsWith('/api/v1/vysledky') && (o.kod === 201 || o.kod === 409)) {
+      const j = json(o.telo);
+      if (j && Number.isInteger(j.id)) vysledok = j.id;
+    }
+    return o.kod;
+  }
+  // Why the world can't be had, in the page's words.
+  function dovod(kod, pokusy, ms, preco) {
+    let d = kod === 0 ? preco : kod === -1 ? 'server odpovedal niečím iným, než mal' : 'server odpovedal chybou ' + kod;
+    const s = Math.floor(ms / 1000);
+    if (pokusy > 1) d += ', aj na druhý pokus' + (s > 0 ? ' (spolu ' + s + ' s)' : '');
+    return d;
+  }
+  function neda(d) {
+    svet.zlyhanie = 'Svetová tabuľka nie je dostupná (' + d + '), platí tabuľka prehliadača.';
+    ukazSvet();
+  }
+  function oznam(kod, pokusy, ms, p, n) {
+    neda(dovod(kod, pokusy, ms, text(p, n)));
+  }
+
+  // A world game not yet taken, kept with its ticket (its last line) in this
+  // browser's storage for the site, until the world has it.
+  async function odlozene(mode, f) {
+    const d = await otvorDb();
+    return new Promise((ok, zle) => {
+      const t = d.transaction(ODLOZENE, mode, { durability: 'strict' });
+      const v = f(t.objectStore(ODLOZENE));
+      t.oncomplete = () => ok(v.result);
+      t.onerror = t.onabort = () => zle(t.error);
+    });
+  }
+  let odlozenaKluc = null;
+  async function odloz(p, n) {
+    const hra = Module.HEAPU8.slice(p, p + n);
+    const m = /\nl ([0-9a-f]+)\n$/.exec(new TextDecoder().decode(hra));
     try {
-      const r = await fetch(text(u, un), {
-        method: metoda,
-        headers: hlavicky,
-        body: metoda === 'POST' ? Module.HEAPU8.slice(b, b + bn) : undefined,
-        signal: ac.signal,
-        cache: 'no-store',
-        redirect: 'error',
-      });
-      odpoved = new Uint8Array(await r.arrayBuffer());
-      return r.status;
+      if (!m) throw new Error('no ticket');
+      await odlozene('readwrite', (s) => s.put(hra, m[1]));
+      odlozenaKluc = m[1];
+      svet.odlozena = 'Hra je odložená v prehliadači a odošle sa pri ďalšej návšteve tejto stránky.';
+      return 1;
     } catch (e) {
-      odpoved = kodovac.encode(ac.signal.aborted ? 'no answer in 20 s' : 'the server cannot be reached');
+      svet.odlozena = 'Hru sa nepodarilo odložiť: úložisko prehliadača ju neprijalo.';
       return 0;
     } finally {
-      clearTimeout(budik);
+      if (svet.zlyhanie) ukazSvet();
     }
   }
-  function oznam(p, n) {
-    stav.textContent =
-      'Svetová tabuľka nie je dostupná (' + text(p, n) + '), platí tabuľka prehliadača.';
-  }
-  let svetovy = ''; // the server this game plays for, if any
-  // Served by a score server: its health answers on this page's path.
-  async function server() {
-    const ac = new AbortController();
-    const budik = setTimeout(() => ac.abort(), 3000);
+  async function zabudni() {
+    if (odlozenaKluc === null) return;
+    const k = odlozenaKluc;
+    odlozenaKluc = null;
+    svet.odlozena = '';
+    ukazSvet();
     try {
-      const r = await fetch('api/v1/zdravie', { signal: ac.signal, cache: 'no-store' });
-      return r.ok && (await r.json()).stav === 'ok';
+      await odlozene('readwrite', (s) => s.delete(k));
+    } catch (e) {}
+  }
+  // The games an earlier visit kept, handed over now: each taken or
+  // refused for good is forgotten, each the world still can't have waits.
+  async function posliOdlozene() {
+    let kluce = [];
+    try {
+      kluce = await odlozene('readonly', (s) => s.getAllKeys());
     } catch (e) {
-      return false;
-    } finally {
-      clearTimeout(budik);
+      return;
     }
+    for (const k of kluce) {
+      let hra;
+      try {
+        hra = await odlozene('readonly', (s) => s.get(k));
+      } catch (e) {
+        continue;
+      }
+      const b = new TextDecoder().decode(hra);
+      const telo = kodovac.encode(b.slice(0, b.lastIndexOf('\nl ') + 1));
+      const o = await ziadajZnova('api/v1/vysledky', {
+        method: 'POST',
+        headers: { 'Content-Type': 'text/plain; charset=utf-8', Authorization: 'Bearer ' + k },
+        body: telo,
+      });
+      if (o.kod === 0 || o.kod >= 500 || o.kod === 429 || o.kod === 408) continue;
+      try {
+        await odlozene('readwrite', (s) => s.delete(k));
+      } catch (e) {}
+      const j = json(o.telo);
+      const zapis = (t, id) => {
+        const p = document.createElement('p');
+        p.className = 'odlozena';
+        p.setAttribute('role', 'status');
+        p.textContent = t;
+        if (id !== undefined) {
+          const a = document.createElement('a');
+          a.href = 'svet.html?vysledok=' + id;
+          a.textContent = 'Tvoj výsledok';
+          p.append(' ', a);
+        }
+        stav.before(p);
+      };
+      if ((o.kod === 201 || o.kod === 409) && j && Number.isInteger(j.id))
+        zapis(
+          'Hra odložená pri minulej návšteve je vo svetovej tabuľke' +
+            (Number.isInteger(j.poradie) ? ' na ' + j.poradie + '. mieste.' : '.'),
+          j.id,
+        );
+      else zapis('Hru odloženú pri minulej návšteve server neprijal (chyba ' + o.kod + ').');
+    }
+  }
+
+  let svetovy = ''; // the server this game plays for, if any
+  // Served by a score server: its health answers on this page's path. A
+  // static server has no such path (404): the page plays offline, silently.
+  // Any other failure is the world's, and the line says so.
+  async function server() {
+    const o = await ziadajZnova('api/v1/zdravie', {});
+    if (o.kod === 404) return false;
+    const j = o.kod === 200 ? json(o.telo) : null;
+    if (j && j.stav === 'ok') return true;
+    neda(dovod(o.kod === 200 ? -1 : o.kod, o.pokusy, o.ms, o.chyba));
+    return false;
   }
 
   // ---- the address as the command line ----
@@ -489,6 +666,8 @@
         return odpoved;
       },
       oznam,
+      odloz,
+      zabudni,
       ozvena: (b) => term.write(b), // as a terminal echoes what is typed
       riadky, // for the page's test
       term, // for the page's test
@@ -509,6 +688,7 @@
       svetovy = new URL('.', location.href).href.replace(/\/$/, '');
       argumenty.push('--server', svetovy);
       document.getElementById('svet').hidden = false;
+      posliOdlozene();
     }
     const hra = document.createElement('script');
     hra.src = 'vandrola.js';

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 // The world's table, ten a page: every result with its name, days, money
 // and date, and a link that plays its recording in the page's terminal.
+// `?vysledok=ID` opens the page that holds that result, marked as the
+// player's own.
 'use strict';
 (function () {
   const KOLKO = 10;
@@ -29,8 +31,19 @@
     telo.replaceChildren();
     for (const v of j.vysledky) {
       const tr = document.createElement('tr');
+      if (v.id === tvoj) {
+        tr.className = 'tvoj';
+        tr.setAttribute('aria-current', 'true');
+      }
       bunka(tr, v.poradie + '.');
-      bunka(tr, v.meno);
+      // A result beyond the ten was never asked for a name: marked, not blank.
+      if (v.meno) bunka(tr, v.meno);
+      else {
+        const i = document.createElement('i');
+        i.className = 'bez-mena';
+        i.textContent = v.id === tvoj ? 'tvoj výsledok' : 'bez mena';
+        bunka(tr, i);
+      }
       bunka(tr, String(v.dni));
       bunka(tr, String(v.penazi));
       bunka(tr, new Date(v.cas * 1000).toLocaleDateString('sk-SK'));
@@ -41,6 +54,8 @@
       bunka(tr, a);
       telo.append(tr);
     }
+    const moj = telo.querySelector('tr.tvoj');
+    if (moj) moj.scrollIntoView({ block: 'center' });
     const stran = Math.max(1, Math.ceil(j.spolu / KOLKO));
     strana.textContent = 'Strana ' + n + ' z ' + stran + ', ' + j.spolu + ' hier.';
     predosla.hidden = n <= 1;
@@ -54,5 +69,17 @@
       ukaz(n + 1);
     };
   }
-  ukaz(1);
+  // The player's own result: its page found by its rank.
+  const hladany = Number(new URLSearchParams(location.search).get('vysledok'));
+  const tvoj = Number.isInteger(hladany) && hladany > 0 ? hladany : null;
+  (async () => {
+    let n = 1;
+    if (tvoj !== null)
+      try {
+        const r = await fetch('api/v1/vysledky/' + tvoj, { cache: 'no-store' });
+        const j = r.ok ? await r.json() : null;
+        if (j && Number.isInteger(j.poradie)) n = Math.ceil(j.poradie / KOLKO);
+      } catch (e) {}
+    ukaz(n);
+  })();
 })();

@@ -14,7 +14,7 @@ const os = require('os');
 const path = require('path');
 
 const [stranka, moduly, nahravky, artefakty] = process.argv.slice(2).map((p) => path.resolve(p));
-const { ZMAZ, chromium, akoTerminal, over, rovnake, zlyhane, vystup, skoncil, ukazuje, napis, spustiChromium } = require(
+const { ZMAZ, ovladace, chromium, akoTerminal, over, rovnake, zlyhane, vystup, skoncil, ukazuje, napis, spustiChromium, skonci } = require(
   './spolocne',
 );
 
@@ -62,7 +62,7 @@ const vymaz = (page) =>
   page.evaluate(
     () =>
       new Promise((ok, zle) => {
-        const r = indexedDB.open('vandrola', 1);
+        const r = indexedDB.open('vandrola'); // at whatever version the page made it
         r.onupgradeneeded = () => r.result.createObjectStore('tabulka');
         r.onsuccess = () => {
           const t = r.result.transaction('tabulka', 'readwrite');
@@ -125,8 +125,9 @@ async function main() {
   const profil = fs.mkdtempSync(path.join(os.tmpdir(), 'vandrola-chromium-'));
   const srv = await server();
   const adresa = `http://127.0.0.1:${srv.address().port}/`;
-  const browser = await spustiChromium(moduly, profil);
+  let browser = null;
   try {
+    browser = await spustiChromium(moduly, profil);
     const cdp = await browser.target().createCDPSession();
     const page = await browser.newPage();
     await page.setViewport({ width: 900, height: 620 });
@@ -293,6 +294,19 @@ async function main() {
       'a touch on the terminal focuses its input, which brings up the keyboard',
     );
     await telefon.screenshot({ path: path.join(artefakty, 'telefon.png') });
+    await ovladace(telefon, 'the page on a 390-pixel phone');
+    // Held sideways: the 25 rows fit its height too.
+    await telefon.setViewport({ width: 844, height: 390, isMobile: true, hasTouch: true, deviceScaleFactor: 2 });
+    await new Promise((ok) => setTimeout(ok, 300));
+    const bokom = await telefon.evaluate(() => {
+      const r = document.querySelector('#terminal .xterm-screen').getBoundingClientRect();
+      return { hore: r.top, dole: r.bottom, vlavo: r.left, vpravo: r.right };
+    });
+    over(
+      bokom.hore >= 0 && bokom.dole <= 390 && bokom.vlavo >= 0 && bokom.vpravo <= 844,
+      `on a phone held sideways the whole terminal is in the window (${JSON.stringify(bokom)})`,
+    );
+    await telefon.setViewport({ width: 390, height: 844, isMobile: true, hasTouch: true, deviceScaleFactor: 2 });
 
     // A screen reader: the terminal's own mode behind a visible toggle.
     await telefon.click('#citacka');
@@ -312,7 +326,7 @@ async function main() {
     const wasm = fs.statSync(path.join(stranka, 'vandrola.wasm')).size;
     console.log(`measured: vandrola.wasm ${wasm} bytes; first prompt ${prvaVyzva} ms after the page was asked for`);
   } finally {
-    await browser.close();
+    if (browser) await browser.close();
     srv.close();
     fs.rmSync(profil, { recursive: true, force: true });
   }
@@ -320,7 +334,4 @@ async function main() {
   process.exit(zlyhane() === 0 ? 0 : 1);
 }
 
-main().catch((e) => {
-  console.log('FAILED: ' + (e && e.stack ? e.stack : e));
-  process.exit(1);
-});
+main().catch(skonci);

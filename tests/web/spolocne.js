@@ -65,6 +65,36 @@ async function napis(page, vstup) {
   }
 }
 
+// Every visible link and button of `page`: at least 24 px each way to
+// touch, and its text at least 4.5:1 against what is behind it.
+async function ovladace(page, co) {
+  const zle = await page.evaluate(() => {
+    const rgb = (c) => (c.match(/[\d.]+/g) || []).map(Number);
+    const jas = ([r, g, b]) => {
+      const l = (x) => ((x /= 255) <= 0.03928 ? x / 12.92 : ((x + 0.055) / 1.055) ** 2.4);
+      return 0.2126 * l(r) + 0.7152 * l(g) + 0.0722 * l(b);
+    };
+    const pozadie = (e) => {
+      for (; e; e = e.parentElement) {
+        const c = rgb(getComputedStyle(e).backgroundColor);
+        if (c.length === 3 || (c.length === 4 && c[3] > 0)) return c.slice(0, 3);
+      }
+      return [255, 255, 255];
+    };
+    const zle = [];
+    for (const e of document.querySelectorAll('a, button')) {
+      const r = e.getBoundingClientRect();
+      if (r.width === 0 || r.height === 0 || getComputedStyle(e).visibility === 'hidden') continue;
+      const a = jas(rgb(getComputedStyle(e).color)), b = jas(pozadie(e));
+      const kontrast = (Math.max(a, b) + 0.05) / (Math.min(a, b) + 0.05);
+      if (r.width < 24 || r.height < 24 || kontrast < 4.5)
+        zle.push(`${e.textContent.trim()}: ${r.width.toFixed(0)}x${r.height.toFixed(0)} px, ${kontrast.toFixed(1)}:1`);
+    }
+    return zle;
+  });
+  over(zle.length === 0, `${co}: every link and button is 24 px to touch and 4.5:1 to read (${zle.join('; ')})`);
+}
+
 // Headless Chromium from `moduly`' puppeteer-core, on the profile `profil`.
 async function spustiChromium(moduly, profil) {
   const puppeteer = require(path.join(moduly, 'puppeteer-core'));
@@ -77,17 +107,41 @@ async function spustiChromium(moduly, profil) {
     '--disable-sync',
   ];
   if (process.getuid && process.getuid() === 0) args.push('--no-sandbox'); // root only
-  return puppeteer.launch({
-    executablePath: chromium(),
-    headless: true,
-    args,
-    userDataDir: profil,
-    protocolTimeout: 60000,
-  });
+  try {
+    return await puppeteer.launch({
+      executablePath: chromium(),
+      headless: true,
+      args,
+      userDataDir: profil,
+      protocolTimeout: 60000,
+    });
+  } catch (e) {
+    // An ordinary user's Chromium needs its setuid sandbox helper: without
+    // it there is no browser to test with, which is a skip, not a failure.
+    if (/No usable sandbox/.test(String(e && e.message))) throw preskoc('Chromium has no usable sandbox for this user (install chromium-sandbox)');
+    throw e;
+  }
+}
+
+// A reason to skip the test; its caller cleans up, then exits with 77.
+function preskoc(preco) {
+  const e = new Error(preco);
+  e.preskoc = true;
+  return e;
+}
+// The end of a test's main(): skipped (77) or failed (1) by what it threw.
+function skonci(e) {
+  if (e && e.preskoc) {
+    console.log('SKIPPED: ' + e.message);
+    process.exit(77);
+  }
+  console.log('FAILED: ' + (e && e.stack ? e.stack : e));
+  process.exit(1);
 }
 
 module.exports = {
   ZMAZ,
+  ovladace,
   chromium,
   akoTerminal,
   over,
@@ -98,4 +152,6 @@ module.exports = {
   ukazuje,
   napis,
   spustiChromium,
+  preskoc,
+  skonci,
 };

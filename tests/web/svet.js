@@ -1,9 +1,12 @@
 // SPDX-License-Identifier: MIT
 // The page served by vandrola-server, in headless Chromium: a whole game
-// played for the world's table and ranked there, two browsers finishing at
-// once, the server stopped during a game (the browser's table keeps the
-// result), and the world table's page whose link replays a game to the
-// bytes of the console's replay.
+// played for the world's table and ranked there, with its own link to the
+// result; two browsers finishing at once (one with no name); a health check
+// that fails once, one that is late and one that fails for good, through a
+// proxy; the server stopped during a game (the browser's table keeps the
+// result, the game is kept and handed over at the next visit); and the
+// world table's page, readable and touchable, whose link replays a game to
+// the bytes of the console's replay.
 //
 // node svet.js PAGE_DIR NODE_MODULES BUILD ARTIFACTS
 // BUILD: the tests' build, with server/vandrola-server, vandrola and
@@ -12,19 +15,20 @@
 const fs = require('fs');
 const os = require('os');
 const path = require('path');
+const http = require('http');
 const { spawn, execFileSync } = require('child_process');
-const { chromium, akoTerminal, over, rovnake, zlyhane, vystup, skoncil, ukazuje, napis, spustiChromium } = require(
-  './spolocne',
-);
+const { ovladace, chromium, akoTerminal, over, rovnake, zlyhane, vystup, skoncil, ukazuje, napis, spustiChromium, skonci } =
+  require('./spolocne');
 
 const [stranka, moduly, build, artefakty] = process.argv.slice(2).map((p) => path.resolve(p));
 const SERVER = path.join(build, 'server', 'vandrola-server');
 const HRA = path.join(build, 'vandrola');
 const HRAC = path.join(build, 'tests', 'vandrola_hrac');
 
-// A server on a free port, serving the page; resolves once it listens.
-function server(db) {
-  const p = spawn(SERVER, ['--listen', '127.0.0.1:0', '--db', db, '--web', stranka, '--rate', '0'], {
+// A server on a free port (or on `port`), serving the page; resolves once
+// it listens.
+function server(db, port = 0) {
+  const p = spawn(SERVER, ['--listen', '127.0.0.1:' + port, '--db', db, '--web', stranka, '--rate', '0'], {
     stdio: ['ignore', 'ignore', 'pipe'],
   });
   return new Promise((ok, zle) => {
@@ -42,6 +46,40 @@ function server(db) {
     p.on('exit', () => zle(new Error('the server ended: ' + chyby)));
   });
 }
+// A proxy in front of the server at `port`: `zasah` may answer a request
+// itself (true), or hold it back a while before it goes on.
+function proxy(port, zasah) {
+  const p = http.createServer(async (req, res) => {
+    if (await zasah(req, res)) return;
+    const q = http.request({ host: '127.0.0.1', port, path: req.url, method: req.method, headers: req.headers }, (r) => {
+      res.writeHead(r.statusCode, r.headers);
+      r.pipe(res);
+    });
+    q.on('error', () => res.destroy());
+    req.pipe(q);
+  });
+  return new Promise((ok) => p.listen(0, '127.0.0.1', () => ok(p)));
+}
+const zdravie = (req) => req.url.endsWith('/api/v1/zdravie');
+
+// The page's world games kept in its storage.
+const odlozene = (page) =>
+  page.evaluate(
+    () =>
+      new Promise((ok) => {
+        const r = indexedDB.open('vandrola');
+        r.onsuccess = () => {
+          const d = r.result;
+          if (!d.objectStoreNames.contains('odlozene')) return ok(0);
+          const q = d.transaction('odlozene').objectStore('odlozene').count();
+          q.onsuccess = () => ok(q.result);
+        };
+        r.onerror = () => ok(-1);
+      }),
+  );
+const stavStrany = (page) => page.evaluate(() => document.getElementById('stav').textContent);
+const svetova = (page) => page.evaluate(() => Module.arguments.includes('--server'));
+
 const zastav = (p) => new Promise((ok) => (p.exitCode !== null ? ok() : (p.once('exit', ok), p.kill('SIGTERM'))));
 
 async function json(adresa, cesta) {
@@ -71,10 +109,13 @@ async function main() {
   fs.mkdirSync(artefakty, { recursive: true });
   const profil = fs.mkdtempSync(path.join(os.tmpdir(), 'vandrola-svet-'));
   const db = path.join(profil, 'svet.db');
-  let srv = await server(db);
-  let adresa = `http://127.0.0.1:${srv.port}/`;
-  const browser = await spustiChromium(moduly, profil + '/chromium');
+  let srv = null;
+  let browser = null;
+  const proxy_ = [];
   try {
+    srv = await server(db);
+    let adresa = `http://127.0.0.1:${srv.port}/`;
+    browser = await spustiChromium(moduly, profil + '/chromium');
     const page = await browser.newPage();
     page.on('pageerror', (e) => over(false, 'no error in the page: ' + e.message));
 
@@ -99,10 +140,13 @@ async function main() {
         .filter((e) => e.name.endsWith('/api/v1/vysledky') && e.initiatorType === 'fetch')
         .map((e) => e.duration),
     );
-    over(
-      (await page.evaluate(() => document.getElementById('stav').textContent)).indexOf('nie je dostupná') < 0,
-      'no failure told',
-    );
+    over((await stavStrany(page)).indexOf('nie je dostupná') < 0, 'no failure told');
+    // Its own link: the world table's page where the result is.
+    const tvoj = await page.evaluate(() => {
+      const a = [...document.querySelectorAll('#stav a')].find((a) => a.textContent === 'Tvoj výsledok');
+      return a ? a.href : null;
+    });
+    over(tvoj === adresa + 'svet.html?vysledok=' + desat[0].id, `the game's end links to the result (${tvoj})`);
 
     // Two browsers finishing at once: both ranked.
     const kontext = () => (browser.createBrowserContext || browser.createIncognitoBrowserContext).call(browser);
@@ -110,11 +154,57 @@ async function main() {
     const dve = await Promise.all(ine.map((k) => k.newPage()));
     await Promise.all(dve.map((p) => p.goto(adresa)));
     const seedy = await Promise.all(dve.map(seed));
-    await Promise.all(dve.map((p, i) => napis(p, vstup(seedy[i], 'Svet' + (i + 2)))));
+    await Promise.all(dve.map((p, i) => napis(p, vstup(seedy[i], i ? '' : 'Svet2'))));
     await Promise.all(dve.map((p) => skoncil(p)));
     desat = (await json(adresa, 'api/v1/desat')).desat.map((v) => v.meno);
-    over(desat.includes('Svet2') && desat.includes('Svet3'), `two browsers finishing at once are both ranked (${desat})`);
+    over(desat.includes('Svet2') && desat.includes(''), `two browsers finishing at once are both ranked (${desat})`);
     await Promise.all(ine.map((k) => k.close()));
+
+    // A health check answered 503 once, or late, is asked again or waited
+    // for, and the game is the world's; one that fails twice is told in the
+    // page's own words, and the game is played offline.
+    for (const [co, zasah, svetovaHra] of [
+      ['answered 503 once', (n) => n === 1 && 503, true],
+      ['late by 3.5 s', (n) => n === 1 && 'neskoro', true],
+      ['answered 503 twice', () => 503, false],
+    ]) {
+      let n = 0;
+      let cakanie = '';
+      const p = await proxy(srv.port, async (req, res) => {
+        if (!zdravie(req)) return false;
+        const z = zasah(++n);
+        if (z === 'neskoro') await new Promise((ok) => setTimeout(ok, 3500));
+        else if (z) {
+          res.writeHead(z, { 'Content-Type': 'application/json' });
+          res.end('{"chyba": "later"}');
+          return true;
+        }
+        return false;
+      });
+      proxy_.push(p);
+      const k = await kontext();
+      const s = await k.newPage();
+      s.goto(`http://127.0.0.1:${p.address().port}/`);
+      // The wait, told as it goes.
+      const vyzva = ukazuje(s, "Ctrl-Pause'").then(() => true);
+      for (let i = 0; i < 200; ++i) { // bounded: 10 s
+        if (await Promise.race([vyzva, new Promise((ok) => setTimeout(() => ok(false), 50))])) break;
+        const t = await s.evaluate(() => document.getElementById('stav').textContent).catch(() => '');
+        if (t.startsWith('Čakám')) cakanie = t;
+      }
+      await vyzva;
+      const t = await stavStrany(s);
+      over((await svetova(s)) === svetovaHra, `a health check ${co}: the game is ${svetovaHra ? '' : 'not '}the world's`);
+      if (co.startsWith('late'))
+        over(/^Čakám na odpoveď svetového servera: [1-3] s\.$/.test(cakanie), `a health check ${co}: the wait is told ("${cakanie}")`);
+      if (svetovaHra) over(t === '', `a health check ${co}: nothing else said ("${t}")`);
+      else
+        over(
+          t === 'Svetová tabuľka nie je dostupná (server odpovedal chybou 503, aj na druhý pokus), platí tabuľka prehliadača.',
+          `a health check ${co}: the page says so, in Slovak ("${t}")`,
+        );
+      await k.close();
+    }
 
     // The server stopped during a game: the page says so in one line, and
     // the browser's own table takes the result; the recording stays.
@@ -126,8 +216,14 @@ async function main() {
     await zastav(srv);
     await napis(page, Buffer.from(riadky.slice(-4).join('\n')));
     await skoncil(page);
-    const stav = await page.evaluate(() => document.getElementById('stav').textContent);
-    over(stav.startsWith('Svetová tabuľka nie je dostupná ('), `the page says so: "${stav}"`);
+    const stav = await stavStrany(page);
+    over(
+      /^Svetová tabuľka nie je dostupná \(server sa nedá zastihnúť, aj na druhý pokus\), platí tabuľka prehliadača\. Hra je odložená v prehliadači a odošle sa pri ďalšej návšteve tejto stránky\. Hrať znova$/.test(
+        stav,
+      ),
+      `the page says so, and that the game is kept: "${stav}"`,
+    );
+    over((await odlozene(page)) === 1, 'the game is kept in the browser');
     const v = await page.evaluate(async () => Array.from((await Module.vandrola.tabulka.ulozena()) || []));
     over(Buffer.from(v).subarray(0, 5).toString('latin1') === 'Svet4', "the browser's table keeps the result");
     over(
@@ -135,10 +231,26 @@ async function main() {
       'the finished recording can be downloaded',
     );
 
-    // The world table's page, again served: each game's link replays it to
-    // the screen the console's replay of its recording shows.
-    srv = await server(db);
-    adresa = `http://127.0.0.1:${srv.port}/`;
+    // The server back, where it was: the next visit hands the kept game
+    // over, links to its result, and keeps it no longer.
+    srv = await server(db, srv.port);
+    await page.goto(adresa);
+    await page.waitForSelector('p.odlozena', { timeout: 20000 });
+    const odovzdana = await page.evaluate(() => {
+      const p = document.querySelector('p.odlozena');
+      return { text: p.textContent, odkaz: p.querySelector('a') && p.querySelector('a').href };
+    });
+    const svet4 = (await json(adresa, 'api/v1/desat')).desat.find((v) => v.meno === 'Svet4');
+    over(
+      !!svet4 &&
+        odovzdana.text === `Hra odložená pri minulej návšteve je vo svetovej tabuľke na ${svet4.poradie}. mieste. Tvoj výsledok` &&
+        odovzdana.odkaz === adresa + 'svet.html?vysledok=' + svet4.id,
+      `the kept game is handed over at the next visit (${JSON.stringify(odovzdana)})`,
+    );
+    over((await odlozene(page)) === 0, 'and kept no longer');
+
+    // The world table's page: each game's link replays it to the screen the
+    // console's replay of its recording shows.
     await page.goto(adresa + 'svet.html');
     await page.waitForSelector('#vysledky tbody tr a');
     const prvy = await page.evaluate(() => {
@@ -151,6 +263,21 @@ async function main() {
       `the world table's page lists rank, name, days, money and date (${prvy.bunky.join(' | ')})`,
     );
     await page.screenshot({ path: path.join(artefakty, 'svet.png') });
+    const bezMena = await page.evaluate(() => [...document.querySelectorAll('#vysledky tbody i.bez-mena')].map((i) => i.textContent));
+    over(JSON.stringify(bezMena) === '["bez mena"]', `a result without a name is marked (${bezMena})`);
+    await ovladace(page, "the world table's page");
+    await page.setViewport({ width: 390, height: 844, isMobile: true, hasTouch: true });
+    await page.goto(tvoj);
+    await page.waitForSelector('#vysledky tbody tr.tvoj');
+    const moj = await page.evaluate(() => {
+      const r = document.querySelector('#vysledky tbody tr[aria-current="true"]');
+      return r ? r.cells[1].textContent : null;
+    });
+    over(moj === 'Svet1', `"your result" opens its page with its row marked (${moj})`);
+    await ovladace(page, "the world table's page on a 390-pixel phone");
+    await page.setViewport({ width: 800, height: 600 });
+    await page.goto(adresa + 'svet.html');
+    await page.waitForSelector('#vysledky tbody tr a');
     const nahravka = path.join(profil, 'prvy.vandrola');
     fs.writeFileSync(nahravka, Buffer.from(await (await fetch(adresa + `api/v1/vysledky/${v1.id}/nahravka`)).arrayBuffer()));
     const natyvna = execFileSync(HRA, ['--replay', nahravka, '--speed', '0']);
@@ -163,15 +290,13 @@ async function main() {
         ` a submission's round trip ${odovzdanie.map((d) => d.toFixed(1) + ' ms').join(', ')}`,
     );
   } finally {
-    await browser.close();
-    await zastav(srv);
+    for (const p of proxy_) p.close();
+    if (browser) await browser.close();
+    if (srv) await zastav(srv);
     fs.rmSync(profil, { recursive: true, force: true });
   }
   console.log(`svet: ${zlyhane() === 0 ? 'passed' : zlyhane() + ' failed'}`);
   process.exit(zlyhane() === 0 ? 0 : 1);
 }
 
-main().catch((e) => {
-  console.log('FAILED: ' + (e && e.stack ? e.stack : e));
-  process.exit(1);
-});
+main().catch(skonci);
