@@ -172,7 +172,7 @@ TEST(Nahravanie, OnATerminalTheAnswersAreEchoedAndTheCastIsWhatItShowed) {
     // It plays to a terminal of its own, as a player watches a cast.
     Spustenie cat;
     cat.argv = {"asciinema", "cat", dir.cesta + "/z.cast"};
-    cat.prostredie = {"LANG=C.UTF-8", "LC_ALL=C.UTF-8"};
+    cat.prostredie = {"LANG=C.UTF-8", "LC_ALL=C.UTF-8", "HOME=" + dir.cesta}; // its config there
     Skoncenie c = na_terminale(cat, 30);
     EXPECT_EQ(c.status, 0) << c.chyby;
     EXPECT_TRUE(c.von == t.von) << "asciinema cat differs from the replay on a terminal";
