@@ -647,8 +647,13 @@
     print: (t) => console.log(t),
     printErr: (t) => {
       console.error(t);
-      // The world's failure is told already, in the page's words.
-      if (!(svetovy && t.startsWith('vandrola: ' + svetovy + ': '))) stav.textContent = t;
+      // The world's failure is told already, in the page's words; any other
+      // in the page's language, its details left in the browser's console.
+      if (svetovy && t.startsWith('vandrola: ' + svetovy + ': ')) return;
+      if (t.startsWith('vandrola: ./desat.txt: ')) stav.textContent = 'Úložisko prehliadača nedovolí tabuľku uložiť.';
+      else if (t.startsWith('vandrola: nahravka: '))
+        stav.textContent = 'Nahrávka sa nedá prehrať: nie je to nahrávka tejto hry, alebo je poškodená.';
+      else stav.textContent = 'Hra skončila chybou (podrobnosti sú v konzole prehliadača).';
     },
     onRuntimeInitialized: () => (pripravena = true),
     vandrola: {

@@ -183,6 +183,15 @@ async function main() {
     await skoncil(page);
     rovnake(await vystup(page), Buffer.concat([ZMAZ, nahravka('skore.von')]), '?scores');
 
+    // What is not a recording is told in the page's own language.
+    await page.goto(adresa + '?replay=stranka.css&speed=0');
+    await skoncil(page);
+    const zla = await page.evaluate(() => document.getElementById('stav').textContent);
+    over(
+      zla.startsWith('Nahrávka sa nedá prehrať: nie je to nahrávka tejto hry, alebo je poškodená.'),
+      `a file that is not a recording is told in Slovak ("${zla}")`,
+    );
+
     // Ctrl-D hands over a line without its end, and on an empty line ends the game.
     await page.goto(adresa + '?seed=1009');
     await ukazuje(page, "Ctrl-Pause'");
