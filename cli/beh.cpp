@@ -27,16 +27,18 @@ Zapis nahravka(const Zapisovac &z, const std::string &cesta, std::shared_ptr<std
     };
 }
 
+// The recording in the file at `cesta`, or why there is none.
+Citanie zo_suboru(const Sluzby &sl, const std::string &cesta) {
+    std::string data;
+    if (std::string e = sl.nacitaj(cesta, data); !e.empty()) return {std::nullopt, e};
+    return precitaj(data);
+}
+
 // The recording played back at its pace (pauses cut to two seconds), the
 // answers echoed where a terminal would show them, and as a cast.
 int prehraj(Hra &h, const Volby &v, const Sluzby &sl, const Hlas &hlas) {
-    std::string data;
-    std::string e = sl.nacitaj(v.prehraj, data);
-    Citanie c;
-    if (e.empty()) {
-        c = precitaj(data);
-        e = c.chyba;
-    }
+    Citanie c = zo_suboru(sl, v.prehraj);
+    std::string e = c.chyba;
     if (!e.empty()) {
         hlas("vandrola: " + v.prehraj + ": " + e + "\n");
         return 1;
@@ -96,13 +98,8 @@ int odovzdaj(Hra &h, const Volby &v, const Sluzby &sl, const Hlas &hlas) {
         hlas("vandrola: " + v.server + ": this build has no network client\n");
         return 1;
     }
-    std::string data;
-    std::string e = sl.nacitaj(v.odovzdaj, data);
-    Citanie c;
-    if (e.empty()) {
-        c = precitaj(data);
-        e = c.chyba;
-    }
+    const Citanie c = zo_suboru(sl, v.odovzdaj);
+    std::string e = c.chyba;
     if (e.empty() && !c.n->listok) e = "no ticket in it: not a game kept for the world";
     if (e.empty() && c.n->odrezana) e = "its last line is cut short";
     if (!e.empty()) {
