@@ -171,7 +171,7 @@ bool telo(const httplib::ContentReader &citaj, httplib::Response &res, std::stri
 }
 
 // The table of the game's file from results in their order.
-Tabulka tabulka(const std::vector<Vysledok> &v) {
+Tabulka tabulka(const std::vector<Overeny> &v) {
     Tabulka t = z_obrazu({});
     for (size_t i = 0; i < v.size() && i < 10; ++i) {
         t.meno[i] = v[i].meno;
@@ -190,7 +190,7 @@ std::string hra(Nahravka n) {
     return kanonicka(n);
 }
 
-json ako_json(const Vysledok &v, int64_t miesto) {
+json ako_json(const Overeny &v, int64_t miesto) {
     return json{{"id", v.id},   {"poradie", miesto},  {"meno", z852(v.meno)},
                 {"dni", v.dni}, {"penazi", v.penazi}, {"cas", v.cas}};
 }
@@ -388,7 +388,7 @@ void api(httplib::Server &s, Databaza db, Nastavenie n) {
         }
         // A journey that does not enter the ten as the player's game saw them
         // ends without a name typed; it is ranked among all the same.
-        Vysledok v;
+        Overeny v;
         v.meno = o.meno.value_or("");
         v.dni = o.dni;
         v.penazi = o.penazi;

@@ -25,7 +25,7 @@ struct Listok {
 };
 
 // A verified result. `meno` is the name as the game keeps it (code page 852).
-struct Vysledok {
+struct Overeny {
     int64_t id = 0;
     std::string meno;
     int64_t dni = 0, penazi = 0;
@@ -43,15 +43,15 @@ struct Databaza {
     // Takes the ticket for good and stores its result, in one transaction:
     // the result's id and its rank then, or none when the ticket was taken
     // meanwhile.
-    std::function<std::optional<Ulozeny>(const std::string &listok, const Vysledok &v)> uloz;
+    std::function<std::optional<Ulozeny>(const std::string &listok, const Overeny &v)> uloz;
     // Results in the game's order (fewer days, more money, the earlier
     // first), `kolko` of them from the `od`th on (0 is the best).
-    std::function<std::vector<Vysledok>(int64_t od, int64_t kolko)> poradie;
+    std::function<std::vector<Overeny>(int64_t od, int64_t kolko)> poradie;
     std::function<int64_t()> pocet;
-    std::function<std::optional<Vysledok>(int64_t id)> vysledok;
-    std::function<std::optional<Vysledok>(const std::string &listok)> podany; // a ticket's result
+    std::function<std::optional<Overeny>(int64_t id)> vysledok;
+    std::function<std::optional<Overeny>(const std::string &listok)> podany; // a ticket's result
     // A result's rank, 1 the best.
-    std::function<int64_t(const Vysledok &)> miesto;
+    std::function<int64_t(const Overeny &)> miesto;
     std::function<void()> zije; // throws when the database can't answer
     // Removes at most `najviac` tickets that no result holds and that
     // expired before `pred` (Unix seconds): how many it removed.

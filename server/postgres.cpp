@@ -182,8 +182,8 @@ std::string miesto_sql(const std::string &dni, const std::string &penazi, const 
            " AND id < " + id + ") + 1)";
 }
 
-Vysledok riadok(const Vysledky &r, int i, bool s_nahravkou = true) {
-    Vysledok v;
+Overeny riadok(const Vysledky &r, int i, bool s_nahravkou = true) {
+    Overeny v;
     v.id = cislo(r, i, 0);
     v.meno = bajty(r, i, 1);
     v.dni = cislo(r, i, 2);
@@ -270,7 +270,7 @@ Databaza postgres(const std::string &spojenie) {
         return Listok{PQgetvalue(r.r, 0, 0), static_cast<uint32_t>(cislo(r, 0, 1)), cislo(r, 0, 2),
                       PQgetvalue(r.r, 0, 3)[0] == 't'};
     };
-    d.uloz = [b](const std::string &listok, const Vysledok &v) -> std::optional<Ulozeny> {
+    d.uloz = [b](const std::string &listok, const Overeny &v) -> std::optional<Ulozeny> {
         Spojenie s(b);
         // The result, its day's count and its rank in one statement, so in
         // one transaction, acknowledged only once it has committed. The rank
@@ -295,7 +295,7 @@ Databaza postgres(const std::string &spojenie) {
                                " FROM vysledky ORDER BY dni, penazi DESC, id LIMIT $1 OFFSET $2")
                                   .c_str(),
                               {std::to_string(kolko), std::to_string(od)});
-        std::vector<Vysledok> v;
+        std::vector<Overeny> v;
         for (int i = 0; i < PQntuples(r.r); ++i) v.push_back(riadok(r, i, false));
         return v;
     };
@@ -304,7 +304,7 @@ Databaza postgres(const std::string &spojenie) {
         // The days' counts again: a few rows, not a count of every result.
         return cislo(s.prikaz("SELECT coalesce(sum(pocet), 0) FROM pocty"), 0, 0);
     };
-    d.vysledok = [b](int64_t id) -> std::optional<Vysledok> {
+    d.vysledok = [b](int64_t id) -> std::optional<Overeny> {
         Spojenie s(b);
         Vysledky r =
             s.prikaz((std::string("SELECT ") + STLPCE + " FROM vysledky WHERE id = $1").c_str(),
@@ -312,7 +312,7 @@ Databaza postgres(const std::string &spojenie) {
         if (PQntuples(r.r) == 0) return std::nullopt;
         return riadok(r, 0);
     };
-    d.podany = [b](const std::string &listok) -> std::optional<Vysledok> {
+    d.podany = [b](const std::string &listok) -> std::optional<Overeny> {
         Spojenie s(b);
         Vysledky r =
             s.prikaz((std::string("SELECT ") + STLPCE + " FROM vysledky WHERE listok = $1").c_str(),
@@ -320,7 +320,7 @@ Databaza postgres(const std::string &spojenie) {
         if (PQntuples(r.r) == 0) return std::nullopt;
         return riadok(r, 0);
     };
-    d.miesto = [b](const Vysledok &v) {
+    d.miesto = [b](const Overeny &v) {
         static const std::string sql = "SELECT " + miesto_sql("$1", "$2", "$3");
         Spojenie s(b);
         return cislo(

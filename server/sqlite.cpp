@@ -28,7 +28,7 @@ struct Pripravene {
 struct Cakajuce {
     std::optional<Listok> novy;
     std::string listok;
-    Vysledok v;
+    Overeny v;
     std::promise<std::optional<int64_t>> hotovo;
 };
 
@@ -155,8 +155,8 @@ void vykonaj(sqlite3 *db, const char *sql) {
 const char ZOZNAM[] = "id, meno, dni, penazi, cas";
 const char STLPCE[] = "id, meno, dni, penazi, cas, nahravka";
 
-Vysledok riadok(Prikaz &p, bool s_nahravkou = true) {
-    Vysledok v;
+Overeny riadok(Prikaz &p, bool s_nahravkou = true) {
+    Overeny v;
     v.id = p.c(0);
     v.meno = p.t(1);
     v.dni = p.c(2);
@@ -237,7 +237,7 @@ void zapisuj(Spojenie &sp) {
                         id[i] = 0;
                         continue;
                     }
-                    const Vysledok &v = c.v;
+                    const Overeny &v = c.v;
                     p.text(1, c.listok).blob(2, v.meno).cislo(3, v.dni);
                     p.cislo(4, v.penazi).cislo(5, v.cas).text(6, v.nahravka).krok();
                     p.znova();
@@ -299,7 +299,7 @@ void kontroluj(Spojenie &sp) {
 }
 
 // A result's rank, 1 the best.
-int64_t miesto(Spojenie &sp, const Vysledok &v) {
+int64_t miesto(Spojenie &sp, const Overeny &v) {
     auto &c = sp.citac();
     std::lock_guard z(c.m);
     // The days' counts, then two ranges of one day in the ranking's index.
@@ -377,13 +377,13 @@ Databaza sqlite(const std::string &cesta) {
         if (!p.krok()) return std::nullopt;
         return Listok{p.t(0), static_cast<uint32_t>(p.c(1)), p.c(2), p.c(3) != 0};
     };
-    d.uloz = [zapis, sp](const std::string &listok, const Vysledok &v) -> std::optional<Ulozeny> {
+    d.uloz = [zapis, sp](const std::string &listok, const Overeny &v) -> std::optional<Ulozeny> {
         auto c = std::make_unique<Cakajuce>();
         c->listok = listok;
         c->v = v;
         const std::optional<int64_t> id = zapis(std::move(c));
         if (!id) return std::nullopt;
-        Vysledok u = v;
+        Overeny u = v;
         u.id = *id;
         return Ulozeny{*id, miesto(*sp, u)};
     };
@@ -393,7 +393,7 @@ Databaza sqlite(const std::string &cesta) {
         Prikaz p(c.p, std::string("SELECT ") + ZOZNAM +
                           " FROM vysledky ORDER BY dni, penazi DESC, id LIMIT ? OFFSET ?");
         p.cislo(1, kolko).cislo(2, od);
-        std::vector<Vysledok> v;
+        std::vector<Overeny> v;
         while (p.krok()) v.push_back(riadok(p, false));
         return v;
     };
@@ -404,7 +404,7 @@ Databaza sqlite(const std::string &cesta) {
         Prikaz p(c.p, "SELECT coalesce(sum(pocet), 0) FROM pocty");
         return p.krok() ? p.c(0) : 0;
     };
-    d.vysledok = [sp](int64_t id) -> std::optional<Vysledok> {
+    d.vysledok = [sp](int64_t id) -> std::optional<Overeny> {
         auto &c = sp->citac();
         std::lock_guard z(c.m);
         Prikaz p(c.p, std::string("SELECT ") + STLPCE + " FROM vysledky WHERE id = ?");
@@ -412,7 +412,7 @@ Databaza sqlite(const std::string &cesta) {
         if (!p.krok()) return std::nullopt;
         return riadok(p);
     };
-    d.podany = [sp](const std::string &listok) -> std::optional<Vysledok> {
+    d.podany = [sp](const std::string &listok) -> std::optional<Overeny> {
         auto &c = sp->citac();
         std::lock_guard z(c.m);
         Prikaz p(c.p, std::string("SELECT ") + STLPCE + " FROM vysledky WHERE listok = ?");
@@ -420,7 +420,7 @@ Databaza sqlite(const std::string &cesta) {
         if (!p.krok()) return std::nullopt;
         return riadok(p);
     };
-    d.miesto = [sp](const Vysledok &v) { return miesto(*sp, v); };
+    d.miesto = [sp](const Overeny &v) { return miesto(*sp, v); };
     d.uprac = [sp](int64_t pred, int64_t najviac) {
         // On the writer's connection, a bounded batch at a time, so that no
         // commit of a submission waits long behind it.
