@@ -12,7 +12,7 @@
 //      starts the trip, and a procedure of its own (declared in game/hra.h)
 //      built on the functions below;
 //   4. game/zaver.cpp: its share of the kilometres;
-//   5. tests/hra/cesta_test.cpp: its rows in the trip tables.
+//   5. tests/game/cesta_test.cpp: its rows in the trip tables.
 #pragma once
 
 #include <cstdint>

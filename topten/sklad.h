@@ -7,7 +7,7 @@
 // functions filled, each keeping the promises below (a failure is a reason
 // for the person running the program, never an exception); give its own
 // state to the functions' captures; wire it into the entry point of its
-// platform; play `tests/desat/sklad_test.cpp`'s contract on it.
+// platform; play `tests/topten/sklad_test.cpp`'s contract on it.
 #pragma once
 
 #include <functional>
