@@ -7,7 +7,7 @@
 #include <string>
 
 #include "cli/volby.h"
-#include "posix/subor.h"
+#include "posix/tabulka.h"
 
 // Fills standard input, output and error where they are closed with a
 // descriptor that fails every use as a closed one does, so that no file

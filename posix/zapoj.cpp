@@ -16,7 +16,7 @@
 
 #include "nahravka/nahravka.h"
 #include "posix/odklad.h"
-#include "posix/systemova.h"
+#include "posix/konzola.h"
 #include "topten/pamat.h"
 #ifdef VANDROLA_SIET
 #include "posix/siet.h"

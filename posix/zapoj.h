@@ -7,7 +7,7 @@
 
 #include "cli/beh.h"
 #include "game/hra.h"
-#include "posix/subor.h"
+#include "posix/tabulka.h"
 
 // Text for the person running the program, on standard error.
 void na_stderr(const std::string &text);

@@ -3,7 +3,7 @@
 #include <benchmark/benchmark.h>
 
 #include "nahravka/nahravka.h"
-#include "posix/subor.h"
+#include "posix/tabulka.h"
 #include "tests/spolocne/hrac.h"
 #include "tests/spolocne/proces.h"
 #include "topten/zaznam.h"

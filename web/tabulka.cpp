@@ -3,6 +3,7 @@
 
 #include <emscripten.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -62,4 +63,12 @@ Sklad webovy() {
         return chyba;
     };
     return s;
+}
+
+// The table as the game reads any file of `n` bytes: 150 bytes into `von`.
+// The page checks a loaded file with it, and makes the default table.
+extern "C" EMSCRIPTEN_KEEPALIVE void vandrola_tabulka(const char *data, int n, char *von) {
+    const std::string obsah(data, static_cast<size_t>(std::clamp(n, 0, int(dlzka_suboru))));
+    const std::string t = obraz(z_obrazu(obsah));
+    std::memcpy(von, t.data(), t.size());
 }

@@ -14,7 +14,7 @@
 #include <memory>
 #include <optional>
 
-#include "posix/subor.h"
+#include "posix/tabulka.h"
 #include "tests/spolocne/hrac.h"
 #include "tests/spolocne/proces.h"
 #include "topten/zaznam.h"

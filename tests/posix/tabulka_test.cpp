@@ -15,7 +15,7 @@
 #include <memory>
 #include <vector>
 
-#include "posix/subor.h"
+#include "posix/tabulka.h"
 #include "tests/spolocne/hrac.h"
 #include "tests/spolocne/zmluva.h"
 #include "topten/zaznam.h"

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "posix/systemova.h"
+#include "posix/konzola.h"
 
 #include <poll.h>
 #include <unistd.h>

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "posix/subor.h"
+#include "posix/tabulka.h"
 
 #include <fcntl.h>
 #include <signal.h>
