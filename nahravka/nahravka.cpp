@@ -2,50 +2,22 @@
 #include "nahravka/nahravka.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cstdio>
 #include <memory>
 
+#include "konzola/text.h"
+#include "nahravka/protokol.h"
 #include "topten/pamat.h"
 
 namespace {
 
 const char MAGIA[] = "vandrola-nahravka";
 
-std::string hex(std::string_view b) {
-    static const char c[] = "0123456789abcdef";
-    std::string s;
-    s.reserve(b.size() * 2);
-    for (unsigned char x : b) {
-        s += c[x >> 4];
-        s += c[x & 15];
-    }
-    return s;
-}
-
-int cifra(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    return -1;
-}
-
-bool z_hex(std::string_view s, std::string &von) {
-    if (s.size() % 2) return false;
-    von.clear();
-    von.reserve(s.size() / 2);
-    for (size_t i = 0; i < s.size(); i += 2) {
-        int a = cifra(s[i]), b = cifra(s[i + 1]);
-        if (a < 0 || b < 0) return false;
-        von += static_cast<char>(a << 4 | b);
-    }
-    return true;
-}
-
 // A whole decimal number within 0..hi, nothing else.
 bool cislo(std::string_view s, long long hi, long long &von) {
-    if (s.empty() || s.size() > 19) return false;
-    auto [p, e] = std::from_chars(s.data(), s.data() + s.size(), von);
-    return e == std::errc() && p == s.data() + s.size() && von >= 0 && von <= hi;
+    const auto v = cele(s, 0, hi);
+    if (v) von = *v;
+    return v.has_value();
 }
 
 // The text after "KEY " on a line, if the line is that record.
@@ -149,9 +121,7 @@ Citanie precitaj(std::string_view data) {
             if (z.size() > najviac_dovodu) return zle(cislo_riadku, "a reason too long");
             n.ulozenie = std::string(z);
         } else if (je(r, "l", z)) {
-            if (n.listok || z.empty() || z.size() > 64 ||
-                z.find_first_not_of("0123456789abcdef") != std::string_view::npos)
-                return zle(cislo_riadku, "a bad ticket");
+            if (n.listok || !listok_klienta(z)) return zle(cislo_riadku, "a bad ticket");
             n.listok = std::string(z);
         } else {
             return zle(cislo_riadku, "not a record of this version");

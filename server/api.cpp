@@ -2,7 +2,6 @@
 #include "server/api.h"
 
 #include <sched.h>
-#include <sys/random.h>
 
 #include <nlohmann/json.hpp>
 
@@ -15,36 +14,15 @@
 #include <mutex>
 #include <semaphore>
 
-#include "nahravka/nahravka.h"
-#include "topten/zaznam.h"
+#include "konzola/text.h"
+#include "nahravka/protokol.h"
+#include "server/podanie.h"
 
 extern const char OPENAPI[];
 
 namespace {
 
 using json = nlohmann::json;
-
-std::string nahodne(size_t n) {
-    std::string b(n, '\0');
-    size_t mam = 0;
-    while (mam < n) {
-        ssize_t r = ::getrandom(b.data() + mam, n - mam, 0);
-        if (r < 0 && errno == EINTR) continue;
-        if (r <= 0) throw Vypadok("no random source");
-        mam += static_cast<size_t>(r);
-    }
-    return b;
-}
-
-std::string hex(const std::string &b) {
-    static const char c[] = "0123456789abcdef";
-    std::string s;
-    for (unsigned char x : b) {
-        s += c[x >> 4];
-        s += c[x & 15];
-    }
-    return s;
-}
 
 void odpovedz(httplib::Response &res, int kod, const json &j) {
     res.status = kod;
@@ -140,10 +118,6 @@ struct Limit {
     }
 };
 
-// The largest body of any request: a recording of the longest game the
-// core plays, as JSON.
-constexpr size_t najviac_tela = 4 << 20;
-
 // The body, read up to its bound whatever its transfer encoding: false
 // when it is over it (a length over it is refused by the library, which
 // marks `res` 413), or could not be read.
@@ -170,26 +144,6 @@ bool telo(const httplib::ContentReader &citaj, httplib::Response &res, std::stri
     return ok;
 }
 
-// The table of the game's file from results in their order.
-Tabulka tabulka(const std::vector<Overeny> &v) {
-    Tabulka t = z_obrazu({});
-    for (size_t i = 0; i < v.size() && i < 10; ++i) {
-        t.meno[i] = v[i].meno;
-        t.dni[i] = v[i].dni;
-        t.penazi[i] = v[i].penazi;
-    }
-    return t;
-}
-
-// A recording's header and reads, in their one form: what makes its game,
-// apart from the table its end was shown.
-std::string hra(Nahravka n) {
-    n.tab = Nahravka::Tab::ziadna;
-    n.cerstva.reset();
-    n.ulozenie.reset();
-    return kanonicka(n);
-}
-
 json ako_json(const Overeny &v, int64_t miesto) {
     return json{{"id", v.id},   {"poradie", miesto},  {"meno", z852(v.meno)},
                 {"dni", v.dni}, {"penazi", v.penazi}, {"cas", v.cas}};
@@ -212,12 +166,22 @@ void api(httplib::Server &s, Databaza db, Nastavenie n) {
     auto podania = std::make_shared<Limit>();
     listky->za_minutu = podania->za_minutu = n.za_minutu;
 
-    // Every database call timed, and its failure told as the server's.
-    auto d = [metriky](auto &&f) {
+    // Every database call timed; its failure is told as the server's.
+    Databaza dbm = merana(std::move(db), [metriky](double s) {
+        metriky->cas(metriky->databaza, metriky->dotazov, s);
+    });
+    // As many replays at once as there are cores: the rest wait their turn
+    // rather than slow down every one, and the commits with them.
+    const Overovac overuj = [metriky, rady](long long seed, std::string_view vstup) {
         const auto od = std::chrono::steady_clock::now();
-        auto r = f();
-        metriky->cas(metriky->databaza, metriky->dotazov, sekundy(od));
-        return r;
+        rady->acquire();
+        struct Pusti {
+            std::counting_semaphore<1024> &r;
+            ~Pusti() { r.release(); } // also when the replay throws
+        } pusti{*rady};
+        Overenie o = over(seed, vstup);
+        metriky->cas(metriky->replay, metriky->replayov, sekundy(od));
+        return o;
     };
 
     s.set_logger([metriky, log = n.log](const httplib::Request &q, const httplib::Response &r) {
@@ -282,18 +246,7 @@ void api(httplib::Server &s, Databaza db, Nastavenie n) {
             res.set_header("Retry-After", std::to_string(po));
             return zle(res, 429, "too many new games from this address; wait");
         }
-        Listok l;
-        l.id = hex(nahodne(16));
-        const std::string b = nahodne(4);
-        l.seed = static_cast<uint32_t>(static_cast<unsigned char>(b[0])) << 24 |
-                 static_cast<uint32_t>(static_cast<unsigned char>(b[1])) << 16 |
-                 static_cast<uint32_t>(static_cast<unsigned char>(b[2])) << 8 |
-                 static_cast<uint32_t>(static_cast<unsigned char>(b[3]));
-        l.plati_do = n.teraz() + n.platnost;
-        d([&] {
-            db.novy_listok(l);
-            return 0;
-        });
+        const Listok l = novy_listok(dbm, n.teraz(), n.platnost);
         odpovedz(res, 201, json{{"listok", l.id}, {"seed", l.seed}, {"plati_do", l.plati_do}});
     });
 
@@ -305,10 +258,6 @@ void api(httplib::Server &s, Databaza db, Nastavenie n) {
             res.set_header("Retry-After", std::to_string(po));
             return zle(res, 429, "too many submissions from this address; wait");
         }
-        auto odmietni = [&](int kod, const std::string &ako, const std::string &preco) {
-            metriky->podanie(ako);
-            zle(res, kod, preco);
-        };
         // The recording as the body itself, its ticket as the bearer token
         // (a secret kept out of the address and so out of logs), or both in
         // JSON. The first spares a recording's worth of JSON escapes.
@@ -316,101 +265,37 @@ void api(httplib::Server &s, Databaza db, Nastavenie n) {
         const std::string druh = q.get_header_value("Content-Type");
         if (druh.rfind("text/plain", 0) == 0) {
             const std::string a = q.get_header_value("Authorization");
-            if (a.rfind("Bearer ", 0) != 0)
-                return odmietni(400, "malformed",
-                                "a recording as text/plain needs its ticket as"
-                                " \"Authorization: Bearer TICKET\"");
+            if (a.rfind("Bearer ", 0) != 0) {
+                metriky->podanie("malformed");
+                return zle(res, 400,
+                           "a recording as text/plain needs its ticket as"
+                           " \"Authorization: Bearer TICKET\"");
+            }
             id = a.substr(7);
             text = std::move(body);
         } else {
             const json j = json::parse(body, nullptr, false);
-            if (j.is_discarded() || !j.is_object() || !j.contains("listok") ||
-                !j["listok"].is_string() || !j.contains("nahravka") || !j["nahravka"].is_string())
-                return odmietni(400, "malformed",
-                                "the body must be JSON: {\"listok\": string, \"nahravka\": "
-                                "string}, or the recording as text/plain");
-            id = j["listok"];
-            text = j["nahravka"];
-        }
-        if (id.size() != 32 || id.find_first_not_of("0123456789abcdef") != std::string::npos)
-            return odmietni(404, "unknown_ticket", "no such ticket");
-        const std::optional<Listok> l = d([&] { return db.listok(id); });
-        if (!l) return odmietni(404, "unknown_ticket", "no such ticket");
-        // A ticket counts once. Its own recording sent again (an answer lost
-        // on the way) is told where its result is.
-        auto uz = [&] {
-            metriky->podanie("reused_ticket");
-            json j{{"chyba", "this ticket's game was submitted already"}};
-            const auto p = d([&] { return db.podany(id); });
-            // The same game: the same header and reads (the table its end
-            // showed is the server's in what is stored).
-            const Citanie c = precitaj(text);
-            if (p && c.n) {
-                const std::string h = hra(*c.n);
-                if (p->nahravka.compare(0, h.size(), h) == 0 && p->nahravka.size() > h.size() &&
-                    p->nahravka[h.size()] == 't')
-                    j["id"] = p->id;
+            if (j.is_discarded() || !j.is_object() || !j.contains(kluc_listka) ||
+                !j[kluc_listka].is_string() || !j.contains(kluc_nahravky) ||
+                !j[kluc_nahravky].is_string()) {
+                metriky->podanie("malformed");
+                return zle(res, 400,
+                           "the body must be JSON: {\"listok\": string, \"nahravka\": "
+                           "string}, or the recording as text/plain");
             }
-            odpovedz(res, 409, j);
-        };
-        if (l->pouzity) return uz();
-        if (l->plati_do <= n.teraz())
-            return odmietni(410, "expired_ticket", "this ticket has expired");
-        const Citanie c = precitaj(text);
-        if (!c.n) return odmietni(400, "bad_recording", "not a recording: " + c.chyba);
-        if (c.n->odrezana)
-            return odmietni(400, "bad_recording", "not a recording: its last line is cut short");
-        // The seed is the ticket's, whatever the recording says.
-        if (c.n->seed != l->seed)
-            return odmietni(422, "other_game",
-                            "the recording is of another game than its ticket's");
-        std::string vstup;
-        for (const Vstup &v : c.n->vstupy) vstup += v.bajty;
-        const auto od = std::chrono::steady_clock::now();
-        const Overenie o = [&] {
-            // As many replays at once as there are cores: the rest wait their
-            // turn rather than slow down every one, and the commits with them.
-            rady->acquire();
-            struct Pusti {
-                std::counting_semaphore<1024> &r;
-                ~Pusti() { r.release(); } // also when the replay throws
-            } pusti{*rady};
-            return over(l->seed, vstup);
-        }();
-        metriky->cas(metriky->replay, metriky->replayov, sekundy(od));
-        switch (o.ako) {
-        case Overenie::Ako::vstup:
-            return odmietni(422, "unfinished", "the journey is not finished in the recording");
-        case Overenie::Ako::basa: return odmietni(422, "jail", "the journey ended in jail");
-        case Overenie::Ako::strop:
-            return odmietni(422, "too_long", "the recording is too long: " + o.chyba);
-        case Overenie::Ako::dohrana: break;
+            id = j[kluc_listka];
+            text = j[kluc_nahravky];
         }
-        // A journey that does not enter the ten as the player's game saw them
-        // ends without a name typed; it is ranked among all the same.
-        Overeny v;
-        v.meno = o.meno.value_or("");
-        v.dni = o.dni;
-        v.penazi = o.penazi;
-        v.cas = n.teraz();
-        // Stored in its one form, and with the world's table as it stood when
-        // the result was ranked: what a viewer of the entry sees of the table
-        // is the server's, never its author's.
-        Nahravka ulozena = *c.n;
-        ulozena.tab = Nahravka::Tab::nacitana;
-        ulozena.tabulka = obraz(tabulka(d([&] { return db.poradie(0, 10); })));
-        ulozena.cerstva = ulozena.tabulka;
-        ulozena.ulozenie.reset();
-        v.nahravka = kanonicka(ulozena);
-        const std::optional<Ulozeny> nove = d([&] { return db.uloz(id, v); });
-        if (!nove) return uz();
-        v.id = nove->id;
-        metriky->podanie("accepted");
-        odpovedz(res, 201, ako_json(v, nove->miesto));
+        const Verdikt v = podaj(dbm, id, text, n.teraz(), overuj);
+        metriky->podanie(v.ako);
+        if (v.kod == 201) return odpovedz(res, 201, ako_json(v.vysledok, v.miesto));
+        json j{{kluc_chyby, v.preco}};
+        if (v.id) j[kluc_id] = *v.id;
+        odpovedz(res, v.kod, j);
     });
 
     s.Get("/api/v1/desat", [=](const httplib::Request &, httplib::Response &res) {
-        const auto v = d([&] { return db.poradie(0, 10); });
+        const auto v = dbm.poradie(0, pocet_zaznamov);
         json a = json::array();
         for (size_t i = 0; i < v.size(); ++i)
             a.push_back(ako_json(v[i], static_cast<int64_t>(i + 1)));
@@ -419,25 +304,20 @@ void api(httplib::Server &s, Databaza db, Nastavenie n) {
 
     // The world top ten as the 150 bytes the game reads.
     s.Get("/desat.txt", [=](const httplib::Request &, httplib::Response &res) {
-        res.set_content(obraz(tabulka(d([&] { return db.poradie(0, 10); }))),
-                        "application/octet-stream");
+        res.set_content(obraz(tabulka(dbm.poradie(0, pocet_zaznamov))), "application/octet-stream");
     });
 
     s.Get("/api/v1/vysledky", [=](const httplib::Request &q, httplib::Response &res) {
-        auto cislo = [&](const char *k, int64_t predvolene, int64_t hi) -> std::optional<int64_t> {
+        auto cislo = [&](const char *k, int64_t predvolene,
+                         int64_t hi) -> std::optional<long long> {
             if (!q.has_param(k)) return predvolene;
-            const std::string x = q.get_param_value(k);
-            if (x.empty() || x.size() > 9 || x.find_first_not_of("0123456789") != std::string::npos)
-                return std::nullopt;
-            const int64_t v = std::stoll(x);
-            if (v < 1 || v > hi) return std::nullopt;
-            return v;
+            return cele(q.get_param_value(k), 1, hi);
         };
         const auto strana = cislo("strana", 1, 1000000000), kolko = cislo("kolko", 50, 100);
         if (!strana || !kolko) return zle(res, 400, "strana: 1 or more; kolko: 1 to 100");
         const int64_t od = (*strana - 1) * *kolko;
-        const auto v = d([&] { return db.poradie(od, *kolko); });
-        const int64_t spolu = d([&] { return db.pocet(); });
+        const auto v = dbm.poradie(od, *kolko);
+        const int64_t spolu = dbm.pocet();
         json a = json::array();
         for (size_t i = 0; i < v.size(); ++i)
             a.push_back(ako_json(v[i], od + static_cast<int64_t>(i) + 1));
@@ -447,10 +327,10 @@ void api(httplib::Server &s, Databaza db, Nastavenie n) {
 
     s.Get(R"(/api/v1/vysledky/([0-9]{1,18}))",
           [=](const httplib::Request &q, httplib::Response &res) {
-              const int64_t id = std::stoll(q.matches[1].str());
-              const auto v = d([&] { return db.vysledok(id); });
+              const int64_t id = *cele(q.matches[1].str(), 0, INT64_MAX);
+              const auto v = dbm.vysledok(id);
               if (!v) return zle(res, 404, "no such result");
-              json j = ako_json(*v, d([&] { return db.miesto(*v); }));
+              json j = ako_json(*v, dbm.miesto(*v));
               j["nahravka"] = v->nahravka;
               odpovedz(res, 200, j);
           });
@@ -458,16 +338,13 @@ void api(httplib::Server &s, Databaza db, Nastavenie n) {
     // The recording alone, as a file of it: what the page's replay plays.
     s.Get(R"(/api/v1/vysledky/([0-9]{1,18})/nahravka)",
           [=](const httplib::Request &q, httplib::Response &res) {
-              const auto v = d([&] { return db.vysledok(std::stoll(q.matches[1].str())); });
+              const auto v = dbm.vysledok(*cele(q.matches[1].str(), 0, INT64_MAX));
               if (!v) return zle(res, 404, "no such result");
               res.set_content(v->nahravka, "text/plain; charset=utf-8");
           });
 
     s.Get("/api/v1/zdravie", [=](const httplib::Request &, httplib::Response &res) {
-        d([&] {
-            db.zije();
-            return 0;
-        });
+        dbm.zije();
         odpovedz(res, 200, json{{"stav", "ok"}});
     });
 

@@ -66,6 +66,16 @@ constexpr int verzia_schemy = 2;
 // schema is newer than this program's.
 Databaza sqlite(const std::string &cesta);
 
+// The database `db` names: a libpq connection string (postgresql://...), or
+// else an SQLite file. Throws `Vypadok` when it can't be opened.
+Databaza otvor(const std::string &db);
+
+// In memory, for tests: the same promises, with no file.
+Databaza pamat();
+
+// `d` with every call's time told to `cas` (a call that throws too).
+Databaza merana(Databaza d, std::function<void(double sekundy)> cas);
+
 // PostgreSQL at `spojenie`, a libpq connection string: any number of servers
 // share one database. Connections broken by a restart are made again.
 Databaza postgres(const std::string &spojenie);

@@ -70,7 +70,7 @@ void ukaz(Konzola &k, const Tabulka &t, bool zmazat) {
 bool vloz(Tabulka &t, long long d, long long p, const std::string &m) {
     bool zmena = false;
     for (size_t i = pocet_zaznamov; i-- > 0;) {
-        if (!(t.dni[i] > d || (t.dni[i] == d && t.penazi[i] < p))) break;
+        if (!lepsi(d, p, t.dni[i], t.penazi[i])) break;
         t.meno[i + 1] = t.meno[i];
         t.dni[i + 1] = t.dni[i];
         t.penazi[i + 1] = t.penazi[i];

@@ -21,6 +21,12 @@ struct Koniec {
 };
 Koniec koniec(Konzola &k, const Sklad &sklad, long long d, long long p);
 
+// The ranking rule: fewer days, then more money. An equal result never
+// passes the one already ranked (the earlier one stays first).
+inline bool lepsi(long long d, long long p, long long d2, long long p2) {
+    return d < d2 || (d == d2 && p > p2);
+}
+
 // Puts the result in at its rank; false when it passes nobody. An equal
 // result never passes the entry already there.
 bool vloz(Tabulka &t, long long d, long long p, const std::string &m);

@@ -1,0 +1,129 @@
+// SPDX-License-Identifier: MIT
+#include "server/podanie.h"
+
+#include <sys/random.h>
+
+#include <cerrno>
+
+#include "konzola/text.h"
+#include "nahravka/protokol.h"
+
+namespace {
+
+std::string nahodne(size_t n) {
+    std::string b(n, '\0');
+    size_t mam = 0;
+    while (mam < n) {
+        ssize_t r = ::getrandom(b.data() + mam, n - mam, 0);
+        if (r < 0 && errno == EINTR) continue;
+        if (r <= 0) throw Vypadok("no random source");
+        mam += static_cast<size_t>(r);
+    }
+    return b;
+}
+
+// A recording's header and reads, in their one form: what makes its game,
+// apart from the table its end was shown.
+std::string hra(Nahravka n) {
+    n.tab = Nahravka::Tab::ziadna;
+    n.cerstva.reset();
+    n.ulozenie.reset();
+    return kanonicka(n);
+}
+
+Verdikt odmietnuty(int kod, std::string ako, std::string preco) {
+    Verdikt v;
+    v.kod = kod;
+    v.ako = std::move(ako);
+    v.preco = std::move(preco);
+    return v;
+}
+
+// A ticket counts once. Its own recording sent again (an answer lost on the
+// way) is told where its result is.
+Verdikt uz_podany(const Databaza &db, const std::string &listok, const std::string &nahravka) {
+    Verdikt v = odmietnuty(409, "reused_ticket", "this ticket's game was submitted already");
+    const auto p = db.podany(listok);
+    // The same game: the same header and reads (the table its end showed is
+    // the server's in what is stored).
+    const Citanie c = precitaj(nahravka);
+    if (p && c.n) {
+        const std::string h = hra(*c.n);
+        if (p->nahravka.compare(0, h.size(), h) == 0 && p->nahravka.size() > h.size() &&
+            p->nahravka[h.size()] == 't')
+            v.id = p->id;
+    }
+    return v;
+}
+
+} // namespace
+
+Listok novy_listok(const Databaza &db, int64_t teraz, int64_t platnost) {
+    Listok l;
+    l.id = hex(nahodne(dlzka_listka / 2));
+    const std::string b = nahodne(4);
+    for (unsigned char x : b) l.seed = l.seed << 8 | x;
+    l.plati_do = teraz + platnost;
+    db.novy_listok(l);
+    return l;
+}
+
+Tabulka tabulka(const std::vector<Overeny> &v) {
+    Tabulka t = z_obrazu({});
+    for (size_t i = 0; i < v.size() && i < pocet_zaznamov; ++i) {
+        t.meno[i] = v[i].meno;
+        t.dni[i] = v[i].dni;
+        t.penazi[i] = v[i].penazi;
+    }
+    return t;
+}
+
+Verdikt podaj(const Databaza &db, const std::string &id, const std::string &text, int64_t teraz,
+              const Overovac &overuj) {
+    if (!listok_servera(id)) return odmietnuty(404, "unknown_ticket", "no such ticket");
+    const std::optional<Listok> l = db.listok(id);
+    if (!l) return odmietnuty(404, "unknown_ticket", "no such ticket");
+    if (l->pouzity) return uz_podany(db, id, text);
+    if (l->plati_do <= teraz) return odmietnuty(410, "expired_ticket", "this ticket has expired");
+    const Citanie c = precitaj(text);
+    if (!c.n) return odmietnuty(400, "bad_recording", "not a recording: " + c.chyba);
+    if (c.n->odrezana)
+        return odmietnuty(400, "bad_recording", "not a recording: its last line is cut short");
+    // The seed is the ticket's, whatever the recording says.
+    if (c.n->seed != l->seed)
+        return odmietnuty(422, "other_game", "the recording is of another game than its ticket's");
+    std::string vstup;
+    for (const Vstup &v : c.n->vstupy) vstup += v.bajty;
+    const Overenie o = overuj(l->seed, vstup);
+    switch (o.ako) {
+    case Overenie::Ako::vstup:
+        return odmietnuty(422, "unfinished", "the journey is not finished in the recording");
+    case Overenie::Ako::basa: return odmietnuty(422, "jail", "the journey ended in jail");
+    case Overenie::Ako::strop:
+        return odmietnuty(422, "too_long", "the recording is too long: " + o.chyba);
+    case Overenie::Ako::dohrana: break;
+    }
+    // A journey that does not enter the ten as the player's game saw them
+    // ends without a name typed; it is ranked among all the same.
+    Verdikt v;
+    v.kod = 201;
+    v.ako = "accepted";
+    v.vysledok.meno = o.meno.value_or("");
+    v.vysledok.dni = o.dni;
+    v.vysledok.penazi = o.penazi;
+    v.vysledok.cas = teraz;
+    // Stored in its one form, and with the world's table as it stood when
+    // the result was ranked: what a viewer of the entry sees of the table is
+    // the server's, never its author's.
+    Nahravka ulozena = *c.n;
+    ulozena.tab = Nahravka::Tab::nacitana;
+    ulozena.tabulka = obraz(tabulka(db.poradie(0, pocet_zaznamov)));
+    ulozena.cerstva = ulozena.tabulka;
+    ulozena.ulozenie.reset();
+    v.vysledok.nahravka = kanonicka(ulozena);
+    const std::optional<Ulozeny> nove = db.uloz(id, v.vysledok);
+    if (!nove) return uz_podany(db, id, text);
+    v.vysledok.id = nove->id;
+    v.miesto = nove->miesto;
+    return v;
+}

@@ -1,0 +1,43 @@
+// SPDX-License-Identifier: MIT
+// What the score server decides, with no HTTP in it: a new game's ticket,
+// and a submission (a ticket, a recording and the clock in; the verdict and
+// the rank out), on any `Databaza`. The API routes each request to one of
+// these and writes its answer.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "nahravka/nahravka.h"
+#include "server/databaza.h"
+
+// A new game: an unguessable ticket, a seed over the generator's whole
+// state, counting `platnost` seconds from `teraz`; stored before it is
+// handed out. Throws `Vypadok` when the system has no random source.
+Listok novy_listok(const Databaza &db, int64_t teraz, int64_t platnost);
+
+// How a recording is replayed (the verification core, or it with a bound
+// on how many run at once).
+using Overovac = std::function<Overenie(long long seed, std::string_view vstup)>;
+
+// A submission's verdict: the HTTP status it is answered with, its outcome
+// as the metrics count it ("accepted", or why it was refused), the reason
+// for the client, and for 201 the result and its rank; for 409 the id of the
+// result, when the recording is the one stored for its ticket.
+struct Verdikt {
+    int kod = 0;
+    std::string ako;
+    std::string preco;
+    Overeny vysledok;
+    int64_t miesto = 0;
+    std::optional<int64_t> id;
+};
+Verdikt podaj(const Databaza &db, const std::string &listok, const std::string &nahravka, int64_t teraz,
+              const Overovac &overuj);
+
+// The game's table (its 150 bytes' worth) from results in their order.
+Tabulka tabulka(const std::vector<Overeny> &v);

@@ -1,0 +1,95 @@
+// SPDX-License-Identifier: MIT
+#include "server/volby.h"
+
+#include <getopt.h>
+
+#include "konzola/text.h"
+
+const char pomoc_servera[] =
+    "Usage: vandrola-server [OPTION]...\n"
+    "The world top ten of Vandrola: hands out games, replays every submitted\n"
+    "recording with the game's own code and ranks what the replay proves.\n"
+    "\n"
+    "      --listen HOST:PORT  where to listen (127.0.0.1:8080; port 0: any free one)\n"
+    "      --db FILE.db        the SQLite database, created if missing (vandrola.db)\n"
+    "      --db postgresql://...  a PostgreSQL database (a libpq connection string),\n"
+    "                          which any number of servers may share\n"
+    "      --web DIR           also serve the built page from DIR\n"
+    "      --rate N            new games, and submissions, an address may ask a\n"
+    "                          minute (60; 0: no limit)\n"
+    "      --ticket-hours N    how long a ticket counts (24; 0: it has expired at once)\n"
+    "  -h, --help              show this help and exit\n"
+    "  -V, --version           show the version and exit\n"
+    "\n"
+    "Exit status: 0 once stopped by SIGTERM or SIGINT, 1 when it could not start,\n"
+    "2 for bad usage.\n";
+
+namespace {
+
+VolbyServera zle(std::string preco) {
+    VolbyServera v;
+    v.co = VolbyServera::Co::zle;
+    v.chyba = std::move(preco);
+    return v;
+}
+
+} // namespace
+
+VolbyServera volby_servera(int argc, char *const argv[]) {
+    VolbyServera v;
+    const option dlhe[] = {{"listen", required_argument, nullptr, 'l'},
+                           {"db", required_argument, nullptr, 'd'},
+                           {"web", required_argument, nullptr, 'w'},
+                           {"rate", required_argument, nullptr, 'r'},
+                           {"ticket-hours", required_argument, nullptr, 't'},
+                           {"help", no_argument, nullptr, 'h'},
+                           {"version", no_argument, nullptr, 'V'},
+                           {nullptr, 0, nullptr, 0}};
+    optind = 0; // a fresh scan, also for a second call
+    opterr = 0;
+    for (int c; (c = getopt_long(argc, argv, "+:hV", dlhe, nullptr)) != -1;) {
+        switch (c) {
+        case 'l': {
+            const std::string a = optarg;
+            const size_t d = a.rfind(':');
+            const auto p = d == std::string::npos ? std::nullopt : cele(a.substr(d + 1), 0, 65535);
+            if (d == std::string::npos || d == 0 || !p)
+                return zle("--listen wants HOST:PORT, not '" + a + "'");
+            v.hostitel = a.substr(0, d);
+            v.port = *p;
+            break;
+        }
+        case 'd': v.db = optarg; break;
+        case 'w': v.web = optarg; break;
+        case 'r':
+            if (auto n = cele(optarg, 0, 1000000))
+                v.rychlost = *n;
+            else
+                return zle("--rate wants 0 to 1000000");
+            break;
+        case 't':
+            if (auto n = cele(optarg, 0, 24 * 365))
+                v.hodiny = *n;
+            else
+                return zle("--ticket-hours wants 0 to 8760");
+            break;
+        case 'h': v.co = VolbyServera::Co::pomoc; return v;
+        case 'V': v.co = VolbyServera::Co::verzia; return v;
+        case ':': return zle(std::string("option '") + argv[optind - 1] + "' wants an argument");
+        default: return zle(std::string("unknown option '") + argv[optind - 1] + "'");
+        }
+    }
+    if (optind < argc) return zle(std::string("unexpected argument '") + argv[optind] + "'");
+    return v;
+}
+
+std::string bez_hesla(std::string s) {
+    const size_t schema = s.find("://");
+    if (schema == std::string::npos) return s;
+    const size_t zavinac = s.find('@', schema), dvojbodka = s.find(':', schema + 3);
+    if (zavinac != std::string::npos && dvojbodka != std::string::npos && dvojbodka < zavinac)
+        s.replace(dvojbodka + 1, zavinac - dvojbodka - 1, "***");
+    const size_t heslo = s.find("password=");
+    if (heslo != std::string::npos) s.replace(heslo + 9, s.find('&', heslo) - heslo - 9, "***");
+    return s;
+}

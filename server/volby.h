@@ -1,0 +1,24 @@
+// SPDX-License-Identifier: MIT
+// The server's command line, as cli/ is the game's: what the operator asked.
+#pragma once
+
+#include <string>
+
+struct VolbyServera {
+    enum class Co { sluz, pomoc, verzia, zle } co = Co::sluz;
+    std::string hostitel = "127.0.0.1";
+    long long port = 8080; // 0: any free one
+    std::string db = "vandrola.db";
+    std::string web;         // the page's folder; empty: none
+    long long rychlost = 60; // games, and submissions, an address may ask a minute; 0: any
+    long long hodiny = 24;   // how long a ticket counts
+    std::string chyba;       // what was wrong, for Co::zle
+};
+
+// Parses with getopt_long, from its first argument on, every call afresh.
+VolbyServera volby_servera(int argc, char *const argv[]);
+
+// The text of --help, and the connection string `db` as it may be shown
+// (its password left out).
+extern const char pomoc_servera[];
+std::string bez_hesla(std::string db);

@@ -1,0 +1,131 @@
+// SPDX-License-Identifier: MIT
+// The submission core in the test's own process, on the database in memory
+// and on SQLite (PostgreSQL's ranking is the process tests'): every verdict,
+// and the ranking of ties as the game's own table ranks them.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+
+#include "server/podanie.h"
+#include "tests/spolocne/hrac.h"
+#include "topten/desat.h"
+
+namespace {
+
+const int64_t TERAZ = 1800000000;
+
+// The real core, or one that hands back a verdict of the test's.
+const Overovac naozaj = [](long long seed, std::string_view vstup) { return over(seed, vstup); };
+Overovac pevny(Overenie o) {
+    return [o](long long, std::string_view) { return o; };
+}
+
+struct Subory {
+    Adresar dir;
+    std::vector<std::pair<std::string, Databaza>> databazy() {
+        std::vector<std::pair<std::string, Databaza>> d = {{"memory", pamat()},
+                                                           {"sqlite", sqlite(dir.cesta + "/s.db")}};
+        return d;
+    }
+};
+
+} // namespace
+
+TEST(Podanie, EveryVerdictOfTheCore) {
+    Subory s;
+    for (auto &[meno, db] : s.databazy()) {
+        SCOPED_TRACE(meno);
+        const Listok l = novy_listok(db, TERAZ, 3600);
+        EXPECT_EQ(l.id.size(), 32u);
+        const Nahrata h = nahraj_hru(l.seed, "Jadro");
+        Verdikt v = podaj(db, l.id, h.nahravka + "l " + l.id + "\n", TERAZ, naozaj);
+        ASSERT_EQ(v.kod, 201) << v.preco;
+        EXPECT_EQ(v.ako, "accepted");
+        EXPECT_EQ(v.vysledok.meno, "Jadro");
+        EXPECT_EQ(v.vysledok.dni, h.dni);
+        EXPECT_EQ(v.vysledok.penazi, h.penazi); // the bank's money counted in the verdict
+        // Stored in its one form: no ticket, the server's own table.
+        EXPECT_EQ(v.vysledok.nahravka.find("\nl "), std::string::npos);
+        EXPECT_NE(v.vysledok.nahravka.find("\nt "), std::string::npos);
+        // Sent again, after a lost answer: where its result is; another
+        // recording on the same ticket: only that it was used.
+        Verdikt z = podaj(db, l.id, h.nahravka, TERAZ, naozaj);
+        EXPECT_EQ(z.kod, 409);
+        EXPECT_EQ(z.id, v.vysledok.id);
+        z = podaj(db, l.id, nahraj_hru(l.seed, "Iny").nahravka, TERAZ, naozaj);
+        EXPECT_EQ(z.kod, 409);
+        EXPECT_FALSE(z.id);
+
+        const Listok m = novy_listok(db, TERAZ, 3600);
+        const std::string hra = nahraj_hru(m.seed).nahravka;
+        Overenie basa;
+        basa.ako = Overenie::Ako::basa;
+        Overenie strop;
+        strop.ako = Overenie::Ako::strop;
+        strop.chyba = "over 100000 days";
+        const struct {
+            const char *co;
+            std::string listok, nahravka;
+            int64_t teraz;
+            Overovac overuj;
+            int kod;
+            std::string ako;
+        } pripady[] = {
+            {"a ticket of another form", "ABC", hra, TERAZ, naozaj, 404, "unknown_ticket"},
+            {"an unknown ticket", std::string(32, 'f'), hra, TERAZ, naozaj, 404, "unknown_ticket"},
+            {"expired", m.id, hra, TERAZ + 3600, naozaj, 410, "expired_ticket"},
+            {"not a recording", m.id, "hello", TERAZ, naozaj, 400, "bad_recording"},
+            {"cut short", m.id, hra.substr(0, hra.size() - 3), TERAZ, naozaj, 400, "bad_recording"},
+            {"another game", m.id, nahraj_hru(m.seed ^ 1).nahravka, TERAZ, naozaj, 422,
+             "other_game"},
+            {"unfinished", m.id, hra.substr(0, hra.find("\nv ", 200) + 1), TERAZ, naozaj, 422,
+             "unfinished"},
+            {"jailed", m.id, hra, TERAZ, pevny(basa), 422, "jail"},
+            {"too long", m.id, hra, TERAZ, pevny(strop), 422, "too_long"},
+        };
+        for (const auto &p : pripady) {
+            SCOPED_TRACE(p.co);
+            const Verdikt r = podaj(db, p.listok, p.nahravka, p.teraz, p.overuj);
+            EXPECT_EQ(r.kod, p.kod) << r.preco;
+            EXPECT_EQ(r.ako, p.ako);
+        }
+        EXPECT_EQ(db.pocet(), 1); // nothing refused was stored
+    }
+}
+
+// Results with ties in days and in money, in the order they came: the
+// server's top ten is the game's table with them put in by `vloz` in that
+// order, and each rank is its place.
+TEST(Podanie, TiesRankAsTheGamesOwnTable) {
+    Subory s;
+    const std::pair<int64_t, int64_t> prisli[] = {{70, 500}, {60, 100}, {70, 500}, {70, 900},
+                                                  {60, 100}, {90, 0},   {60, 200}, {70, 500},
+                                                  {80, 5},   {60, 100}, {55, -50}, {70, 900}};
+    for (auto &[meno, db] : s.databazy()) {
+        SCOPED_TRACE(meno);
+        Tabulka t = z_obrazu({});
+        for (size_t i = 0; i < std::size(prisli); ++i) {
+            const Listok l = novy_listok(db, TERAZ, 3600);
+            Overenie o;
+            o.ako = Overenie::Ako::dohrana;
+            o.dni = prisli[i].first;
+            o.penazi = prisli[i].second;
+            char m[8];
+            std::snprintf(m, sizeof m, "R%zu", i);
+            o.meno = m;
+            const Verdikt v = podaj(db, l.id, nahraj_hru(l.seed).nahravka, TERAZ, pevny(o));
+            ASSERT_EQ(v.kod, 201) << v.preco;
+            vloz(t, o.dni, o.penazi, *o.meno);
+            const auto desat = db.poradie(0, 10);
+            EXPECT_EQ(obraz(tabulka(desat)), obraz(t)) << "after " << i;
+            // Its rank is where it stands.
+            const auto vsetky = db.poradie(0, 100);
+            for (size_t k = 0; k < vsetky.size(); ++k) {
+                if (vsetky[k].id == v.vysledok.id) {
+                    EXPECT_EQ(v.miesto, static_cast<int64_t>(k + 1));
+                }
+            }
+            EXPECT_EQ(db.miesto(v.vysledok), v.miesto);
+        }
+    }
+}
