@@ -10,14 +10,14 @@
 #include <mutex>
 #include <thread>
 
+#include "nahravka/protokol.h"
 #include "posix/prijate.h"
 
 namespace {
 
-constexpr size_t najviac_odpovede = 1 << 20;
 // A whole request, from its first byte sent to its answer's last: a server
 // that trickles its answer can't hold the game longer.
-constexpr auto lehota = std::chrono::seconds(20);
+constexpr auto lehota = std::chrono::seconds(sekund_poziadavky);
 // The answer's status line and header, at most: its body has a bound of its
 // own, and nothing else arrives on the connection while a request waits.
 constexpr uint64_t najviac_hlavicky = 64 << 10;
@@ -66,9 +66,9 @@ Siet http(const std::string &url, std::function<void(int64_t ms)> caka) {
         zasuvka->fd.store(fd);
         zasuvka->kolko.fetch_add(1);
     });
-    k->set_connection_timeout(5, 0);
-    k->set_read_timeout(20, 0);
-    k->set_write_timeout(20, 0);
+    k->set_connection_timeout(sekund_spojenia, 0);
+    k->set_read_timeout(sekund_poziadavky, 0);
+    k->set_write_timeout(sekund_poziadavky, 0);
     k->set_follow_location(false);
     k->set_keep_alive(true);
     return [k, pod, zasuvka, caka](const Poziadavka &p) {

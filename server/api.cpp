@@ -30,7 +30,7 @@ void odpovedz(httplib::Response &res, int kod, const json &j) {
 }
 
 void zle(httplib::Response &res, int kod, const std::string &preco) {
-    odpovedz(res, kod, json{{"chyba", preco}});
+    odpovedz(res, kod, json{{kluc_chyby, preco}});
 }
 
 double sekundy(std::chrono::steady_clock::time_point od) {
@@ -145,8 +145,8 @@ bool telo(const httplib::ContentReader &citaj, httplib::Response &res, std::stri
 }
 
 json ako_json(const Overeny &v, int64_t miesto) {
-    return json{{"id", v.id},   {"poradie", miesto},  {"meno", z852(v.meno)},
-                {"dni", v.dni}, {"penazi", v.penazi}, {"cas", v.cas}};
+    return json{{kluc_id, v.id},   {kluc_poradia, miesto},  {kluc_mena, z852(v.meno)},
+                {kluc_dni, v.dni}, {kluc_penazi, v.penazi}, {kluc_casu, v.cas}};
 }
 
 } // namespace
@@ -220,7 +220,7 @@ void api(httplib::Server &s, Databaza db, Nastavenie n) {
             q.has_header("Transfer-Encoding") ||
             (q.has_header("Content-Length") && q.get_header_value("Content-Length") != "0");
         if (s_telom &&
-            !(q.method == "POST" && (q.path == "/api/v1/hry" || q.path == "/api/v1/vysledky"))) {
+            !(q.method == "POST" && (q.path == cesta_hier || q.path == cesta_vysledkov))) {
             res.set_header("Connection", "close");
             zle(res, q.method == "GET" || q.method == "HEAD" ? 400 : 404,
                 "no such resource takes a body");
@@ -238,8 +238,8 @@ void api(httplib::Server &s, Databaza db, Nastavenie n) {
         }
     });
 
-    s.Post("/api/v1/hry", [=](const httplib::Request &q, httplib::Response &res,
-                              const httplib::ContentReader &citaj) {
+    s.Post(cesta_hier, [=](const httplib::Request &q, httplib::Response &res,
+                           const httplib::ContentReader &citaj) {
         std::string nic;
         if (!telo(citaj, res, nic)) return;
         if (int po = listky->pust(q.remote_addr)) {
@@ -247,11 +247,12 @@ void api(httplib::Server &s, Databaza db, Nastavenie n) {
             return zle(res, 429, "too many new games from this address; wait");
         }
         const Listok l = novy_listok(dbm, n.teraz(), n.platnost);
-        odpovedz(res, 201, json{{"listok", l.id}, {"seed", l.seed}, {"plati_do", l.plati_do}});
+        odpovedz(res, 201,
+                 json{{kluc_listka, l.id}, {kluc_seedu, l.seed}, {kluc_platnosti, l.plati_do}});
     });
 
-    s.Post("/api/v1/vysledky", [=](const httplib::Request &q, httplib::Response &res,
-                                   const httplib::ContentReader &citaj) {
+    s.Post(cesta_vysledkov, [=](const httplib::Request &q, httplib::Response &res,
+                                const httplib::ContentReader &citaj) {
         std::string body;
         if (!telo(citaj, res, body)) return;
         if (int po = podania->pust(q.remote_addr)) {
@@ -303,11 +304,11 @@ void api(httplib::Server &s, Databaza db, Nastavenie n) {
     });
 
     // The world top ten as the 150 bytes the game reads.
-    s.Get("/desat.txt", [=](const httplib::Request &, httplib::Response &res) {
+    s.Get(cesta_desat, [=](const httplib::Request &, httplib::Response &res) {
         res.set_content(obraz(tabulka(dbm.poradie(0, pocet_zaznamov))), "application/octet-stream");
     });
 
-    s.Get("/api/v1/vysledky", [=](const httplib::Request &q, httplib::Response &res) {
+    s.Get(cesta_vysledkov, [=](const httplib::Request &q, httplib::Response &res) {
         auto cislo = [&](const char *k, int64_t predvolene,
                          int64_t hi) -> std::optional<long long> {
             if (!q.has_param(k)) return predvolene;
@@ -321,8 +322,9 @@ void api(httplib::Server &s, Databaza db, Nastavenie n) {
         json a = json::array();
         for (size_t i = 0; i < v.size(); ++i)
             a.push_back(ako_json(v[i], od + static_cast<int64_t>(i) + 1));
-        odpovedz(res, 200,
-                 json{{"vysledky", a}, {"spolu", spolu}, {"strana", *strana}, {"kolko", *kolko}});
+        odpovedz(
+            res, 200,
+            json{{"vysledky", a}, {kluc_spolu, spolu}, {"strana", *strana}, {"kolko", *kolko}});
     });
 
     s.Get(R"(/api/v1/vysledky/([0-9]{1,18}))",
@@ -343,7 +345,7 @@ void api(httplib::Server &s, Databaza db, Nastavenie n) {
               res.set_content(v->nahravka, "text/plain; charset=utf-8");
           });
 
-    s.Get("/api/v1/zdravie", [=](const httplib::Request &, httplib::Response &res) {
+    s.Get(cesta_zdravia, [=](const httplib::Request &, httplib::Response &res) {
         dbm.zije();
         odpovedz(res, 200, json{{"stav", "ok"}});
     });

@@ -7,6 +7,8 @@
 #include <memory>
 #include <optional>
 
+#include "nahravka/protokol.h"
+
 namespace {
 
 using json = nlohmann::json;
@@ -31,8 +33,8 @@ std::string preco(const Odpoved &o) {
     if (o.kod == 0) return o.chyba;
     const json j = json::parse(o.telo, nullptr, false);
     std::string r = "HTTP " + std::to_string(o.kod);
-    if (j.is_object() && j.contains("chyba") && j["chyba"].is_string()) {
-        r += ": " + bez_riadiacich(j["chyba"].get<std::string>().substr(0, 200));
+    if (j.is_object() && j.contains(kluc_chyby) && j[kluc_chyby].is_string()) {
+        r += ": " + bez_riadiacich(j[kluc_chyby].get<std::string>().substr(0, 200));
     }
     return r;
 }
@@ -74,7 +76,7 @@ Vybavena posli(Pripojenie &s, Poziadavka p) {
 
 // The world top ten; or none, and why not in `z`.
 std::optional<Tabulka> desat(Pripojenie &s, Zlyhanie &z) {
-    const Vybavena v = posli(s, {"GET", "/desat.txt", "", "", "", 0});
+    const Vybavena v = posli(s, {"GET", cesta_desat, "", "", "", 0});
     if (v.o.kod == 200 && v.o.telo.size() == dlzka_suboru) return z_obrazu(v.o.telo);
     z = v.o.kod == 200
             ? nezrozumitelna(v, "the world table is not " + std::to_string(dlzka_suboru) + " bytes")
@@ -99,19 +101,21 @@ struct Odovzdanie {
 Odovzdanie odovzdaj(Pripojenie &s, const std::string &nahravka) {
     using Ako = Odovzdanie::Ako;
     const Vybavena v =
-        posli(s, {"POST", "/api/v1/vysledky", "text/plain; charset=utf-8", s.listok, nahravka, 0});
+        posli(s, {"POST", cesta_vysledkov, "text/plain; charset=utf-8", s.listok, nahravka, 0});
     const json j = json::parse(v.o.telo, nullptr, false);
     if (v.o.kod == 201) {
-        if (auto m = cislo(j, "poradie")) return {Ako::zaradena, m, {}};
+        if (auto m = cislo(j, kluc_poradia)) return {Ako::zaradena, m, {}};
         // Taken, most likely: kept all the same, since sent again it is
         // found by its 409.
         return {Ako::nedostupna, {}, nezrozumitelna(v, "the server's answer is not a result")};
     }
-    if (v.o.kod == 409 && cislo(j, "id")) {
+    if (v.o.kod == 409 && cislo(j, kluc_id)) {
         // Its own recording, taken at the first sending whose answer was lost.
-        const Vybavena r =
-            posli(s, {"GET", "/api/v1/vysledky/" + std::to_string(*cislo(j, "id")), "", "", "", 0});
-        if (auto m = cislo(json::parse(r.o.telo, nullptr, false), "poradie"); r.o.kod == 200 && m)
+        const Vybavena r = posli(
+            s, {"GET", std::string(cesta_vysledkov) + "/" + std::to_string(*cislo(j, kluc_id)), "",
+                "", "", 0});
+        if (auto m = cislo(json::parse(r.o.telo, nullptr, false), kluc_poradia);
+            r.o.kod == 200 && m)
             return {Ako::zaradena, m, {}};
         return {Ako::vzata, {}, zlyhanie(r)};
     }
@@ -124,8 +128,8 @@ Odovzdanie odovzdaj(Pripojenie &s, const std::string &nahravka) {
 // The rank beyond the ten, as the table screen tells it below the table.
 std::string pod_desiatkou(Pripojenie &s, int64_t miesto) {
     if (miesto <= 10) return {};
-    const Vybavena v = posli(s, {"GET", "/api/v1/vysledky?kolko=1", "", "", "", 0});
-    const auto spolu = cislo(json::parse(v.o.telo, nullptr, false), "spolu");
+    const Vybavena v = posli(s, {"GET", std::string(cesta_vysledkov) + "?kolko=1", "", "", "", 0});
+    const auto spolu = cislo(json::parse(v.o.telo, nullptr, false), kluc_spolu);
     char r[160];
     std::snprintf(r, sizeof r,
                   "           Vo svete si na %lld. mieste z %lld "
@@ -139,12 +143,6 @@ std::string povedz(const Zlyhanie &z) {
     if (z.pokusy < 2) return z.preco;
     const long long s = z.ms / 1000;
     return z.preco + " (asked twice" + (s > 0 ? ", " + std::to_string(s) + " s in all" : "") + ")";
-}
-
-// A ticket goes into a header: nothing in it may end the line.
-bool dobry_listok(const std::string &l) {
-    return !l.empty() && l.size() <= 64 &&
-           l.find_first_not_of("0123456789abcdef") == std::string::npos;
 }
 
 } // namespace
@@ -161,19 +159,19 @@ Svet svet(Siet siet, Sklad zaloha, std::function<void(const Zlyhanie &)> oznam, 
     st->odklad = std::move(odklad);
     Svet sv;
     sv.novy = [st](uint32_t &seed) {
-        const Vybavena v = posli(*st, {"POST", "/api/v1/hry", "application/json", "", "", 0});
+        const Vybavena v = posli(*st, {"POST", cesta_hier, "application/json", "", "", 0});
         const json j = json::parse(v.o.telo, nullptr, false);
-        const auto n = cislo(j, "seed");
-        std::string l = j.is_object() && j.contains("listok") && j["listok"].is_string()
-                            ? j["listok"].get<std::string>()
+        const auto n = cislo(j, kluc_seedu);
+        std::string l = j.is_object() && j.contains(kluc_listka) && j[kluc_listka].is_string()
+                            ? j[kluc_listka].get<std::string>()
                             : "";
         if (v.o.kod != 201) {
             zlyhaj(*st, zlyhanie(v));
-        } else if (!n || *n < 0 || *n > 0xFFFFFFFFLL || !dobry_listok(l)) {
+        } else if (!n || *n < 0 || *n > 0xFFFFFFFFLL || !listok_klienta(l)) {
             zlyhaj(*st, nezrozumitelna(v, "the server's answer is not a ticket"));
         } else {
             st->listok = std::move(l);
-            st->plati_do = cislo(j, "plati_do").value_or(0);
+            st->plati_do = cislo(j, kluc_platnosti).value_or(0);
             seed = static_cast<uint32_t>(*n);
             return std::string();
         }
@@ -236,7 +234,7 @@ Svet svet(Siet siet, Sklad zaloha, std::function<void(const Zlyhanie &)> oznam, 
     sv.chyba_odkladu = [st] { return st->chyba_odkladu; };
     sv.odovzdaj = [st](const std::string &nahravka, const std::string &listok,
                        std::optional<Tabulka> &t, std::string &pod) {
-        if (!dobry_listok(listok)) return std::string("not a ticket of this game's servers");
+        if (!listok_klienta(listok)) return std::string("not a ticket of this game's servers");
         st->listok = listok;
         const Odovzdanie o = odovzdaj(*st, nahravka);
         if (o.ako == Odovzdanie::Ako::zaradena || o.ako == Odovzdanie::Ako::vzata) {

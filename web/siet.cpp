@@ -3,13 +3,18 @@
 
 #include <emscripten.h>
 
+#include "nahravka/protokol.h"
+
 // A request to the server the page came from: its status (0: no answer),
 // the answer's body, or the reason there was none, kept for `web_odpoved`.
 // `uz`: how long the earlier try waited, so that the wait told counts on.
 EM_ASYNC_JS(int, web_poziadaj,
             (const char *m, int mn, const char *u, int un, const char *t, int tn, const char *l,
-             int ln, const char *b, int bn, double uz),
-            { return await Module.vandrola.poziadaj(m, mn, u, un, t, tn, l, ln, b, bn, uz); });
+             int ln, const char *b, int bn, double uz, double lehota),
+            {
+                return await Module.vandrola.poziadaj(m, mn, u, un, t, tn, l, ln, b, bn, uz,
+                                                      lehota);
+            });
 EM_JS(int, web_odpoved_dlzka, (), { return Module.vandrola.odpoved.length; });
 EM_JS(void, web_odpoved, (char *b), { HEAPU8.set(Module.vandrola.odpoved, b); });
 Siet fetch(const std::string &url) {
@@ -21,7 +26,8 @@ Siet fetch(const std::string &url) {
             web_poziadaj(p.metoda.data(), static_cast<int>(p.metoda.size()), u.data(),
                          static_cast<int>(u.size()), p.typ.data(), static_cast<int>(p.typ.size()),
                          p.listok.data(), static_cast<int>(p.listok.size()), p.telo.data(),
-                         static_cast<int>(p.telo.size()), static_cast<double>(p.uz_ms));
+                         static_cast<int>(p.telo.size()), static_cast<double>(p.uz_ms),
+                         sekund_poziadavky * 1000.0);
         o.ms = static_cast<int64_t>(emscripten_get_now() - od);
         std::string b(static_cast<size_t>(web_odpoved_dlzka()), '\0');
         web_odpoved(b.data());

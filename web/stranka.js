@@ -267,12 +267,16 @@
     },
   };
 
-  // The table as the game reads any file: first 150 bytes, defaults after.
+  // The bounds the game keeps, asked of it: a table's bytes, a recording's.
+  const tabulkaBajtov = () => Module._vandrola_hranica(0);
+  const nahravkaBajtov = () => Module._vandrola_hranica(1);
+  // The table as the game reads any file: its first bytes, defaults after.
   function akoHra(data) {
-    const p = Module._malloc(data.length + 150);
+    const n = tabulkaBajtov();
+    const p = Module._malloc(data.length + n);
     Module.HEAPU8.set(data, p);
     Module._vandrola_tabulka(p, data.length, p + data.length);
-    const t = Module.HEAPU8.slice(p + data.length, p + data.length + 150);
+    const t = Module.HEAPU8.slice(p + data.length, p + data.length + n);
     Module._free(p);
     return t;
   }
@@ -300,7 +304,7 @@
     const f = subor.files[0];
     subor.value = '';
     if (!f) return;
-    const data = new Uint8Array(await f.slice(0, 150).arrayBuffer());
+    const data = new Uint8Array(await f.slice(0, tabulkaBajtov()).arrayBuffer());
     const t = akoHra(data);
     const pusti = await zamok('exclusive', 5000);
     if (!pusti) {
@@ -376,13 +380,13 @@
   const nahravkaSubor = document.getElementById('nahravka-subor');
   document.getElementById('nahraj-nahravku').addEventListener('click', (e) => {
     e.preventDefault();
-    nahravkaSubor.click();
+    if (pripravena) nahravkaSubor.click();
   });
   nahravkaSubor.addEventListener('change', async () => {
     const f = nahravkaSubor.files[0];
     nahravkaSubor.value = '';
     if (!f) return;
-    const b = new Uint8Array(await f.slice(0, 16 << 20).arrayBuffer());
+    const b = new Uint8Array(await f.slice(0, nahravkaBajtov()).arrayBuffer());
     let text = '';
     for (const x of b) text += String.fromCharCode(x);
     try {
@@ -396,7 +400,9 @@
 
   // ---- the world's table, when a score server serves this page ----
   const text = (p, n) => new TextDecoder().decode(Module.HEAPU8.slice(p, p + n));
-  const LEHOTA = 20000; // a whole request and its answer, as on the console
+  // A whole request and its answer: the game's requests bring the game's
+  // own deadline; the health check, asked before the game is loaded, this.
+  const LEHOTA = 20000;
 
   // The line under the terminal: what the page has to say of the world (its
   // failure, the kept game), or, while a request waits longer than a
@@ -429,9 +435,9 @@
 
   // One request to the server, bounded and with its wait told: its status
   // (0: no answer), its body or the reason there was none, and the time.
-  async function ziadaj(url, init, uz) {
+  async function ziadaj(url, init, uz, lehota = LEHOTA) {
     const ac = new AbortController();
-    const budik = setTimeout(() => ac.abort(), LEHOTA);
+    const budik = setTimeout(() => ac.abort(), lehota);
     const od = performance.now();
     const koniecCakania = cakaj(uz);
     const o = { kod: 0, telo: new Uint8Array(0), chyba: '', ms: 0 };
@@ -440,7 +446,7 @@
       o.telo = new Uint8Array(await r.arrayBuffer());
       o.kod = r.status;
     } catch (e) {
-      o.chyba = ac.signal.aborted ? 'server neodpovedal za ' + LEHOTA / 1000 + ' s' : 'server sa nedá zastihnúť';
+      o.chyba = ac.signal.aborted ? 'server neodpovedal za ' + lehota / 1000 + ' s' : 'server sa nedá zastihnúť';
     } finally {
       clearTimeout(budik);
       koniecCakania();
@@ -472,7 +478,7 @@
   let odpoved = new Uint8Array(0); // the last answer's body, or why there was none
   let vysledok = null; // the id of this game's result, once the world has it
   // A request of the game's; its status, or 0 when there was no answer.
-  async function poziadaj(m, mn, u, un, t, tn, l, ln, b, bn, uz) {
+  async function poziadaj(m, mn, u, un, t, tn, l, ln, b, bn, uz, lehota) {
     const hlavicky = {};
     if (tn) hlavicky['Content-Type'] = text(t, tn);
     if (ln) hlavicky.Authorization = 'Bearer ' + text(l, ln);
@@ -482,6 +488,7 @@
       url,
       { method: metoda, headers: hlavicky, body: metoda === 'POST' ? Module.HEAPU8.slice(b, b + bn) : undefined },
       uz,
+      lehota,
     );
     odpoved = o.kod ? o.telo : kodovac.encode(o.chyba);
     if (metoda === 'POST' && url.endsWith('/api/v1/vysledky') && (o.kod === 201 || o.kod === 409)) {

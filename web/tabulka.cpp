@@ -9,6 +9,8 @@
 #include <cstring>
 #include <optional>
 
+#include "nahravka/nahravka.h"
+
 namespace {
 
 const char CESTA[] = "./desat.txt"; // as the messages name the table
@@ -71,4 +73,10 @@ extern "C" EMSCRIPTEN_KEEPALIVE void vandrola_tabulka(const char *data, int n, c
     const std::string obsah(data, static_cast<size_t>(std::clamp(n, 0, int(dlzka_suboru))));
     const std::string t = obraz(z_obrazu(obsah));
     std::memcpy(von, t.data(), t.size());
+}
+
+// The bounds the page shares with the game, asked of it as the codec is:
+// 0, a table's bytes; 1, a recording's.
+extern "C" EMSCRIPTEN_KEEPALIVE int vandrola_hranica(int co) {
+    return co == 0 ? static_cast<int>(dlzka_suboru) : static_cast<int>(najviac_nahravky);
 }

@@ -259,7 +259,7 @@ async function main() {
     });
     const v1 = (await json(adresa, 'api/v1/vysledky?kolko=1')).vysledky[0];
     over(
-      prvy.bunky[0] === '1.' && prvy.bunky[1] === v1.meno && prvy.bunky[2] === String(v1.dni) && prvy.bunky[3] === String(v1.penazi) && /\d{4}/.test(prvy.bunky[4]),
+      prvy.bunky[0] === '1.' && prvy.bunky[1] === (v1.meno || 'bez mena') && prvy.bunky[2] === String(v1.dni) && prvy.bunky[3] === String(v1.penazi) && /\d{4}/.test(prvy.bunky[4]),
       `the world table's page lists rank, name, days, money and date (${prvy.bunky.join(' | ')})`,
     );
     await page.screenshot({ path: path.join(artefakty, 'svet.png') });
