@@ -6,6 +6,8 @@
 #include <cerrno>
 #include <cstdlib>
 
+#include "konzola/text.h"
+
 #ifndef VANDROLA_VERZIA
 #error "VANDROLA_VERZIA comes from the project's version in CMake"
 #endif
@@ -96,14 +98,11 @@ Volby volby(int argc, char *const argv[]) {
             v.subor = optarg;
             break;
         case SEED: {
-            char *koniec = nullptr;
-            errno = 0;
-            long long n = std::strtoll(optarg, &koniec, 10);
-            bool cislo = *optarg >= '0' && *optarg <= '9' && *koniec == '\0' && errno == 0;
-            if (!cislo || n < 0 || n > 4294967295LL)
+            const auto n = cele(optarg, 0, 4294967295LL);
+            if (!n)
                 return zle(std::string("voľba --seed chce celé číslo od 0 do 4294967295, nie '") +
                            optarg + "'");
-            v.seed = n;
+            v.seed = *n;
             break;
         }
         case 'r':

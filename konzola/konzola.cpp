@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "konzola/konzola.h"
 
+#include "konzola/text.h"
+
 #include <cerrno>
 #include <cstdarg>
 #include <cstdio>
@@ -122,8 +124,8 @@ size_t utf8(std::string_view s, size_t i) {
 
 namespace {
 
-// `b` with each control or malformed byte handed to `riadiaci`.
-template <class F> std::string prepis(std::string_view b, F riadiaci) {
+// `b` with each control or malformed byte handed to `zmen`.
+template <class F> std::string prepis(std::string_view b, F zmen) {
     std::string s;
     s.reserve(b.size());
     for (size_t i = 0; i < b.size();) {
@@ -134,8 +136,8 @@ template <class F> std::string prepis(std::string_view b, F riadiaci) {
         if (n == 0 || c1) {
             s += '?';
             i += c1 ? 2 : 1;
-        } else if (n == 1 && (c < 0x20 || c == 0x7f)) {
-            riadiaci(s, static_cast<char>(c));
+        } else if (n == 1 && riadiaci(c)) {
+            zmen(s, static_cast<char>(c));
             ++i;
         } else {
             s.append(b.substr(i, n));

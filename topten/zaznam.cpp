@@ -3,6 +3,8 @@
 
 #include <algorithm>
 
+#include "konzola/text.h"
+
 namespace {
 
 // Code page 852, bytes 0x80 to 0xFF.
@@ -85,7 +87,7 @@ Tabulka z_obrazu(std::string_view data) {
 }
 
 uint8_t do852(long znak) {
-    if (znak < 32 || znak == 127) return '?';
+    if (znak < 0 || riadiaci(static_cast<uint32_t>(znak))) return '?';
     if (znak < 128) return static_cast<uint8_t>(znak);
     for (size_t b = 0; b < 128; ++b)
         if (horna_polovica[b] == znak) return static_cast<uint8_t>(0x80 + b);
@@ -95,8 +97,8 @@ uint8_t do852(long znak) {
 std::string z852(std::string_view bajty) {
     std::string von;
     for (unsigned char b : bajty) {
-        if (b < 32 || b == 127)
-            von += '?'; // a table from elsewhere must not steer the terminal
+        if (b < 0x80 && riadiaci(b)) // a byte of 852, not a code point
+            von += '?';              // a table from elsewhere must not steer the terminal
         else if (b < 128)
             von += static_cast<char>(b);
         else
