@@ -108,14 +108,14 @@ int odovzdaj(Hra &h, const Volby &v, const Sluzby &sl, const Hlas &hlas) {
     }
     Svet svet = sl.svet(v.server, h.sklad);
     std::optional<Tabulka> t;
-    std::string pod;
-    if (e = svet.odovzdaj(kanonicka(*c.n), *c.n->listok, t, pod); !e.empty()) {
+    std::optional<Miesto> m;
+    if (e = svet.odovzdaj(kanonicka(*c.n), *c.n->listok, t, m); !e.empty()) {
         hlas("vandrola: " + v.server + ": " + e + "\n");
         return 1;
     }
     if (sl.odklad.zmaz) sl.odklad.zmaz(v.odovzdaj);
     if (t) ukaz(h.k, *t, h.k.terminal);
-    text(h.k, pod);
+    ukaz_miesto(h.k, m);
     return vypisane(h, hlas);
 }
 

@@ -46,9 +46,9 @@ struct Svet {
     std::function<std::string()> chyba_odkladu;
     // A kept game handed over again by its ticket: why the world did not
     // take it, or an empty string, the world top ten then in `t` (when it
-    // could be read) and its rank beyond the ten in `pod`.
+    // could be read) and its rank beyond the ten in `miesto`.
     std::function<std::string(const std::string &nahravka, const std::string &listok,
-                              std::optional<Tabulka> &t, std::string &pod)>
+                              std::optional<Tabulka> &t, std::optional<Miesto> &miesto)>
         odovzdaj;
 };
 

@@ -22,7 +22,7 @@ struct Pripojenie {
     long long plati_do = 0;
     std::optional<Zlyhanie> chyba; // the first failure
     bool zalozny = false;
-    std::string pod; // the rank beyond the ten, below the table
+    std::optional<Miesto> miesto; // the rank beyond the ten, below the table
     std::string kde; // where the journey is kept until the world has it
     std::string chyba_odkladu;
 };
@@ -125,17 +125,12 @@ Odovzdanie odovzdaj(Pripojenie &s, const std::string &nahravka) {
     return {neskor ? Ako::nedostupna : Ako::odmietnuta, {}, zlyhanie(v)};
 }
 
-// The rank beyond the ten, as the table screen tells it below the table.
-std::string pod_desiatkou(Pripojenie &s, int64_t miesto) {
-    if (miesto <= 10) return {};
+// The rank beyond the ten, and of how many; none within the ten.
+std::optional<Miesto> mimo_desiatky(Pripojenie &s, int64_t miesto) {
+    if (miesto <= 10) return std::nullopt;
     const Vybavena v = posli(s, {"GET", std::string(cesta_vysledkov) + "?kolko=1", "", "", "", 0});
     const auto spolu = cislo(json::parse(v.o.telo, nullptr, false), kluc_spolu);
-    char r[160];
-    std::snprintf(r, sizeof r,
-                  "           Vo svete si na %lld. mieste z %lld "
-                  "cestovateľov.\n\n",
-                  static_cast<long long>(miesto), static_cast<long long>(spolu.value_or(miesto)));
-    return r;
+    return Miesto{miesto, spolu.value_or(miesto)};
 }
 
 // A failure for the person running the program, with the real time waited.
@@ -180,7 +175,6 @@ Svet svet(Siet siet, Sklad zaloha, std::function<void(const Zlyhanie &)> oznam, 
     sv.sklad = [st](std::function<std::string()> nahravka) {
         Sklad s;
         s.over = [] { return std::string(); };
-        s.kazdy = true;
         s.nacitaj = [st](bool len_citat) {
             if (!st->zalozny && !st->listok.empty()) {
                 Zlyhanie z;
@@ -217,7 +211,7 @@ Svet svet(Siet siet, Sklad zaloha, std::function<void(const Zlyhanie &)> oznam, 
                     } else {
                         zmen(t);
                     }
-                    st->pod = pod_desiatkou(*st, *o.miesto);
+                    st->miesto = mimo_desiatky(*st, *o.miesto);
                     return std::string();
                 }
                 zlyhaj(*st, *o.z);
@@ -225,7 +219,7 @@ Svet svet(Siet siet, Sklad zaloha, std::function<void(const Zlyhanie &)> oznam, 
             // The world did not take it: the platform's own table keeps it.
             return st->zaloha.uprav(t, zmen);
         };
-        s.pod_tabulkou = [st] { return st->pod; };
+        s.miesto = [st] { return st->miesto; };
         return s;
     };
     sv.chyba = [st] { return st->chyba ? povedz(*st->chyba) : std::string(); };
@@ -233,14 +227,14 @@ Svet svet(Siet siet, Sklad zaloha, std::function<void(const Zlyhanie &)> oznam, 
     sv.plati_do = [st] { return st->plati_do; };
     sv.chyba_odkladu = [st] { return st->chyba_odkladu; };
     sv.odovzdaj = [st](const std::string &nahravka, const std::string &listok,
-                       std::optional<Tabulka> &t, std::string &pod) {
+                       std::optional<Tabulka> &t, std::optional<Miesto> &miesto) {
         if (!listok_klienta(listok)) return std::string("not a ticket of this game's servers");
         st->listok = listok;
         const Odovzdanie o = odovzdaj(*st, nahravka);
         if (o.ako == Odovzdanie::Ako::zaradena || o.ako == Odovzdanie::Ako::vzata) {
             Zlyhanie z; // taken: a failed look after it is no failure
             t = desat(*st, z);
-            if (o.miesto) pod = pod_desiatkou(*st, *o.miesto);
+            if (o.miesto) miesto = mimo_desiatky(*st, *o.miesto);
             return std::string();
         }
         zlyhaj(*st, *o.z);

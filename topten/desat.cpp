@@ -82,6 +82,12 @@ bool vloz(Tabulka &t, long long d, long long p, const std::string &m) {
     return zmena;
 }
 
+void ukaz_miesto(Konzola &k, const std::optional<Miesto> &m) {
+    if (m)
+        pis(k, "           Vo svete si na %lld. mieste z %lld cestovateľov.\n\n", m->poradie,
+            m->spolu);
+}
+
 Koniec koniec(Konzola &k, const Sklad &sklad, long long d, long long p) {
     Nacitanie n = sklad.nacitaj(false);
     if (!n.ok) {
@@ -111,7 +117,7 @@ Koniec koniec(Konzola &k, const Sklad &sklad, long long d, long long p) {
             return {e, true, std::nullopt};
         }
     }
-    if (!vstupi && !n.novy && !sklad.kazdy) {
+    if (!vstupi && !n.novy && !sklad.miesto) {
         ukaz(k, n.t);
         return {n.chyba, false, std::nullopt};
     }
@@ -123,7 +129,7 @@ Koniec koniec(Konzola &k, const Sklad &sklad, long long d, long long p) {
     if (vstupi) meno_ = m;
     if (e.empty()) {
         ukaz(k, t);
-        if (sklad.pod_tabulkou) text(k, sklad.pod_tabulkou());
+        if (sklad.miesto) ukaz_miesto(k, sklad.miesto());
         return {n.bez_zamku ? e : n.chyba, false, meno_};
     }
     if (!vstupi) { // a new default table could not be created

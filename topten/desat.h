@@ -32,8 +32,9 @@ inline bool lepsi(long long d, long long p, long long d2, long long p2) {
 bool vloz(Tabulka &t, long long d, long long p, const std::string &m);
 
 // The table as the end of the game shows it, on a cleared screen unless
-// `zmazat` is false.
+// `zmazat` is false; and below it, the result's rank beyond the ten, if any.
 void ukaz(Konzola &k, const Tabulka &t, bool zmazat = true);
+void ukaz_miesto(Konzola &k, const std::optional<Miesto> &m);
 
 // The table alone, without playing and without changing the store; on a
 // cleared screen only on a terminal. Returns why it can't be read, or an

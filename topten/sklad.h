@@ -11,6 +11,7 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 #include <string>
 
 #include "topten/zaznam.h"
@@ -25,6 +26,11 @@ struct Nacitanie {
 };
 
 using Zmena = std::function<bool(Tabulka &)>; // true when it changed the table
+
+// A result's rank among all a store ranks, and how many they are.
+struct Miesto {
+    long long poradie = 0, spolu = 0;
+};
 
 struct Sklad {
     // Before a game: why it would be played for nothing (a table that
@@ -41,9 +47,8 @@ struct Sklad {
     // still shows the change.
     std::function<std::string(Tabulka &t, const Zmena &zmen)> uprav;
     // A store that ranks every finished journey, not only the ten best (the
-    // world's): `uprav` is called whether or not the result enters the ten.
-    bool kazdy = false;
-    // What the store has to say below the table once it is shown (the
-    // result's rank beyond the ten), or nothing.
-    std::function<std::string()> pod_tabulkou;
+    // world's): `uprav` is called whether or not the result enters the ten,
+    // and this tells the result's rank beyond the ten once it is saved (none
+    // while it is among them, or unknown), for the table's screen to show.
+    std::function<std::optional<Miesto>()> miesto;
 };

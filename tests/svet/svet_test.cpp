@@ -253,7 +253,7 @@ TEST(Svet, AKeptGameIsHandedOverByItsTicket) {
         std::string listok;
         std::string chyba;
         bool tabulka;
-        std::string pod;
+        long long miesto; // beyond the ten; 0: none
     } pripady[] = {
         {"ranked beyond the ten",
          {{"POST /api/v1/vysledky", {{201, "{\"poradie\": 15}", ""}}},
@@ -262,7 +262,7 @@ TEST(Svet, AKeptGameIsHandedOverByItsTicket) {
          LISTOK,
          "",
          true,
-         "           Vo svete si na 15. mieste z 20 cestovateľov.\n\n"},
+         15},
         {"taken before, its answer lost",
          {{"POST /api/v1/vysledky", {{409, "{\"id\": 3}", ""}}},
           {"GET /api/v1/vysledky/3", {{200, "{\"poradie\": 2}", ""}}},
@@ -270,20 +270,20 @@ TEST(Svet, AKeptGameIsHandedOverByItsTicket) {
          LISTOK,
          "",
          true,
-         ""},
+         0},
         {"expired",
          {{"POST /api/v1/vysledky", {{410, "{\"chyba\": \"this ticket has expired\"}", ""}}}},
          LISTOK,
          "HTTP 410: this ticket has expired",
          false,
-         ""},
-        {"no server", {}, LISTOK, "Connection (asked twice)", false, ""},
+         0},
+        {"no server", {}, LISTOK, "Connection (asked twice)", false, 0},
         {"a ticket that would break a header",
          {},
          "ab\r\nX: y",
          "not a ticket of this game's servers",
          false,
-         ""},
+         0},
     };
     for (const auto &p : pripady) {
         SCOPED_TRACE(p.co);
@@ -292,10 +292,13 @@ TEST(Svet, AKeptGameIsHandedOverByItsTicket) {
         Pamat zaloha;
         Svet sv = svet(srv.siet(), zaloha.sklad());
         std::optional<Tabulka> t;
-        std::string pod;
-        EXPECT_EQ(sv.odovzdaj("NAHRAVKA", p.listok, t, pod), p.chyba);
+        std::optional<Miesto> m;
+        EXPECT_EQ(sv.odovzdaj("NAHRAVKA", p.listok, t, m), p.chyba);
         EXPECT_EQ(t.has_value(), p.tabulka);
-        EXPECT_EQ(pod, p.pod);
+        EXPECT_EQ(m ? m->poradie : 0, p.miesto);
+        if (m) {
+            EXPECT_EQ(m->spolu, 20);
+        }
         for (const Poziadavka &q : srv.poziadavky)
             if (q.cesta == "/api/v1/vysledky") {
                 EXPECT_EQ(q.listok, LISTOK);
