@@ -88,11 +88,28 @@ void ukaz_miesto(Konzola &k, const std::optional<Miesto> &m) {
             m->spolu);
 }
 
+namespace {
+
+// How the end went: played through, or cut off by the input's end.
+Koniec skoncil(std::string chyba, std::optional<std::string> meno = std::nullopt) {
+    Koniec k;
+    k.chyba = std::move(chyba);
+    k.meno = std::move(meno);
+    return k;
+}
+Koniec bez_vstupu(std::string chyba, std::optional<std::string> meno = std::nullopt) {
+    Koniec k = skoncil(std::move(chyba), std::move(meno));
+    k.koniec_vstupu = true;
+    return k;
+}
+
+} // namespace
+
 Koniec koniec(Konzola &k, const Sklad &sklad, long long d, long long p) {
     Nacitanie n = sklad.nacitaj(false);
     if (!n.ok) {
         text(k, nenajdeny);
-        return {n.chyba, false, std::nullopt};
+        return skoncil(n.chyba);
     }
     if (n.chyba_zatvorenia) text(k, "Subor desat.txt sa nepodarilo zavriet.");
 
@@ -114,12 +131,12 @@ Koniec koniec(Konzola &k, const Sklad &sklad, long long d, long long p) {
                 Tabulka nova = n.t;
                 e = sklad.uprav(nova, [](Tabulka &) { return false; });
             }
-            return {e, true, std::nullopt};
+            return bez_vstupu(e);
         }
     }
     if (!vstupi && !n.novy && !sklad.miesto) {
         ukaz(k, n.t);
-        return {n.chyba, false, std::nullopt};
+        return skoncil(n.chyba);
     }
     t = n.t;
     // The save's outcome is what counts now: a table read without its lock
@@ -130,11 +147,11 @@ Koniec koniec(Konzola &k, const Sklad &sklad, long long d, long long p) {
     if (e.empty()) {
         ukaz(k, t);
         if (sklad.miesto) ukaz_miesto(k, sklad.miesto());
-        return {n.bez_zamku ? e : n.chyba, false, meno_};
+        return skoncil(n.bez_zamku ? e : n.chyba, meno_);
     }
     if (!vstupi) { // a new default table could not be created
         text(k, nenajdeny);
-        return {e, false, std::nullopt};
+        return skoncil(e);
     }
     text(k, "\nNie že by som ťa nemal v láske, ale nedá sa zapisovať do súboru "
             "desat.txt...\n");
@@ -142,10 +159,10 @@ Koniec koniec(Konzola &k, const Sklad &sklad, long long d, long long p) {
     try {
         freebuff(k);
     } catch (const KoniecVstupu &) {
-        return {e, true, meno_};
+        return bez_vstupu(e, meno_);
     }
     ukaz(k, t);
-    return {e, false, meno_};
+    return skoncil(e, meno_);
 }
 
 std::string skore(Konzola &k, const Sklad &sklad) {
