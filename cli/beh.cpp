@@ -185,38 +185,32 @@ int beh(Hra &h, const Volby &v, const std::string &predvolena, const Sluzby &slu
             h.k, [&sluzby, zaciatok] { return sluzby.ms() - zaciatok; }, zapis);
         h.sklad = nahravany(h.sklad, zapis);
     }
-    int stav = 1;
+    bool vypis = true; // the output of a mode that only prints reached its reader
     if (h.chyba.empty()) {
         if (v.co == Volby::Co::skore) {
             h.chyba = skore(h.k, h.sklad);
-            stav = h.chyba.empty() ? 0 : 1;
-            if (vypisane(h, hlas) != 0) stav = 1;
+            vypis = vypisane(h, hlas) == 0;
         } else {
-            stav = hraj(h);
+            hraj(h);
         }
     }
+    // Each failure told on a line of its own; the exit status from them all.
     if (!h.chyba.empty()) hlas("vandrola: " + h.chyba + "\n");
-    if (h.k.chyba_vstupu) {
+    if (h.k.chyba_vstupu)
         hlas(std::string("vandrola: standard input: ") + std::strerror(h.k.chyba_vstupu) + "\n");
-        stav = 1;
-    }
-    if (!chyba_nahravky->empty()) {
-        hlas("vandrola: " + *chyba_nahravky + "\n");
-        stav = 1;
-    }
-    if (svet.chyba && !svet.chyba().empty()) {
-        hlas("vandrola: " + v.server + ": " + svet.chyba() + "\n");
-        stav = 1;
-    }
+    if (!chyba_nahravky->empty()) hlas("vandrola: " + *chyba_nahravky + "\n");
+    const std::string svetova = svet.chyba ? svet.chyba() : std::string();
+    if (!svetova.empty()) hlas("vandrola: " + v.server + ": " + svetova + "\n");
     if (svet.odlozena && !svet.odlozena().empty()) {
         const std::string kde = svet.odlozena();
         hlas("vandrola: " + v.server + ": the game is kept in " + kde + "; submit it " +
              do_kedy(svet.plati_do()) + " with: vandrola --server " + v.server + " --submit " +
              kde + "\n");
-    } else if (svet.chyba_odkladu && !svet.chyba_odkladu().empty() && svet.chyba &&
-               !svet.chyba().empty()) {
+    } else if (svet.chyba_odkladu && !svet.chyba_odkladu().empty() && !svetova.empty()) {
         hlas("vandrola: " + v.server + ": the game could not be kept: " + svet.chyba_odkladu() +
              "\n");
     }
-    return stav;
+    const bool zlyhalo = !h.chyba.empty() || !vypis || h.k.chyba_vstupu ||
+                         !chyba_nahravky->empty() || !svetova.empty();
+    return zlyhalo ? 1 : 0;
 }

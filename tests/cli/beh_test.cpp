@@ -118,3 +118,77 @@ TEST(Beh, ARecordingHeadsItselfWithTheSeedTheGameTakes) {
     EXPECT_EQ(c.n->tabulka, stara_tabulka());
     EXPECT_FALSE(c.n->ulozenie);
 }
+
+// The exit status, from everything that failed, each told on its line.
+TEST(Beh, TheExitStatusSaysWhetherAnythingFailed) {
+    const Nahrata hra = nahraj_hru(1009);
+    Sklad zly = Pamat().sklad();
+    zly.nacitaj = [](bool) {
+        Nacitanie n;
+        n.chyba = "./desat.txt: Permission denied";
+        return n;
+    };
+    zly.over = [] { return std::string("./desat.txt: Permission denied"); };
+    const struct {
+        const char *co;
+        std::vector<std::string> argv;
+        bool zapis_zlyha; // the recording's file takes no line
+        bool svet;        // a world that can't be reached
+        int stav;
+        std::string chyby;
+    } pripady[] = {
+        {"a whole game", {"--seed", "1009"}, false, false, 0, ""},
+        {"the table's store fails",
+         {"--seed", "1009"},
+         false,
+         false,
+         1,
+         "vandrola: ./desat.txt: Permission denied\n"},
+        {"the recording can't be written",
+         {"--seed", "1009", "--record", "r"},
+         true,
+         false,
+         1,
+         "vandrola: r: "},
+        {"the world can't be reached",
+         {"--server", "http://x"},
+         false,
+         true,
+         1,
+         "vandrola: http://x: down\n"},
+        {"bad usage", {"--seed"}, false, false, 2, "vandrola: voľba '--seed' chce argument\n"},
+        {"the table alone", {"--scores"}, false, false, 0, ""},
+    };
+    for (const auto &p : pripady) {
+        SCOPED_TRACE(p.co);
+        Platforma pl;
+        Sluzby s = pl.sluzby();
+        if (p.zapis_zlyha)
+            s.vytvor = [](const std::string &, Zapisovac &z) {
+                z = [](const std::string &) { return errno = ENOSPC, false; };
+                return std::string();
+            };
+        if (p.svet)
+            s.svet = [](const std::string &, Sklad zaloha) {
+                Svet w;
+                w.novy = [](uint32_t &) { return std::string("down"); };
+                w.sklad = [zaloha](std::function<std::string()>) { return zaloha; };
+                w.chyba = [] { return std::string("down"); };
+                return w;
+            };
+        std::vector<std::string> argv = p.argv;
+        argv.insert(argv.begin(), "vandrola");
+        std::vector<char *> a;
+        for (std::string &x : argv) a.push_back(x.data());
+        const Volby v = volby(static_cast<int>(a.size()), a.data());
+        Hra h;
+        Terminal t{hra.vstup};
+        pripoj(h.k, t);
+        h.sklad = std::string(p.co) == "the table's store fails" ? zly : Pamat().sklad();
+        h.hodinky = [] { return 1009LL; };
+        std::string chyby;
+        EXPECT_EQ(beh(h, v, "./desat.txt", s, [&](const std::string &x) { chyby += x; }), p.stav);
+        EXPECT_TRUE(chyby.starts_with(p.chyby)) << chyby;
+        EXPECT_EQ(chyby.empty(), p.chyby.empty()) << chyby;
+    }
+}
