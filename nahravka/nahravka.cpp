@@ -48,8 +48,13 @@ std::string riadok_tabulky(const Nacitanie &n) {
 } // namespace
 
 std::string hlavicka(long long seed, bool terminal) {
+    return hlavicka(seed, terminal, verzia_pravidiel);
+}
+
+std::string hlavicka(long long seed, bool terminal, std::optional<long long> pravidla) {
     return std::string(MAGIA) + " " + std::to_string(verzia_nahravky) + "\nseed " +
-           std::to_string(seed) + "\nterminal " + (terminal ? "1" : "0") + "\n";
+           std::to_string(seed) + "\nterminal " + (terminal ? "1" : "0") + "\n" +
+           (pravidla ? "pravidla " + std::to_string(*pravidla) + "\n" : "");
 }
 
 std::string riadok_vstupu(int64_t ms, std::string_view bajty) {
@@ -87,6 +92,14 @@ Citanie precitaj(std::string_view data) {
         } else if (cislo_riadku == 3) {
             if (r != "terminal 0" && r != "terminal 1") return zle(3, "no terminal line");
             n.terminal = r == "terminal 1";
+        } else if (cislo_riadku == 4 && je(r, "pravidla", z)) {
+            long long p = 0;
+            if (!cislo(z, 1000000, p)) return zle(4, "not a version of the rules");
+            if (p != verzia_pravidiel)
+                return zle(4, "rules version " + std::to_string(p) +
+                                  ", this program plays version " +
+                                  std::to_string(verzia_pravidiel));
+            n.pravidla = p;
         } else if (je(r, "v", z)) {
             const size_t medzera = z.find(' ');
             Vstup v;
@@ -132,7 +145,7 @@ Citanie precitaj(std::string_view data) {
 }
 
 std::string kanonicka(const Nahravka &n) {
-    std::string s = hlavicka(n.seed, n.terminal);
+    std::string s = hlavicka(n.seed, n.terminal, n.pravidla);
     for (const Vstup &v : n.vstupy) s += riadok_vstupu(v.ms, v.bajty);
     switch (n.tab) {
     case Nahravka::Tab::ziadna: return s;

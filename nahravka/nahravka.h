@@ -13,6 +13,10 @@
 //   terminal 0|1                 whether it was played on a terminal; a
 //                                replay clears the screen as its own output
 //                                wants, as any game does
+//   pravidla N                   the version of the game's rules it was
+//                                played by (a recording without the line is
+//                                of version 1); a build plays only the rules
+//                                it knows, and refuses others with the reason
 //   v MS HEX                     one read of input: milliseconds since the
 //                                start, the bytes as lowercase hex
 //   t HEX | t nova | t chyba TEXT
@@ -26,8 +30,8 @@
 //                                alone, until the world has taken it; never
 //                                sent or published as part of the recording
 //
-// The first three lines are the header; a later version keeps reading
-// version 1 as it is.
+// The first three lines (four with the rules) are the header; a later
+// version keeps reading version 1 as it is.
 #pragma once
 
 #include <cstdint>
@@ -40,6 +44,10 @@
 #include "game/hra.h"
 
 constexpr int verzia_nahravky = 1;
+// The version of the rules this build plays: every draw of chance, every
+// text and every sum of the game. A fault mended in any of them is a new
+// version, so that a stored result is never replayed by other rules.
+constexpr int verzia_pravidiel = 1;
 // A recording file larger than this is refused unread.
 constexpr size_t najviac_nahravky = 16 << 20;
 
@@ -51,6 +59,7 @@ struct Vstup {
 struct Nahravka {
     long long seed = 0;
     bool terminal = false;
+    std::optional<long long> pravidla; // its "pravidla" line, if it has one
     std::vector<Vstup> vstupy;
     // What the end read: nothing (it was not reached), a table, no table
     // yet, or a failure (its reason in `tabulka`).
@@ -77,7 +86,8 @@ struct Citanie {
 Citanie precitaj(std::string_view data);
 
 // The lines of a recording, each ended by its line end.
-std::string hlavicka(long long seed, bool terminal);
+std::string hlavicka(long long seed, bool terminal); // with this build's rules
+std::string hlavicka(long long seed, bool terminal, std::optional<long long> pravidla);
 std::string riadok_vstupu(int64_t ms, std::string_view bajty);
 
 // Where the lines go, one call a line.

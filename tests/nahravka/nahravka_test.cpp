@@ -68,6 +68,10 @@ TEST(Nahravka, BadRecordingsAreToldWhyAndCutOnesReplayTheirCompleteLines) {
         {HLAVA + "t 00\n", "line 4: a bad table"},
         {HLAVA + "u " + std::string(300, '0') + "\n", "line 4: a bad saved table"},
         {HLAVA + "x 1\n", "line 4: not a record of this version"},
+        {HLAVA + "pravidla 2\n", "line 4: rules version 2, this program plays version 1"},
+        {HLAVA + "pravidla x\n", "line 4: not a version of the rules"},
+        {HLAVA + "v 0 0a\npravidla 1\n", "line 5: not a record of this version"},
+        {HLAVA + "l ABC\n", "line 4: a bad ticket"},
     };
     for (const auto &p : pripady) {
         Citanie c = precitaj(p.data);
@@ -175,4 +179,16 @@ TEST(Nahravka, ACastIsAsciicastWithItsBytesIntact) {
               "[1.500000, \"o\", \"Ľudo\\r\\n\\u001b[H\\u001b[2J\\u000c\\\"\\\\\"]\n");
     EXPECT_EQ(cast_udalost(0, "a\xFF\xC3z\xE0\x80\x80"),
               "[0.000000, \"o\", \"a\\ufffd\\ufffdz\\ufffd\\ufffd\\ufffd\"]\n");
+}
+
+// A recording names the rules it was played by; one without the line is of
+// the first rules, and each is written afresh as it came.
+TEST(Nahravka, ARecordingNamesItsRulesAndAnOldOneIsOfTheFirst) {
+    EXPECT_EQ(hlavicka(1009, false), HLAVA + "pravidla 1\n");
+    for (const std::string &d : {HLAVA + "v 0 0a\n", HLAVA + "pravidla 1\nv 0 0a\n"}) {
+        const Citanie c = precitaj(d);
+        ASSERT_TRUE(c.n) << c.chyba;
+        EXPECT_EQ(c.n->pravidla.value_or(1), verzia_pravidiel);
+        EXPECT_EQ(kanonicka(*c.n), d);
+    }
 }

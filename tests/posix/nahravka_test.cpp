@@ -59,7 +59,8 @@ TEST(Nahravanie, AReplayOnAPipeGivesTheGamesBytesAndTouchesNoFile) {
         ASSERT_EQ(k.status, 0) << k.chyby;
         EXPECT_EQ(k.von, z.von); // recording changes nothing the game shows
         const std::string nahravka = obsah(hra.cesta + "/z.vandrola");
-        EXPECT_TRUE(nahravka.starts_with("vandrola-nahravka 1\nseed 1009\nterminal 0\n"));
+        EXPECT_TRUE(
+            nahravka.starts_with("vandrola-nahravka 1\nseed 1009\nterminal 0\npravidla 1\n"));
 
         // Elsewhere, with no table at all: the recorded one is shown.
         zapis_subor(kopia.cesta + "/z.vandrola", nahravka);

@@ -151,7 +151,7 @@ async function main() {
     rovnake(await stiahni(page, cdp, path.join(profil, 'stiahnute')), tabulka, 'the downloaded desat.txt');
     // Its recording, downloaded: the console's format, the input as typed.
     const zaznam = await stiahni(page, cdp, path.join(profil, 'nahravka'), '#stiahni-nahravku', 'vandrola.nahravka');
-    const hlava = 'vandrola-nahravka 1\nseed 1009\nterminal 1\n';
+    const hlava = 'vandrola-nahravka 1\nseed 1009\nterminal 1\npravidla 1\n';
     over(zaznam.toString('latin1').startsWith(hlava), "the page's recording has the console's header");
     const napisane = zaznam
       .toString('latin1')
