@@ -58,8 +58,9 @@ struct Databaza {
     std::function<int64_t(int64_t pred, int64_t najviac)> uprac;
 };
 
-// The schema version this program writes and reads.
-constexpr int verzia_schemy = 2;
+// The schema version this program writes and reads: its last migration's
+// (server/schema.cpp).
+int verzia_schemy();
 
 // SQLite in `cesta`, created when missing (WAL, durable commits), its schema
 // brought to this version. Throws `Vypadok` when it can't be opened or its

@@ -36,8 +36,8 @@ struct Verdikt {
     int64_t miesto = 0;
     std::optional<int64_t> id;
 };
-Verdikt podaj(const Databaza &db, const std::string &listok, const std::string &nahravka, int64_t teraz,
-              const Overovac &overuj);
+Verdikt podaj(const Databaza &db, const std::string &listok, const std::string &nahravka,
+              int64_t teraz, const Overovac &overuj);
 
 // The game's table (its 150 bytes' worth) from results in their order.
 Tabulka tabulka(const std::vector<Overeny> &v);

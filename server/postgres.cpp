@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "server/databaza.h"
+#include "server/schema.h"
 
 namespace {
 
@@ -169,19 +170,6 @@ std::string bajty(const Vysledky &r, int riadok, int stlpec) {
     return s;
 }
 
-// A list reads no recording: they are large, and its rows don't show them.
-const char ZOZNAM[] = "id, meno, dni, penazi, cas";
-const char STLPCE[] = "id, meno, dni, penazi, cas, nahravka";
-
-// A rank, 1 the best, as an SQL expression of the day, money and id: the
-// days' counts, then two ranges of one day in the ranking's index.
-std::string miesto_sql(const std::string &dni, const std::string &penazi, const std::string &id) {
-    return "(coalesce((SELECT sum(pocet) FROM pocty WHERE dni < " + dni + "), 0)" +
-           " + (SELECT count(*) FROM vysledky WHERE dni = " + dni + " AND penazi > " + penazi +
-           ") + (SELECT count(*) FROM vysledky WHERE dni = " + dni + " AND penazi = " + penazi +
-           " AND id < " + id + ") + 1)";
-}
-
 Overeny riadok(const Vysledky &r, int i, bool s_nahravkou = true) {
     Overeny v;
     v.id = cislo(r, i, 0);
@@ -202,39 +190,27 @@ void migruj(Spojenie &s) {
         s.prikaz("CREATE TABLE IF NOT EXISTS schema (verzia INTEGER NOT NULL)");
         Vysledky r = s.prikaz("SELECT coalesce(max(verzia), 0) FROM schema");
         const int64_t verzia = cislo(r, 0, 0);
-        if (verzia > verzia_schemy)
+        if (verzia > verzia_schemy())
             throw Vypadok("the database's schema is version " + std::to_string(verzia) +
-                          ", newer than this program's " + std::to_string(verzia_schemy));
-        if (verzia < 1) {
-            s.prikaz("CREATE TABLE listky (id TEXT PRIMARY KEY, seed BIGINT NOT NULL,"
-                     " plati_do BIGINT NOT NULL, pouzity BOOLEAN NOT NULL DEFAULT false)");
-            s.prikaz("CREATE TABLE vysledky (id BIGSERIAL PRIMARY KEY,"
-                     " listok TEXT NOT NULL UNIQUE REFERENCES listky (id), meno BYTEA NOT NULL,"
-                     " dni BIGINT NOT NULL, penazi BIGINT NOT NULL, cas BIGINT NOT NULL,"
-                     " nahravka TEXT NOT NULL)");
-            s.prikaz("CREATE INDEX vysledky_poradie ON vysledky (dni, penazi DESC, id)");
-            s.prikaz("INSERT INTO schema (verzia) VALUES (1)");
-        }
-        if (verzia < 2) {
-            // Results counted by days, so that a rank is a sum of a few rows
-            // and a range of one day's results, never a count of them all.
-            // From here on a ticket is used when a result holds it, and
-            // listky.pouzity is no longer written. Each day's count is kept
-            // in 16 rows, so that submissions of one day don't all queue on
-            // one row's lock while they commit.
-            s.prikaz("CREATE TABLE pocty (dni BIGINT NOT NULL, kus INTEGER NOT NULL,"
-                     " pocet BIGINT NOT NULL, PRIMARY KEY (dni, kus))");
-            s.prikaz("INSERT INTO pocty SELECT dni, 0, count(*) FROM vysledky GROUP BY dni");
-            // Recordings compressed by lz4, far cheaper than the default.
-            s.prikaz("SAVEPOINT lz4");
-            try {
-                s.prikaz("ALTER TABLE vysledky ALTER COLUMN nahravka SET COMPRESSION lz4");
-            } catch (const Vypadok &) { // a PostgreSQL built without it
-                s.prikaz("ROLLBACK TO SAVEPOINT lz4");
+                          ", newer than this program's " + std::to_string(verzia_schemy()));
+        for (const Migracia &m : migracie()) {
+            if (m.verzia <= verzia) continue;
+            for (const Krok &k : m.kroky) {
+                const std::string &p = prikaz(k, Dialekt::postgres);
+                if (p.empty()) continue;
+                if (!k.volitelny) {
+                    s.prikaz(p.c_str());
+                    continue;
+                }
+                s.prikaz("SAVEPOINT volitelny");
+                try {
+                    s.prikaz(p.c_str());
+                } catch (const Vypadok &) { // a PostgreSQL built without it
+                    s.prikaz("ROLLBACK TO SAVEPOINT volitelny");
+                }
             }
-            // Tickets that expired unused are removed by their expiry.
-            s.prikaz("CREATE INDEX listky_plati_do ON listky (plati_do)");
-            s.prikaz("INSERT INTO schema (verzia) VALUES (2)");
+            s.prikaz(
+                ("INSERT INTO schema (verzia) VALUES (" + std::to_string(m.verzia) + ")").c_str());
         }
         s.prikaz("COMMIT");
     } catch (...) {
@@ -291,8 +267,8 @@ Databaza postgres(const std::string &spojenie) {
     };
     d.poradie = [b](int64_t od, int64_t kolko) {
         Spojenie s(b);
-        Vysledky r = s.prikaz((std::string("SELECT ") + ZOZNAM +
-                               " FROM vysledky ORDER BY dni, penazi DESC, id LIMIT $1 OFFSET $2")
+        Vysledky r = s.prikaz((std::string("SELECT ") + stlpce_zoznamu +
+                               " FROM vysledky ORDER BY " + poradie_sql + " LIMIT $1 OFFSET $2")
                                   .c_str(),
                               {std::to_string(kolko), std::to_string(od)});
         std::vector<Overeny> v;
@@ -306,17 +282,17 @@ Databaza postgres(const std::string &spojenie) {
     };
     d.vysledok = [b](int64_t id) -> std::optional<Overeny> {
         Spojenie s(b);
-        Vysledky r =
-            s.prikaz((std::string("SELECT ") + STLPCE + " FROM vysledky WHERE id = $1").c_str(),
-                     {std::to_string(id)});
+        Vysledky r = s.prikaz(
+            (std::string("SELECT ") + stlpce_vysledku + " FROM vysledky WHERE id = $1").c_str(),
+            {std::to_string(id)});
         if (PQntuples(r.r) == 0) return std::nullopt;
         return riadok(r, 0);
     };
     d.podany = [b](const std::string &listok) -> std::optional<Overeny> {
         Spojenie s(b);
-        Vysledky r =
-            s.prikaz((std::string("SELECT ") + STLPCE + " FROM vysledky WHERE listok = $1").c_str(),
-                     {listok});
+        Vysledky r = s.prikaz(
+            (std::string("SELECT ") + stlpce_vysledku + " FROM vysledky WHERE listok = $1").c_str(),
+            {listok});
         if (PQntuples(r.r) == 0) return std::nullopt;
         return riadok(r, 0);
     };

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "server/databaza.h"
+#include "server/schema.h"
 
 namespace {
 
@@ -151,10 +152,6 @@ void vykonaj(sqlite3 *db, const char *sql) {
     }
 }
 
-// A list reads no recording: they are large, and its rows don't show them.
-const char ZOZNAM[] = "id, meno, dni, penazi, cas";
-const char STLPCE[] = "id, meno, dni, penazi, cas, nahravka";
-
 Overeny riadok(Prikaz &p, bool s_nahravkou = true) {
     Overeny v;
     v.id = p.c(0);
@@ -176,29 +173,17 @@ void migruj(sqlite3 *db) {
             Prikaz p(db, "SELECT max(verzia) FROM schema");
             if (p.krok()) verzia = p.c(0);
         }
-        if (verzia > verzia_schemy)
+        if (verzia > verzia_schemy())
             throw Vypadok("the database's schema is version " + std::to_string(verzia) +
-                          ", newer than this program's " + std::to_string(verzia_schemy));
-        if (verzia < 1) {
-            vykonaj(db, "CREATE TABLE listky (id TEXT PRIMARY KEY, seed INTEGER NOT NULL,"
-                        " plati_do INTEGER NOT NULL, pouzity INTEGER NOT NULL DEFAULT 0)");
-            vykonaj(db, "CREATE TABLE vysledky (id INTEGER PRIMARY KEY AUTOINCREMENT,"
-                        " listok TEXT NOT NULL UNIQUE REFERENCES listky (id), meno BLOB NOT NULL,"
-                        " dni INTEGER NOT NULL, penazi INTEGER NOT NULL, cas INTEGER NOT NULL,"
-                        " nahravka TEXT NOT NULL)");
-            vykonaj(db, "CREATE INDEX vysledky_poradie ON vysledky (dni, penazi DESC, id)");
-            vykonaj(db, "INSERT INTO schema (verzia) VALUES (1)");
-        }
-        if (verzia < 2) {
-            // Results counted by days, so that a rank is a sum of a few rows
-            // and a range of one day's results, never a count of them all.
-            // From here on a ticket is used when a result holds it, and
-            // listky.pouzity is no longer written.
-            vykonaj(db, "CREATE TABLE pocty (dni INTEGER PRIMARY KEY, pocet INTEGER NOT NULL)");
-            vykonaj(db, "INSERT INTO pocty SELECT dni, count(*) FROM vysledky GROUP BY dni");
-            // Tickets that expired unused are removed by their expiry.
-            vykonaj(db, "CREATE INDEX listky_plati_do ON listky (plati_do)");
-            vykonaj(db, "INSERT INTO schema (verzia) VALUES (2)");
+                          ", newer than this program's " + std::to_string(verzia_schemy()));
+        for (const Migracia &m : migracie()) {
+            if (m.verzia <= verzia) continue;
+            for (const Krok &k : m.kroky)
+                if (const std::string &p = prikaz(k, Dialekt::sqlite); !p.empty())
+                    vykonaj(db, p.c_str());
+            vykonaj(
+                db,
+                ("INSERT INTO schema (verzia) VALUES (" + std::to_string(m.verzia) + ")").c_str());
         }
         vykonaj(db, "COMMIT");
     } catch (...) {
@@ -303,12 +288,10 @@ int64_t miesto(Spojenie &sp, const Overeny &v) {
     auto &c = sp.citac();
     std::lock_guard z(c.m);
     // The days' counts, then two ranges of one day in the ranking's index.
-    Prikaz p(c.p, "SELECT (SELECT coalesce(sum(pocet), 0) FROM pocty WHERE dni < ?1)"
-                  " + (SELECT count(*) FROM vysledky WHERE dni = ?1 AND penazi > ?2)"
-                  " + (SELECT count(*) FROM vysledky WHERE dni = ?1 AND penazi = ?2"
-                  " AND id < ?3)");
+    static const std::string sql = "SELECT " + miesto_sql("?1", "?2", "?3");
+    Prikaz p(c.p, sql.c_str());
     p.cislo(1, v.dni).cislo(2, v.penazi).cislo(3, v.id);
-    return (p.krok() ? p.c(0) : 0) + 1;
+    return p.krok() ? p.c(0) : 1;
 }
 
 } // namespace
@@ -390,8 +373,8 @@ Databaza sqlite(const std::string &cesta) {
     d.poradie = [sp](int64_t od, int64_t kolko) {
         auto &c = sp->citac();
         std::lock_guard z(c.m);
-        Prikaz p(c.p, std::string("SELECT ") + ZOZNAM +
-                          " FROM vysledky ORDER BY dni, penazi DESC, id LIMIT ? OFFSET ?");
+        Prikaz p(c.p, std::string("SELECT ") + stlpce_zoznamu + " FROM vysledky ORDER BY " +
+                          poradie_sql + " LIMIT ? OFFSET ?");
         p.cislo(1, kolko).cislo(2, od);
         std::vector<Overeny> v;
         while (p.krok()) v.push_back(riadok(p, false));
@@ -407,7 +390,7 @@ Databaza sqlite(const std::string &cesta) {
     d.vysledok = [sp](int64_t id) -> std::optional<Overeny> {
         auto &c = sp->citac();
         std::lock_guard z(c.m);
-        Prikaz p(c.p, std::string("SELECT ") + STLPCE + " FROM vysledky WHERE id = ?");
+        Prikaz p(c.p, std::string("SELECT ") + stlpce_vysledku + " FROM vysledky WHERE id = ?");
         p.cislo(1, id);
         if (!p.krok()) return std::nullopt;
         return riadok(p);
@@ -415,7 +398,7 @@ Databaza sqlite(const std::string &cesta) {
     d.podany = [sp](const std::string &listok) -> std::optional<Overeny> {
         auto &c = sp->citac();
         std::lock_guard z(c.m);
-        Prikaz p(c.p, std::string("SELECT ") + STLPCE + " FROM vysledky WHERE listok = ?");
+        Prikaz p(c.p, std::string("SELECT ") + stlpce_vysledku + " FROM vysledky WHERE listok = ?");
         p.text(1, listok);
         if (!p.krok()) return std::nullopt;
         return riadok(p);

@@ -1,0 +1,64 @@
+// SPDX-License-Identifier: MIT
+#include "server/schema.h"
+
+#include "server/databaza.h"
+
+std::string miesto_sql(const std::string &dni, const std::string &penazi, const std::string &id) {
+    return "(coalesce((SELECT sum(pocet) FROM pocty WHERE dni < " + dni + "), 0)" +
+           " + (SELECT count(*) FROM vysledky WHERE dni = " + dni + " AND penazi > " + penazi +
+           ") + (SELECT count(*) FROM vysledky WHERE dni = " + dni + " AND penazi = " + penazi +
+           " AND id < " + id + ") + 1)";
+}
+
+namespace {
+
+// A statement the same in both.
+Krok oba(const std::string &s) {
+    return {s, s, false};
+}
+
+} // namespace
+
+const std::vector<Migracia> &migracie() {
+    static const std::vector<Migracia> m = {
+        {1,
+         {{"CREATE TABLE listky (id TEXT PRIMARY KEY, seed INTEGER NOT NULL,"
+           " plati_do INTEGER NOT NULL, pouzity INTEGER NOT NULL DEFAULT 0)",
+           "CREATE TABLE listky (id TEXT PRIMARY KEY, seed BIGINT NOT NULL,"
+           " plati_do BIGINT NOT NULL, pouzity BOOLEAN NOT NULL DEFAULT false)"},
+          {"CREATE TABLE vysledky (id INTEGER PRIMARY KEY AUTOINCREMENT,"
+           " listok TEXT NOT NULL UNIQUE REFERENCES listky (id), meno BLOB NOT NULL,"
+           " dni INTEGER NOT NULL, penazi INTEGER NOT NULL, cas INTEGER NOT NULL,"
+           " nahravka TEXT NOT NULL)",
+           "CREATE TABLE vysledky (id BIGSERIAL PRIMARY KEY,"
+           " listok TEXT NOT NULL UNIQUE REFERENCES listky (id), meno BYTEA NOT NULL,"
+           " dni BIGINT NOT NULL, penazi BIGINT NOT NULL, cas BIGINT NOT NULL,"
+           " nahravka TEXT NOT NULL)"},
+          oba(std::string("CREATE INDEX vysledky_poradie ON vysledky (") + poradie_sql + ")")}},
+        // Results counted by days, so that a rank is a sum of a few rows and
+        // a range of one day's results, never a count of them all. From here
+        // on a ticket is used when a result holds it, and listky.pouzity is no
+        // longer written. PostgreSQL keeps each day's count in 16 rows, so
+        // that submissions of one day don't all queue on one row's lock while
+        // they commit; and compresses recordings with lz4, far cheaper than
+        // its default, where it was built with it.
+        {2,
+         {{"CREATE TABLE pocty (dni INTEGER PRIMARY KEY, pocet INTEGER NOT NULL)",
+           "CREATE TABLE pocty (dni BIGINT NOT NULL, kus INTEGER NOT NULL,"
+           " pocet BIGINT NOT NULL, PRIMARY KEY (dni, kus))"},
+          {"INSERT INTO pocty SELECT dni, count(*) FROM vysledky GROUP BY dni",
+           "INSERT INTO pocty SELECT dni, 0, count(*) FROM vysledky GROUP BY dni"},
+          {"", "ALTER TABLE vysledky ALTER COLUMN nahravka SET COMPRESSION lz4", true},
+          // Tickets that expired unused are removed by their expiry.
+          oba("CREATE INDEX listky_plati_do ON listky (plati_do)")}},
+    };
+    return m;
+}
+
+const std::string &prikaz(const Krok &k, Dialekt d) {
+    return d == Dialekt::sqlite ? k.sqlite : k.postgres;
+}
+
+int verzia_schemy() {
+    return migracie().back().verzia;
+}
