@@ -132,7 +132,10 @@ TEST(Nahravka, AnOldRecordingKeptInTheTreeStillPlaysItsGame) {
 }
 
 TEST(Nahravka, TheVerificationCoreFindsThePlayedVerdict) {
-    // Whole games of the scripted player on several seeds, as played.
+    // Whole games of the scripted player on several seeds, as played; one at
+    // least ends with money in the bank, which the verdict counts.
+    bool v_banke = false;
+    std::string cela; // a whole game's input
     for (long long seed : {1LL, 7LL, 1009LL, 4242LL, 65535LL}) {
         SCOPED_TRACE(seed);
         Hra h;
@@ -143,6 +146,8 @@ TEST(Nahravka, TheVerificationCoreFindsThePlayedVerdict) {
         pripoj(h.k, t);
         h.hodinky = [seed] { return seed; };
         hraj(h);
+        v_banke = v_banke || (!h.basa && h.s.banka != 0);
+        if (seed == SEED) cela = t.vstup;
         const Overenie o = over(seed, t.vstup);
         EXPECT_EQ(o.ako, h.basa ? Overenie::Ako::basa : Overenie::Ako::dohrana);
         EXPECT_EQ(o.dni, h.s.den);
@@ -161,8 +166,30 @@ TEST(Nahravka, TheVerificationCoreFindsThePlayedVerdict) {
         const Overenie ina = over(seed + 1, t.vstup);
         EXPECT_FALSE(ina.ako == o.ako && ina.dni == o.dni && ina.penazi == o.penazi);
     }
-    // Input that ends early, and the bounds.
+    // The scripted player has its wage paid in cash; this one has it paid
+    // into the bank, where some is left at the end, for the verdict to count.
+    {
+        Hra h;
+        Pamat tabulka;
+        h.sklad = tabulka.sklad();
+        Terminal t;
+        t.hrac = [&](const std::string &von) {
+            return von.ends_with("(B/H) > ") ? std::string("b\n") : rozumny(h, von);
+        };
+        pripoj(h.k, t);
+        h.hodinky = [] { return SEED; };
+        hraj(h);
+        ASSERT_FALSE(h.basa);
+        v_banke = v_banke || h.s.banka != 0;
+        EXPECT_EQ(over(SEED, t.vstup).penazi, h.s.hotovost + h.s.banka);
+    }
+    EXPECT_TRUE(v_banke) << "no game here ends with money in the bank";
+    // Input that ends early, and the bounds: exactly 1 MiB is played.
     EXPECT_EQ(over(SEED, "\n").ako, Overenie::Ako::vstup);
+    ASSERT_FALSE(cela.empty());
+    std::string plna = cela + std::string(strop_bajtov - cela.size(), '\n');
+    EXPECT_EQ(over(SEED, plna).ako, Overenie::Ako::dohrana);
+    EXPECT_EQ(over(SEED, plna + "\n").ako, Overenie::Ako::strop);
     EXPECT_EQ(over(SEED, std::string(strop_bajtov + 1, '\n')).ako, Overenie::Ako::strop);
     // Resting every day: many days for few bytes, stopped at the bound.
     std::string lenive = "\n0\n";

@@ -825,6 +825,41 @@ TEST(Server, AnAnswerWithoutEndIsCutAtItsBound) {
         << k.chyby;
 }
 
+// A server below a path is asked below it, a final '/' of the address
+// ignored.
+TEST(Server, AServerBelowAPathIsAskedBelowIt) {
+    int port = 0;
+    const int s = pocuvaj(port);
+    ASSERT_GE(s, 0);
+    std::vector<std::string> riadky;
+    std::thread server([&] {
+        for (int i = 0; i < 2; ++i) { // the request, and the one sent again
+            pollfd f{s, POLLIN, 0};
+            if (poll(&f, 1, 10000) != 1) return;
+            const int k = accept4(s, nullptr, nullptr, SOCK_CLOEXEC);
+            char buf[4096];
+            const ssize_t n = read(k, buf, sizeof buf);
+            const std::string q(buf, n > 0 ? static_cast<size_t>(n) : 0);
+            riadky.push_back(q.substr(0, q.find("\r\n")));
+            const std::string a = "HTTP/1.1 503 Service Unavailable\r\nContent-Length: 0\r\n"
+                                  "Connection: close\r\n\r\n";
+            (void)!send(k, a.data(), a.size(), MSG_NOSIGNAL);
+            close(k);
+        }
+    });
+    Spustenie hra;
+    hra.argv = {PROGRAM, "--server", "http://127.0.0.1:" + std::to_string(port) + "/svet/"};
+    Skoncenie k = spusti(hra, "", 30);
+    server.join();
+    close(s);
+    EXPECT_EQ(k.status, 1);
+    EXPECT_EQ(riadky, std::vector<std::string>(2, "POST /svet/api/v1/hry HTTP/1.1"));
+    EXPECT_NE(
+        k.chyby.find("vandrola: http://127.0.0.1:" + std::to_string(port) + "/svet: HTTP 503"),
+        std::string::npos)
+        << k.chyby;
+}
+
 // The page from --web as its files are: scripts never compressed afresh at
 // each request (a cost anyone could ask for again and again), nothing
 // outside the folder.

@@ -249,6 +249,17 @@ async function main() {
     );
     over((await odlozene(page)) === 0, 'and kept no longer');
 
+    // A given seed on the served page: that game, offline, not the world's.
+    {
+      const k = await kontext();
+      const s = await k.newPage();
+      await s.goto(adresa + '?seed=4242');
+      await ukazuje(s, "Ctrl-Pause'");
+      const hlava = await s.evaluate(() => new TextDecoder().decode(Module.vandrola.riadky[0]));
+      over(!(await svetova(s)) && /\nseed 4242\n/.test(hlava), "?seed=N on a served page plays that game, not the world's");
+      await k.close();
+    }
+
     // The world table's page: each game's link replays it to the screen the
     // console's replay of its recording shows.
     await page.goto(adresa + 'svet.html');
@@ -263,6 +274,11 @@ async function main() {
       `the world table's page lists rank, name, days, money and date (${prvy.bunky.join(' | ')})`,
     );
     await page.screenshot({ path: path.join(artefakty, 'svet.png') });
+    // Its only page is its last: no way on, none back.
+    over(
+      await page.evaluate(() => document.getElementById('dalsia').hidden && document.getElementById('predosla').hidden),
+      "the world table's last page has no next",
+    );
     const bezMena = await page.evaluate(() => [...document.querySelectorAll('#vysledky tbody i.bez-mena')].map((i) => i.textContent));
     over(JSON.stringify(bezMena) === '["bez mena"]', `a result without a name is marked (${bezMena})`);
     await ovladace(page, "the world table's page");
