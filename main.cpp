@@ -12,10 +12,10 @@ int main(int argc, char *argv[]) {
     Subor s;
     s.cesta = v.subor.empty() ? VANDROLA_TABULKA : v.subor; // the table's one path
     if (std::string e = prava(v, s); !e.empty()) {
-        na_stderr("vandrola: " + e + "\n");
+        hlas("vandrola: " + e + "\n");
         return 1;
     }
     Hra h;
     zapoj(h, s);
-    return beh(h, v, VANDROLA_TABULKA, sluzby(), na_stderr);
+    return beh(h, v, VANDROLA_TABULKA, sluzby(), hlas);
 }

@@ -262,7 +262,7 @@ bool zamkni(const Subor &s, int fd, int druh, std::string &chyba) {
         }
         if (!ohlasene && cas >= s.ohlas) {
             ohlasene = true;
-            if (s.oznam) s.oznam(dovod(s, "waiting for another game to save the table"));
+            if (s.hlas) s.hlas(dovod(s, "waiting for another game to save the table"));
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(cas < 0.2 ? 2 : 10));
     }

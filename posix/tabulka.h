@@ -50,7 +50,7 @@ struct Subor {
     // (nothing saved); below 0: waited on all the same.
     double stopnuty = 10;
     // A line for the person running the program while the game waits.
-    std::function<void(const std::string &)> oznam;
+    std::function<void(const std::string &)> hlas;
     Volania sys = systemove();
 };
 

@@ -15,21 +15,21 @@
 #include <thread>
 
 #include "nahravka/nahravka.h"
-#include "posix/odklad.h"
 #include "posix/konzola.h"
+#include "posix/odklad.h"
 #include "topten/pamat.h"
 #ifdef VANDROLA_SIET
 #include "posix/siet.h"
 #endif
 
-void na_stderr(const std::string &text) {
+void hlas(const std::string &text) {
     std::fputs(text.c_str(), stderr);
 }
 
 void zapoj(Hra &h, Subor s) {
     systemova(h.k, STDIN_FILENO, STDOUT_FILENO);
     h.hodinky = [] { return static_cast<long long>(std::time(nullptr)); };
-    s.oznam = [](const std::string &t) { na_stderr("vandrola: " + t + "\n"); };
+    s.hlas = [](const std::string &t) { hlas("vandrola: " + t + "\n"); };
     h.sklad = suborovy(s);
     ::signal(SIGXFSZ, SIG_IGN);
 }
@@ -115,8 +115,8 @@ Sluzby sluzby() {
         auto caka = [url](int64_t ms) {
             const int64_t s = ms / 1000;
             if (s >= 2 && (s - 2) % 10 == 0)
-                na_stderr("vandrola: " + url + ": waiting for the server's answer, " +
-                          std::to_string(s) + " s so far\n");
+                hlas("vandrola: " + url + ": waiting for the server's answer, " +
+                     std::to_string(s) + " s so far\n");
         };
         return svet(http(url, caka), bez_ukladania(std::move(zaloha)), {}, odk);
     };

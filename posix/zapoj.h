@@ -10,7 +10,7 @@
 #include "posix/tabulka.h"
 
 // Text for the person running the program, on standard error.
-void na_stderr(const std::string &text);
+void hlas(const std::string &text);
 
 // The console on standard input and output, the system clock, the file
 // store on `s` (saying on standard error when it waits), and a file-size

@@ -184,14 +184,14 @@ void api(httplib::Server &s, Databaza db, Nastavenie n) {
         return o;
     };
 
-    s.set_logger([metriky, log = n.log](const httplib::Request &q, const httplib::Response &r) {
+    s.set_logger([metriky, hlas = n.hlas](const httplib::Request &q, const httplib::Response &r) {
         metriky->poziadavka(r.status);
-        if (!log) return;
+        if (!hlas) return;
         // A client's method and path, decoded, must not add lines or escapes
         // to the log; the path goes without its query, where secrets go.
-        log(bez_riadiacich(q.method.substr(0, 20)) + " " +
-            bez_riadiacich(q.path.substr(0, std::min<size_t>(q.path.find('?'), 200))) + " " +
-            std::to_string(r.status) + " " + q.remote_addr);
+        hlas(bez_riadiacich(q.method.substr(0, 20)) + " " +
+             bez_riadiacich(q.path.substr(0, std::min<size_t>(q.path.find('?'), 200))) + " " +
+             std::to_string(r.status) + " " + q.remote_addr);
     });
     s.set_exception_handler(
         [](const httplib::Request &, httplib::Response &res, std::exception_ptr e) {

@@ -17,7 +17,7 @@ struct Nastavenie {
     int za_minutu = 60;             // tickets, and submissions, an address may ask a minute; 0: any
     std::string web;                // the page's folder, served from the same origin; empty: none
     std::function<int64_t()> teraz; // Unix seconds; the system clock when empty
-    std::function<void(const std::string &)> log; // a line a request
+    std::function<void(const std::string &)> hlas; // a line a request, for the operator
 };
 
 // Routes every endpoint of `server` onto `db`, with the limits of `n`.

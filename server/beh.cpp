@@ -38,7 +38,7 @@ int sluz(const VolbyServera &v, Databaza d, const sigset_t &signaly_) {
     n.web = v.web;
     n.za_minutu = static_cast<int>(v.rychlost);
     n.platnost = v.hodiny * 3600;
-    n.log = [](const std::string &riadok) {
+    n.hlas = [](const std::string &riadok) {
         std::fprintf(stderr, "vandrola-server: %s\n", riadok.c_str());
     };
     const std::string &hostitel = v.hostitel;
@@ -96,9 +96,9 @@ int sluz(const VolbyServera &v, Databaza d, const sigset_t &signaly_) {
                     r = d.uprac(pred, 10000);
                     spolu += r;
                 } while (r == 10000);
-                if (spolu > 0) n.log("removed " + std::to_string(spolu) + " expired tickets");
+                if (spolu > 0) n.hlas("removed " + std::to_string(spolu) + " expired tickets");
             } catch (const Vypadok &e) {
-                n.log(std::string("expired tickets left for now: ") + e.what());
+                n.hlas(std::string("expired tickets left for now: ") + e.what());
             }
             z.lock();
         } while (!cv.wait_for(z, std::chrono::minutes(10), [&] { return koniec; }));

@@ -16,14 +16,14 @@ using json = nlohmann::json;
 struct Pripojenie {
     Siet siet;
     Sklad zaloha;
-    std::function<void(const Zlyhanie &)> oznam;
+    std::function<void(const Zlyhanie &)> hlas;
     Odklad odklad;
     std::string listok; // the game's ticket; empty: none was had
     long long plati_do = 0;
     std::optional<Zlyhanie> chyba; // the first failure
     bool zalozny = false;
     std::optional<Miesto> miesto; // the rank beyond the ten, below the table
-    std::string kde; // where the journey is kept until the world has it
+    std::string kde;              // where the journey is kept until the world has it
     std::string chyba_odkladu;
 };
 
@@ -56,7 +56,7 @@ Zlyhanie nezrozumitelna(const Vybavena &v, std::string preco) {
 void zlyhaj(Pripojenie &s, const Zlyhanie &z) {
     if (!s.chyba) {
         s.chyba = z;
-        if (s.oznam) s.oznam(z);
+        if (s.hlas) s.hlas(z);
     }
     s.zalozny = true;
 }
@@ -146,11 +146,11 @@ std::string riadok_listka(const std::string &listok) {
     return "l " + listok + "\n";
 }
 
-Svet svet(Siet siet, Sklad zaloha, std::function<void(const Zlyhanie &)> oznam, Odklad odklad) {
+Svet svet(Siet siet, Sklad zaloha, std::function<void(const Zlyhanie &)> hlas, Odklad odklad) {
     auto st = std::make_shared<Pripojenie>();
     st->siet = std::move(siet);
     st->zaloha = std::move(zaloha);
-    st->oznam = std::move(oznam);
+    st->hlas = std::move(hlas);
     st->odklad = std::move(odklad);
     Svet sv;
     sv.novy = [st](uint32_t &seed) {

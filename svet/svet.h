@@ -43,13 +43,13 @@ struct Zlyhanie {
 
 // The world at the server `siet` reaches. Whatever fails (the server
 // can't be reached, times out, or refuses the result) is kept for
-// `Svet::chyba`, told at once on `oznam` when there is one, and `zaloha`
+// `Svet::chyba`, told at once on `hlas` when there is one, and `zaloha`
 // stands in from then on: it loads the table the game shows, and saves
 // the result when the world could not take it. A finished journey with a
 // ticket is kept by `odklad` until the world has taken it or refused it
 // for good, so that neither a failure nor a kill during the submission
 // loses it.
-Svet svet(Siet siet, Sklad zaloha, std::function<void(const Zlyhanie &)> oznam = {},
+Svet svet(Siet siet, Sklad zaloha, std::function<void(const Zlyhanie &)> hlas = {},
           Odklad odklad = {});
 
 // The line of a kept game that holds its ticket, after its recording.

@@ -508,7 +508,7 @@
     svet.zlyhanie = 'Svetová tabuľka nie je dostupná (' + d + '), platí tabuľka prehliadača.';
     ukazSvet();
   }
-  function oznam(kod, pokusy, ms, p, n) {
+  function hlas(kod, pokusy, ms, p, n) {
     neda(dovod(kod, pokusy, ms, text(p, n)));
   }
 
@@ -677,7 +677,7 @@
       get odpoved() {
         return odpoved;
       },
-      oznam,
+      hlas,
       odloz,
       zabudni,
       ozvena: (b) => term.write(b), // as a terminal echoes what is typed

@@ -18,8 +18,8 @@ EM_JS(void, web_ozvena, (const char *b, int n),
 EM_ASYNC_JS(void, web_spi, (double ms), { await Module.vandrola.spi(ms); });
 
 // The world's failure, for the page to word.
-EM_JS(void, web_oznam, (int kod, int pokusy, double ms, const char *b, int n),
-      { Module.vandrola.oznam(kod, pokusy, ms, b, n); });
+EM_JS(void, web_hlas, (int kod, int pokusy, double ms, const char *b, int n),
+      { Module.vandrola.hlas(kod, pokusy, ms, b, n); });
 // A world game kept in the browser's storage until the world has it.
 EM_ASYNC_JS(int, web_odloz, (const char *b, int n), { return await Module.vandrola.odloz(b, n); });
 EM_ASYNC_JS(void, web_zabudni, (), { await Module.vandrola.zabudni(); });
@@ -57,8 +57,8 @@ Sluzby stranka() {
         return svet(
             fetch(url), std::move(zaloha),
             [](const Zlyhanie &z) {
-                web_oznam(z.kod, z.pokusy, static_cast<double>(z.ms), z.preco.data(),
-                          static_cast<int>(z.preco.size()));
+                web_hlas(z.kod, z.pokusy, static_cast<double>(z.ms), z.preco.data(),
+                         static_cast<int>(z.preco.size()));
             },
             odk);
     };

@@ -479,7 +479,7 @@ TEST(Subor, AGameThatWaitsOnAStoppedHolderGivesUpAndTheHoldersSaveStillHolds) {
     Subor s = subor(dir);
     s.stopnuty = 0.3;
     std::vector<std::string> oznamy;
-    s.oznam = [&](const std::string &t) { oznamy.push_back(t); };
+    s.hlas = [&](const std::string &t) { oznamy.push_back(t); };
     Tabulka t = z_obrazu({});
     const std::string e = suborovy(s).uprav(t, [](Tabulka &x) {
         x.meno[0] = "Cakajuci";
