@@ -1,10 +1,16 @@
 // SPDX-License-Identifier: MIT
-// The submission core in the test's own process, on the database in memory
-// and on SQLite (PostgreSQL's ranking is the process tests'): every verdict,
-// and the ranking of ties as the game's own table ranks them.
+// The submission core in the test's own process, on the database in memory,
+// on SQLite and on the PostgreSQL of VANDROLA_PG when there is one: every
+// verdict, and the ranking of ties as the game's own table ranks them.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cstdio>
+#include <cstdlib>
+#ifdef VANDROLA_POSTGRES
+#include <libpq-fe.h>
+#endif
 
 #include "server/podanie.h"
 #include "tests/spolocne/hrac.h"
@@ -20,11 +26,32 @@ Overovac pevny(Overenie o) {
     return [o](long long, std::string_view) { return o; };
 }
 
+#ifdef VANDROLA_POSTGRES
+// A database of its own on the PostgreSQL VANDROLA_PG names, made afresh.
+std::optional<std::string> nova_pg() {
+    const char *pg = std::getenv("VANDROLA_PG");
+    if (!pg || !*pg) return std::nullopt;
+    static int pocet = 0;
+    const std::string zaklad = pg;
+    const std::string meno = "podanie_" + std::to_string(getpid()) + "_" + std::to_string(++pocet);
+    PGconn *c = PQconnectdb(pg);
+    for (const std::string &q : {"DROP DATABASE IF EXISTS " + meno, "CREATE DATABASE " + meno})
+        PQclear(PQexec(c, q.c_str()));
+    PQfinish(c);
+    const size_t i = zaklad.find("///") + 3, j = zaklad.find('?', i);
+    return zaklad.substr(0, i) + meno + zaklad.substr(j);
+}
+#endif
+
 struct Subory {
     Adresar dir;
+    // In memory, on SQLite, and on PostgreSQL where the tests have one.
     std::vector<std::pair<std::string, Databaza>> databazy() {
         std::vector<std::pair<std::string, Databaza>> d = {{"memory", pamat()},
                                                            {"sqlite", sqlite(dir.cesta + "/s.db")}};
+#ifdef VANDROLA_POSTGRES
+        if (auto pg = nova_pg()) d.emplace_back("postgres", postgres(*pg));
+#endif
         return d;
     }
 };
@@ -98,19 +125,21 @@ TEST(Podanie, EveryVerdictOfTheCore) {
 // order, and each rank is its place.
 TEST(Podanie, TiesRankAsTheGamesOwnTable) {
     Subory s;
-    const std::pair<int64_t, int64_t> prisli[] = {{70, 500}, {60, 100}, {70, 500}, {70, 900},
-                                                  {60, 100}, {90, 0},   {60, 200}, {70, 500},
-                                                  {80, 5},   {60, 100}, {55, -50}, {70, 900}};
+    // More than 16 of one day, past the rows PostgreSQL counts a day in.
+    std::vector<std::pair<int64_t, int64_t>> prisli = {{70, 500}, {60, 100}, {70, 500}, {70, 900},
+                                                       {60, 100}, {90, 0},   {60, 200}, {70, 500},
+                                                       {80, 5},   {60, 100}, {55, -50}, {70, 900}};
+    for (int i = 0; i < 18; ++i) prisli.emplace_back(65, (i * 37) % 5 * 100);
     for (auto &[meno, db] : s.databazy()) {
         SCOPED_TRACE(meno);
         Tabulka t = z_obrazu({});
-        for (size_t i = 0; i < std::size(prisli); ++i) {
+        for (size_t i = 0; i < prisli.size(); ++i) {
             const Listok l = novy_listok(db, TERAZ, 3600);
             Overenie o;
             o.ako = Overenie::Ako::dohrana;
             o.dni = prisli[i].first;
             o.penazi = prisli[i].second;
-            char m[8];
+            char m[24];
             std::snprintf(m, sizeof m, "R%zu", i);
             o.meno = m;
             const Verdikt v = podaj(db, l.id, nahraj_hru(l.seed).nahravka, TERAZ, pevny(o));
