@@ -7,7 +7,9 @@
 //                           60 s, until the test removes it: the game holds
 //                           its lock there for as long as the test wants;
 //   VANDROLA_FSYNC_MS=N     every fsync takes N ms more, as on a busy disk;
-//   VANDROLA_PWRITE=FILE    every pwrite appends its byte count to FILE.
+//   VANDROLA_PWRITE=FILE    every pwrite appends its byte count to FILE;
+//   VANDROLA_SYNC=FILE      every fsync and fdatasync appends a line to FILE
+//                           (the server's tests count its durable commits).
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <signal.h>
@@ -43,6 +45,15 @@ void drz() {
     int fd = ::open(subor, O_CREAT | O_WRONLY | O_CLOEXEC, 0600);
     if (fd >= 0) ::close(fd);
     for (int i = 0; i < 6000 && ::access(subor, F_OK) == 0; ++i) spi(10);
+}
+
+void zapis_sync() {
+    if (const char *s = std::getenv("VANDROLA_SYNC")) {
+        if (FILE *f = std::fopen(s, "a")) {
+            std::fputs("sync\n", f);
+            std::fclose(f);
+        }
+    }
 }
 
 template <class F> F dalsia(const char *meno) {
@@ -83,7 +94,13 @@ int fsync(int fd) {
     krok();
     drz();
     if (const char *s = std::getenv("VANDROLA_FSYNC_MS")) spi(std::atol(s));
+    zapis_sync();
     return dalsia<int (*)(int)>("fsync")(fd);
+}
+
+int fdatasync(int fd) {
+    zapis_sync();
+    return dalsia<int (*)(int)>("fdatasync")(fd);
 }
 
 int linkat(int a, const char *b, int c, const char *d, int f) {

@@ -825,6 +825,30 @@ TEST(Server, AnAnswerWithoutEndIsCutAtItsBound) {
         << k.chyby;
 }
 
+// SQLite's commits are durable before they are answered: a flush of its
+// log for each submission that waited for its answer alone.
+TEST(Server, EachAnsweredSubmissionOnSQLiteWasFlushedFirst) {
+    Adresar dir;
+    const std::string synci = dir.cesta + "/synci";
+    Server server(dir.cesta + "/v.db", {"--rate", "0"},
+                  {"LD_PRELOAD=" ZASTAV, "VANDROLA_SYNC=" + synci});
+    ASSERT_GT(server.port, 0);
+    httplib::Client c = server.klient();
+    auto pocet = [&] {
+        const std::string s = obsah(synci);
+        return s == "<none>" ? 0L : static_cast<long>(std::count(s.begin(), s.end(), '\n'));
+    };
+    const long pred = pocet();
+    const int n = 5;
+    for (int i = 0; i < n; ++i) {
+        const Listok l = novy(c);
+        auto r = podaj(c, l.id, zahraj_nahraj(l.seed).nahravka);
+        ASSERT_EQ(kod(r), 201) << (r ? r->body : "");
+    }
+    // Each new ticket and each result is a commit of its own here.
+    EXPECT_GE(pocet() - pred, 2 * n);
+}
+
 // A server below a path is asked below it, a final '/' of the address
 // ignored.
 TEST(Server, AServerBelowAPathIsAskedBelowIt) {
