@@ -219,3 +219,27 @@ TEST(Nahravka, ARecordingNamesItsRulesAndAnOldOneIsOfTheFirst) {
         EXPECT_EQ(kanonicka(*c.n), d);
     }
 }
+
+// The bound of days holds its last day: a journey that rests until day
+// 99 921 and then travels as the scripted player does finishes on day
+// 100 000 exactly, and is verified as finished.
+TEST(Nahravka, AJourneyFinishingOnTheLastDayOfTheBoundIsVerified) {
+    Hra h;
+    Pamat tabulka;
+    h.sklad = tabulka.sklad();
+    Terminal t;
+    t.najviac = 10000000;
+    t.hrac = [&h](const std::string &von) {
+        if (h.s.den >= 99921) return rozumny(h, von);
+        return std::string(von.ends_with("Koľko si vezmeš? > ") ? "0\n" : "n\n");
+    };
+    pripoj(h.k, t);
+    h.semienko = SEED;
+    hraj(h);
+    ASSERT_TRUE(h.dohrana);
+    ASSERT_EQ(h.s.den, strop_dni);
+    ASSERT_LE(t.vstup.size(), strop_bajtov);
+    const Overenie o = over(SEED, t.vstup);
+    EXPECT_EQ(o.ako, Overenie::Ako::dohrana) << o.chyba;
+    EXPECT_EQ(o.dni, strop_dni);
+}

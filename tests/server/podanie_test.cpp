@@ -158,3 +158,36 @@ TEST(Podanie, TiesRankAsTheGamesOwnTable) {
         }
     }
 }
+
+// A journey that ends in jail, played by a player who always rides on
+// without a ticket and leaves nothing in the bank to pay a fine with: its
+// recording, true to its seed, is refused for it.
+TEST(Podanie, AJailedJourneyIsRefused) {
+    std::optional<std::pair<uint32_t, std::string>> basa;
+    for (uint32_t seed = 1; seed <= 200 && !basa; ++seed) { // bounded: the first seed that jails
+        Hra h;
+        Pamat tabulka;
+        h.sklad = tabulka.sklad();
+        Terminal t;
+        t.hrac = [&h](const std::string &von) {
+            if (von.ends_with("Riskneš to na čierno? (A/N) > ")) return std::string("a\n");
+            if (von.ends_with("(B/H) > ")) return std::string("h\n");
+            return rozumny(h, von);
+        };
+        pripoj(h.k, t);
+        h.semienko = seed;
+        hraj(h);
+        if (h.basa) basa.emplace(seed, hlavicka(seed, false) + riadok_vstupu(0, t.vstup));
+    }
+    ASSERT_TRUE(basa) << "no seed up to 200 ends in jail";
+    Databaza db = pamat();
+    Listok l;
+    l.id = std::string(32, 'a');
+    l.seed = basa->first;
+    l.plati_do = TERAZ + 3600;
+    db.novy_listok(l);
+    const Verdikt v = podaj(db, l.id, basa->second, TERAZ, naozaj);
+    EXPECT_EQ(v.kod, 422) << v.preco;
+    EXPECT_EQ(v.ako, "jail");
+    EXPECT_EQ(db.pocet(), 0);
+}
