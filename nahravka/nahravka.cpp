@@ -246,7 +246,12 @@ Overenie over(long long seed, std::string_view vstup) {
             strop = true;
             return 0;
         }
-        const size_t kolko = std::min(n, vstup.size() - poz);
+        // A line a read at most: the bound is looked at every answer, not
+        // every block of input, which could hold days past it.
+        const size_t riadok = vstup.find('\n', poz);
+        const size_t do_konca =
+            (riadok == std::string_view::npos ? vstup.size() : riadok + 1) - poz;
+        const size_t kolko = std::min(n, do_konca);
         std::copy_n(vstup.data() + poz, kolko, b);
         poz += kolko;
         return static_cast<long>(kolko);

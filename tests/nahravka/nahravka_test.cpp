@@ -220,26 +220,35 @@ TEST(Nahravka, ARecordingNamesItsRulesAndAnOldOneIsOfTheFirst) {
     }
 }
 
-// The bound of days holds its last day: a journey that rests until day
-// 99 921 and then travels as the scripted player does finishes on day
-// 100 000 exactly, and is verified as finished.
-TEST(Nahravka, AJourneyFinishingOnTheLastDayOfTheBoundIsVerified) {
-    Hra h;
-    Pamat tabulka;
-    h.sklad = tabulka.sklad();
-    Terminal t;
-    t.najviac = 10000000;
-    t.hrac = [&h](const std::string &von) {
-        if (h.s.den >= 99921) return rozumny(h, von);
-        return std::string(von.ends_with("Koľko si vezmeš? > ") ? "0\n" : "n\n");
-    };
-    pripoj(h.k, t);
-    h.semienko = SEED;
-    hraj(h);
-    ASSERT_TRUE(h.dohrana);
-    ASSERT_EQ(h.s.den, strop_dni);
-    ASSERT_LE(t.vstup.size(), strop_bajtov);
-    const Overenie o = over(SEED, t.vstup);
-    EXPECT_EQ(o.ako, Overenie::Ako::dohrana) << o.chyba;
-    EXPECT_EQ(o.dni, strop_dni);
+// The bound of days holds its last day and no more, however the input's
+// bytes fall into reads: a journey that rests until day 99 921 and then
+// travels as the scripted player does finishes on day 100 000 exactly and
+// is verified; one that rests until day 99 999 finishes on day 100 068 and
+// is over the bound, though nothing is left to read after its last line.
+TEST(Nahravka, TheBoundOfDaysHoldsItsLastDayAndNoMore) {
+    for (const int64_t od : {99921LL, 99999LL}) {
+        SCOPED_TRACE(od);
+        Hra h;
+        Pamat tabulka;
+        h.sklad = tabulka.sklad();
+        Terminal t;
+        t.najviac = 10000000;
+        t.hrac = [&h, od](const std::string &von) {
+            if (h.s.den >= od) return rozumny(h, von);
+            return std::string(von.ends_with("Koľko si vezmeš? > ") ? "0\n" : "n\n");
+        };
+        pripoj(h.k, t);
+        h.semienko = SEED;
+        hraj(h);
+        ASSERT_TRUE(h.dohrana);
+        ASSERT_EQ(h.s.den, od == 99921 ? strop_dni : 100068);
+        ASSERT_LE(t.vstup.size(), strop_bajtov);
+        const Overenie o = over(SEED, t.vstup);
+        if (h.s.den <= strop_dni) {
+            EXPECT_EQ(o.ako, Overenie::Ako::dohrana) << o.chyba;
+            EXPECT_EQ(o.dni, strop_dni);
+        } else {
+            EXPECT_EQ(o.ako, Overenie::Ako::strop);
+        }
+    }
 }
