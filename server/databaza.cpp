@@ -34,6 +34,7 @@ Databaza merana(Databaza d, std::function<void(double sekundy)> cas) {
     m.novy_listok = zmeraj(d.novy_listok);
     m.listok = zmeraj(d.listok);
     m.uloz = zmeraj(d.uloz);
+    m.spotrebuj = zmeraj(d.spotrebuj);
     m.poradie = zmeraj(d.poradie);
     m.pocet = zmeraj(d.pocet);
     m.vysledok = zmeraj(d.vysledok);

@@ -44,6 +44,8 @@ struct Databaza {
     // the result's id and its rank then, or none when the ticket was taken
     // meanwhile.
     std::function<std::optional<Ulozeny>(const std::string &listok, const Overeny &v)> uloz;
+    // Spends a ticket whose replay was refused: it buys no second replay.
+    std::function<void(const std::string &listok)> spotrebuj;
     // Results in the game's order (fewer days, more money, the earlier
     // first), `kolko` of them from the `od`th on (0 is the best).
     std::function<std::vector<Overeny>(int64_t od, int64_t kolko)> poradie;

@@ -60,6 +60,10 @@ Databaza pamat() {
         p->vysledky.insert(kde, {l, u});
         return Ulozeny{u.id, miesto(*p, u)};
     };
+    d.spotrebuj = [p](const std::string &l) {
+        std::lock_guard z(p->m);
+        if (auto i = p->listky.find(l); i != p->listky.end()) i->second.pouzity = true;
+    };
     d.poradie = [p](int64_t od, int64_t kolko) {
         std::lock_guard z(p->m);
         std::vector<Overeny> v;

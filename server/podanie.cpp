@@ -95,6 +95,10 @@ Verdikt podaj(const Databaza &db, const std::string &id, const std::string &text
     std::string vstup;
     for (const Vstup &v : c.n->vstupy) vstup += v.bajty;
     const Overenie o = overuj(l->seed, vstup);
+    // A replay is paid for by its ticket, whatever it finds: one ticket buys
+    // one, so that the costliest recording the bounds allow can't be sent
+    // again and again.
+    if (o.ako != Overenie::Ako::dohrana) db.spotrebuj(id);
     switch (o.ako) {
     case Overenie::Ako::vstup:
         return odmietnuty(422, "unfinished", "the journey is not finished in the recording");

@@ -236,15 +236,21 @@ Databaza postgres(const std::string &spojenie) {
     };
     d.listok = [b](const std::string &id) -> std::optional<Listok> {
         Spojenie s(b);
-        // A ticket is used once a result holds it: one row written a submission.
-        Vysledky r = pripraveny(s, "listok",
-                                "SELECT id, seed, plati_do,"
-                                " EXISTS (SELECT 1 FROM vysledky WHERE listok = listky.id)"
-                                " FROM listky WHERE id = $1",
-                                {id});
+        // A ticket is used once a result holds it (one row written a
+        // submission), or once its replay was refused.
+        Vysledky r =
+            pripraveny(s, "listok",
+                       "SELECT id, seed, plati_do,"
+                       " pouzity OR EXISTS (SELECT 1 FROM vysledky WHERE listok = listky.id)"
+                       " FROM listky WHERE id = $1",
+                       {id});
         if (PQntuples(r.r) == 0) return std::nullopt;
         return Listok{PQgetvalue(r.r, 0, 0), static_cast<uint32_t>(cislo(r, 0, 1)), cislo(r, 0, 2),
                       PQgetvalue(r.r, 0, 3)[0] == 't'};
+    };
+    d.spotrebuj = [b](const std::string &listok) {
+        Spojenie s(b);
+        pripraveny(s, "spotrebuj", "UPDATE listky SET pouzity = true WHERE id = $1", {listok});
     };
     d.uloz = [b](const std::string &listok, const Overeny &v) -> std::optional<Ulozeny> {
         Spojenie s(b);

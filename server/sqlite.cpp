@@ -25,9 +25,11 @@ struct Pripravene {
     }
 };
 
-// A write waiting for the next commit: a new ticket, or a submission.
+// A write waiting for the next commit: a new ticket, a spent one, or a
+// submission.
 struct Cakajuce {
     std::optional<Listok> novy;
+    bool spotrebuj = false; // `listok` is spent, with no result
     std::string listok;
     Overeny v;
     std::promise<std::optional<int64_t>> hotovo;
@@ -211,6 +213,7 @@ void zapisuj(Spojenie &sp) {
                 Prikaz n(sp.db, "INSERT INTO listky (id, seed, plati_do) VALUES (?, ?, ?)");
                 Prikaz p(sp.db, "INSERT INTO vysledky (listok, meno, dni, penazi, cas, nahravka)"
                                 " VALUES (?, ?, ?, ?, ?, ?) ON CONFLICT (listok) DO NOTHING");
+                Prikaz m(sp.db, "UPDATE listky SET pouzity = 1 WHERE id = ?");
                 Prikaz k(sp.db, "INSERT INTO pocty (dni, pocet) VALUES (?, 1)"
                                 " ON CONFLICT (dni) DO UPDATE SET pocet = pocet + 1");
                 for (size_t i = 0; i < davka.size(); ++i) {
@@ -219,6 +222,12 @@ void zapisuj(Spojenie &sp) {
                         n.text(1, c.novy->id).cislo(2, c.novy->seed).cislo(3, c.novy->plati_do);
                         n.krok();
                         n.znova();
+                        id[i] = 0;
+                        continue;
+                    }
+                    if (c.spotrebuj) {
+                        m.text(1, c.listok).krok();
+                        m.znova();
                         id[i] = 0;
                         continue;
                     }
@@ -352,13 +361,20 @@ Databaza sqlite(const std::string &cesta) {
     d.listok = [sp](const std::string &id) -> std::optional<Listok> {
         auto &c = sp->citac();
         std::lock_guard z(c.m);
-        // A ticket is used once a result holds it: one row written a submission.
+        // A ticket is used once a result holds it (one row written a
+        // submission), or once its replay was refused.
         Prikaz p(c.p, "SELECT id, seed, plati_do,"
-                      " EXISTS (SELECT 1 FROM vysledky WHERE listok = listky.id)"
+                      " pouzity != 0 OR EXISTS (SELECT 1 FROM vysledky WHERE listok = listky.id)"
                       " FROM listky WHERE id = ?");
         p.text(1, id);
         if (!p.krok()) return std::nullopt;
         return Listok{p.t(0), static_cast<uint32_t>(p.c(1)), p.c(2), p.c(3) != 0};
+    };
+    d.spotrebuj = [zapis](const std::string &listok) {
+        auto c = std::make_unique<Cakajuce>();
+        c->spotrebuj = true;
+        c->listok = listok;
+        zapis(std::move(c));
     };
     d.uloz = [zapis, sp](const std::string &listok, const Overeny &v) -> std::optional<Ulozeny> {
         auto c = std::make_unique<Cakajuce>();

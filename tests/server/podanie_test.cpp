@@ -85,6 +85,16 @@ TEST(Podanie, EveryVerdictOfTheCore) {
 
         const Listok m = novy_listok(db, TERAZ, 3600);
         const std::string hra = nahraj_hru(m.seed).nahravka;
+        // A ticket of `m`'s game of its own, for each case that replays.
+        int kolky = 0;
+        auto vlastny = [&] {
+            Listok k = m;
+            char b[40];
+            std::snprintf(b, sizeof b, "%032x", ++kolky);
+            k.id = b;
+            db.novy_listok(k);
+            return k.id;
+        };
         Overenie basa;
         basa.ako = Overenie::Ako::basa;
         Overenie strop;
@@ -105,18 +115,34 @@ TEST(Podanie, EveryVerdictOfTheCore) {
             {"cut short", m.id, hra.substr(0, hra.size() - 3), TERAZ, naozaj, 400, "bad_recording"},
             {"another game", m.id, nahraj_hru(m.seed ^ 1).nahravka, TERAZ, naozaj, 422,
              "other_game"},
-            {"unfinished", m.id, hra.substr(0, hra.find("\nv ", 200) + 1), TERAZ, naozaj, 422,
+            {"unfinished", vlastny(), hra.substr(0, hra.find("\nv ", 200) + 1), TERAZ, naozaj, 422,
              "unfinished"},
-            {"jailed", m.id, hra, TERAZ, pevny(basa), 422, "jail"},
-            {"too long", m.id, hra, TERAZ, pevny(strop), 422, "too_long"},
+            {"jailed", vlastny(), hra, TERAZ, pevny(basa), 422, "jail"},
+            {"too long", vlastny(), hra, TERAZ, pevny(strop), 422, "too_long"},
         };
         for (const auto &p : pripady) {
             SCOPED_TRACE(p.co);
             const Verdikt r = podaj(db, p.listok, p.nahravka, p.teraz, p.overuj);
             EXPECT_EQ(r.kod, p.kod) << r.preco;
             EXPECT_EQ(r.ako, p.ako);
+            // A replay refused spends its ticket: the whole game, sent after
+            // it, is not replayed again.
+            if (p.kod == 422 && p.ako != "other_game") {
+                int replayov = 0;
+                const Verdikt z =
+                    podaj(db, p.listok, hra, TERAZ, [&](long long s, std::string_view v) {
+                        ++replayov;
+                        return over(s, v);
+                    });
+                EXPECT_EQ(z.kod, 409);
+                EXPECT_FALSE(z.id);
+                EXPECT_EQ(replayov, 0);
+            }
         }
-        EXPECT_EQ(db.pocet(), 1); // nothing refused was stored
+        // A recording of another game is refused before any replay: its
+        // ticket still takes its own.
+        EXPECT_EQ(podaj(db, m.id, hra, TERAZ, naozaj).kod, 201);
+        EXPECT_EQ(db.pocet(), 2); // the two whole games, nothing refused
     }
 }
 

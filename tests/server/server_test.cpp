@@ -157,6 +157,8 @@ TEST_P(Databazy, EveryEndpointAndEveryBadRequest) {
     // Bad requests: each a 4xx with its reason, and nothing stored.
     Listok iny = novy(c);
     const Nahrata ina = zahraj_nahraj(iny.seed == seed ? seed + 1 : iny.seed);
+    const Listok treti = novy(c); // spent by a refused replay
+    const Nahrata tretia = zahraj_nahraj(treti.seed);
     const std::string cut = h.nahravka.substr(0, h.nahravka.size() / 2);
     const struct {
         const char *co;
@@ -181,10 +183,13 @@ TEST_P(Databazy, EveryEndpointAndEveryBadRequest) {
         {"another ticket's game", json{{"listok", iny.id}, {"nahravka", h.nahravka}}.dump(), 422,
          "the recording is of another game than its ticket's"},
         {"a journey cut short",
-         json{{"listok", iny.id},
-              {"nahravka", ina.nahravka.substr(0, ina.nahravka.find("\nv ", 400) + 1)}}
+         json{{"listok", treti.id},
+              {"nahravka", tretia.nahravka.substr(0, tretia.nahravka.find("\nv ", 400) + 1)}}
              .dump(),
          422, "the journey is not finished in the recording"},
+        {"a second replay on a ticket whose first was refused",
+         json{{"listok", treti.id}, {"nahravka", tretia.nahravka}}.dump(), 409,
+         "this ticket's game was submitted already"},
     };
     for (const auto &z : zle) {
         SCOPED_TRACE(z.co);
@@ -255,7 +260,7 @@ TEST_P(Databazy, EveryEndpointAndEveryBadRequest) {
     r = c.Get("/metrics");
     ASSERT_EQ(kod(r), 200);
     for (const char *m : {"vandrola_submissions_total{outcome=\"accepted\"} 2",
-                          "vandrola_submissions_total{outcome=\"reused_ticket\"} 3",
+                          "vandrola_submissions_total{outcome=\"reused_ticket\"} 4",
                           "vandrola_submissions_total{outcome=\"other_game\"} 1",
                           "vandrola_replay_seconds_count", "vandrola_requests_total{code=\"201\"}"})
         EXPECT_NE(r->body.find(m), std::string::npos) << m << "\n" << r->body;
