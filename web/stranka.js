@@ -566,8 +566,8 @@
       } catch (e) {
         continue;
       }
-      const b = new TextDecoder().decode(hra);
-      const telo = kodovac.encode(b.slice(0, b.lastIndexOf('\nl ') + 1));
+      // The recording as kept, less its last line: "l TICKET\n".
+      const telo = hra.subarray(0, hra.length - k.length - 3);
       const o = await ziadajZnova('api/v1/vysledky', {
         method: 'POST',
         headers: { 'Content-Type': 'text/plain; charset=utf-8', Authorization: 'Bearer ' + k },
