@@ -15,7 +15,9 @@ cp "$dir/hra/desat.txt" "$dir/povodny"
 t() { tmux -S "$sock" "$@"; }
 trap 't kill-server 2>/dev/null || true; rm -rf "$dir"' EXIT
 
-export LANG=C.UTF-8 LC_ALL=C.UTF-8
+# tmux runs each window's command with $SHELL, or else the user's login
+# shell, which for a system user such as nobody refuses to run anything.
+export LANG=C.UTF-8 LC_ALL=C.UTF-8 SHELL=/bin/sh
 t -u -f /dev/null new-session -d -x 80 -y 25 -c "$dir/hra" "$hra --record $dir/nahravka" \; \
   set-option -g remain-on-exit on
 
@@ -69,7 +71,13 @@ until [ -e "$dir/hotovo" ]; do
   sleep 0.05
 done
 okno=1
-[ "$(obrazovka)" = "$hrana" ] || { echo "--- played ---" >&2; echo "$hrana" >&2; zlyhaj "the replay's screen"; }
+# tmux reads the pane's output on its own time: the last bytes may land
+# just after the replay has ended.
+do=$((SECONDS + 10))
+until [ "$(obrazovka)" = "$hrana" ]; do
+  [ "$SECONDS" -lt "$do" ] || { echo "--- played ---" >&2; echo "$hrana" >&2; zlyhaj "the replay's screen"; }
+  sleep 0.05
+done
 cmp -s "$dir/povodny" "$dir/hra/desat.txt" || zlyhaj "desat.txt was touched"
 [ "$(ls -A "$dir/hra")" = desat.txt ] || zlyhaj "files left beside desat.txt"
 echo "terminal: 1 passed, 0 failed"
