@@ -12,11 +12,13 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <semaphore>
 
 #include "konzola/text.h"
 #include "nahravka/protokol.h"
 #include "server/podanie.h"
+#include "server/subory.h"
 
 extern const char OPENAPI[];
 
@@ -24,13 +26,23 @@ namespace {
 
 using json = nlohmann::json;
 
-void odpovedz(httplib::Response &res, int kod, const json &j) {
-    res.status = kod;
-    res.set_content(j.dump(-1, ' ', false, json::error_handler_t::replace), "application/json");
+Odpoved odpoved(int kod, const json &j) {
+    Odpoved o;
+    o.kod = kod;
+    o.druh = "application/json";
+    o.telo = j.dump(-1, ' ', false, json::error_handler_t::replace);
+    return o;
 }
 
-void zle(httplib::Response &res, int kod, const std::string &preco) {
-    odpovedz(res, kod, json{{kluc_chyby, preco}});
+Odpoved zle(int kod, const std::string &preco) {
+    return odpoved(kod, json{{kluc_chyby, preco}});
+}
+
+Odpoved text(std::string t, const char *druh) {
+    Odpoved o;
+    o.druh = druh;
+    o.telo = std::move(t);
+    return o;
 }
 
 double sekundy(std::chrono::steady_clock::time_point od) {
@@ -118,40 +130,43 @@ struct Limit {
     }
 };
 
-// The body, read up to its bound whatever its transfer encoding: false
-// when it is over it (a length over it is refused by the library, which
-// marks `res` 413), or could not be read.
-bool telo(const httplib::ContentReader &citaj, httplib::Response &res, std::string &von) {
-    bool privela = false;
-    size_t zahodene = 0;
-    const bool ok = citaj([&](const char *d, size_t n) {
-        if (privela || von.size() + n > najviac_tela) {
-            // Read on and thrown away, up to as much again, so that a client
-            // that sends a little too much is told 413 rather than reset.
-            privela = true;
-            zahodene += n;
-            return zahodene <= najviac_tela;
-        }
-        von.append(d, n);
-        return true;
-    });
-    if (privela || res.status == 413) {
-        zle(res, 413, "the request is too large");
-        res.set_header("Connection", "close"); // the rest of it is never read
-        return false;
-    }
-    if (!ok) zle(res, 400, "the body could not be read");
-    return ok;
-}
-
 json ako_json(const Overeny &v, int64_t miesto) {
     return json{{kluc_id, v.id},   {kluc_poradia, miesto},  {kluc_mena, z852(v.meno)},
                 {kluc_dni, v.dni}, {kluc_penazi, v.penazi}, {kluc_casu, v.cas}};
 }
 
+// The replays' share of the cores, whatever the addresses: a bucket of
+// core seconds, refilled at `podiel` percent of the cores and holding ten
+// seconds of that; a replay is paid for after it ran, and none starts
+// while the bucket is empty. 0: the seconds to wait.
+struct Rozpocet {
+    std::mutex m;
+    double za_sekundu = 0, najviac = 0, zostatok = 0;
+    std::chrono::steady_clock::time_point kedy = std::chrono::steady_clock::now();
+    Rozpocet(int jadier, int podiel)
+        : za_sekundu(jadier * std::clamp(podiel, 1, 100) / 100.0), najviac(10 * za_sekundu),
+          zostatok(najviac) {}
+    void dopln() {
+        const auto teraz = std::chrono::steady_clock::now();
+        zostatok = std::min(
+            najviac, zostatok + std::chrono::duration<double>(teraz - kedy).count() * za_sekundu);
+        kedy = teraz;
+    }
+    int pust() {
+        std::lock_guard z(m);
+        dopln();
+        return zostatok > 0 ? 0 : static_cast<int>(std::ceil((0.1 - zostatok) / za_sekundu));
+    }
+    void minul(double s) {
+        std::lock_guard z(m);
+        dopln();
+        zostatok -= s;
+    }
+};
+
 } // namespace
 
-void api(httplib::Server &s, Databaza db, Nastavenie n) {
+Aplikacia api(Databaza db, Nastavenie n) {
     if (!n.teraz)
         n.teraz = [] {
             return static_cast<int64_t>(std::chrono::duration_cast<std::chrono::seconds>(
@@ -164,6 +179,7 @@ void api(httplib::Server &s, Databaza db, Nastavenie n) {
     auto rady = std::make_shared<std::counting_semaphore<1024>>(std::clamp(n_jadier, 1, 1024));
     auto listky = std::make_shared<Limit>();
     auto podania = std::make_shared<Limit>();
+    auto rozpocet = std::make_shared<Rozpocet>(n_jadier, n.podiel);
     listky->za_minutu = podania->za_minutu = n.za_minutu;
 
     // Every database call timed; its failure is told as the server's.
@@ -171,200 +187,181 @@ void api(httplib::Server &s, Databaza db, Nastavenie n) {
         metriky->cas(metriky->databaza, metriky->dotazov, s);
     });
     // As many replays at once as there are cores: the rest wait their turn
-    // rather than slow down every one, and the commits with them.
-    const Overovac overuj = [metriky, rady](long long seed, std::string_view vstup) {
+    // rather than slow down every one, and the commits with them. Each is
+    // paid for from the budget by the core time it took.
+    const Overovac overuj = [metriky, rady, rozpocet](long long seed, std::string_view vstup) {
         const auto od = std::chrono::steady_clock::now();
         rady->acquire();
         struct Pusti {
             std::counting_semaphore<1024> &r;
             ~Pusti() { r.release(); } // also when the replay throws
         } pusti{*rady};
+        const auto zaciatok = std::chrono::steady_clock::now();
         Overenie o = over(seed, vstup);
+        rozpocet->minul(sekundy(zaciatok));
         metriky->cas(metriky->replay, metriky->replayov, sekundy(od));
         return o;
     };
 
-    s.set_logger([metriky, hlas = n.hlas](const httplib::Request &q, const httplib::Response &r) {
-        metriky->poziadavka(r.status);
-        if (!hlas) return;
-        // A client's method and path, decoded, must not add lines or escapes
-        // to the log; the path goes without its query, where secrets go.
-        hlas(bez_riadiacich(q.method.substr(0, 20)) + " " +
-             bez_riadiacich(q.path.substr(0, std::min<size_t>(q.path.find('?'), 200))) + " " +
-             std::to_string(r.status) + " " + q.remote_addr);
-    });
-    s.set_exception_handler(
-        [](const httplib::Request &, httplib::Response &res, std::exception_ptr e) {
-            try {
-                std::rethrow_exception(e);
-            } catch (const Vypadok &) {
-                res.set_header("Retry-After", "5");
-                zle(res, 503, "the database is not answering; try again");
-            } catch (...) {
-                zle(res, 500, "the server failed");
-            }
-        });
-    s.set_pre_routing_handler([](const httplib::Request &q, httplib::Response &res) {
-        // Many ranges of one file would be answered with every one of them,
-        // built in memory: a request of a few bytes for an answer of
-        // gigabytes. Such a Range is ignored (the whole file, as a server may
-        // answer); one range is served.
-        if (q.ranges.size() > 1) {
-            auto &r = const_cast<httplib::Request &>(q);
-            r.ranges.clear();
-            r.headers.erase("Range");
-        }
-        // A body is read only where a route bounds it: elsewhere it would be
-        // read whole, chunked ones without any bound.
-        const bool s_telom =
-            q.has_header("Transfer-Encoding") ||
-            (q.has_header("Content-Length") && q.get_header_value("Content-Length") != "0");
-        if (s_telom &&
-            !(q.method == "POST" && (q.path == cesta_hier || q.path == cesta_vysledkov))) {
-            res.set_header("Connection", "close");
-            zle(res, q.method == "GET" || q.method == "HEAD" ? 400 : 404,
-                "no such resource takes a body");
-            return httplib::Server::HandlerResponse::Handled;
-        }
-        return httplib::Server::HandlerResponse::Unhandled;
-    });
-    s.set_error_handler([](const httplib::Request &, httplib::Response &res) {
-        if (res.body.empty()) {
-            const int kod = res.status;
-            zle(res, kod,
-                kod == 404   ? "no such resource"
-                : kod == 413 ? "the request is too large"
-                             : "a bad request");
-        }
-    });
-
-    s.Post(cesta_hier, [=](const httplib::Request &q, httplib::Response &res,
-                           const httplib::ContentReader &citaj) {
-        std::string nic;
-        if (!telo(citaj, res, nic)) return;
-        if (int po = listky->pust(q.remote_addr)) {
-            res.set_header("Retry-After", std::to_string(po));
-            return zle(res, 429, "too many new games from this address; wait");
+    auto nova_hra = [=](const Ziadost &q) {
+        if (q.privela) return zle(413, "the request is too large");
+        if (int po = listky->pust(q.adresa)) {
+            Odpoved o = zle(429, "too many new games from this address; wait");
+            o.hlavicky.emplace_back("Retry-After", std::to_string(po));
+            return o;
         }
         const Listok l = novy_listok(dbm, n.teraz(), n.platnost);
-        odpovedz(res, 201,
-                 json{{kluc_listka, l.id}, {kluc_seedu, l.seed}, {kluc_platnosti, l.plati_do}});
-    });
+        return odpoved(
+            201, json{{kluc_listka, l.id}, {kluc_seedu, l.seed}, {kluc_platnosti, l.plati_do}});
+    };
 
-    s.Post(cesta_vysledkov, [=](const httplib::Request &q, httplib::Response &res,
-                                const httplib::ContentReader &citaj) {
-        std::string body;
-        if (!telo(citaj, res, body)) return;
-        if (int po = podania->pust(q.remote_addr)) {
-            res.set_header("Retry-After", std::to_string(po));
-            return zle(res, 429, "too many submissions from this address; wait");
+    auto podanie = [=](Ziadost &q) {
+        // A body over the bound costs the address a submission, as a replay
+        // would: it is refused without reading, but not for free.
+        const int po = podania->pust(q.adresa);
+        if (q.privela) {
+            metriky->podanie("too_large");
+            return zle(413, "the request is too large");
+        }
+        if (po) {
+            Odpoved o = zle(429, "too many submissions from this address; wait");
+            o.hlavicky.emplace_back("Retry-After", std::to_string(po));
+            return o;
         }
         // The recording as the body itself, its ticket as the bearer token
         // (a secret kept out of the address and so out of logs), or both in
         // JSON. The first spares a recording's worth of JSON escapes.
         std::string id, text;
-        const std::string druh = q.get_header_value("Content-Type");
-        if (druh.rfind("text/plain", 0) == 0) {
-            const std::string a = q.get_header_value("Authorization");
+        if (q.hlavicka("content-type").rfind("text/plain", 0) == 0) {
+            const std::string a = q.hlavicka("authorization");
             if (a.rfind("Bearer ", 0) != 0) {
                 metriky->podanie("malformed");
-                return zle(res, 400,
-                           "a recording as text/plain needs its ticket as"
-                           " \"Authorization: Bearer TICKET\"");
+                return zle(400, "a recording as text/plain needs its ticket as"
+                                " \"Authorization: Bearer TICKET\"");
             }
             id = a.substr(7);
-            text = std::move(body);
+            text = std::move(q.telo);
         } else {
-            const json j = json::parse(body, nullptr, false);
+            const json j = json::parse(q.telo, nullptr, false);
             if (j.is_discarded() || !j.is_object() || !j.contains(kluc_listka) ||
                 !j[kluc_listka].is_string() || !j.contains(kluc_nahravky) ||
                 !j[kluc_nahravky].is_string()) {
                 metriky->podanie("malformed");
-                return zle(res, 400,
-                           "the body must be JSON: {\"listok\": string, \"nahravka\": "
-                           "string}, or the recording as text/plain");
+                return zle(400, "the body must be JSON: {\"listok\": string, \"nahravka\": "
+                                "string}, or the recording as text/plain");
             }
             id = j[kluc_listka];
             text = j[kluc_nahravky];
         }
+        // The replays in all have a share of the cores, whoever sends them:
+        // over it, a submission waits (its ticket unspent).
+        if (int cakaj = rozpocet->pust()) {
+            metriky->podanie("busy");
+            Odpoved o = zle(429, "the server is busy replaying games; wait");
+            o.hlavicky.emplace_back("Retry-After", std::to_string(cakaj));
+            return o;
+        }
         const Verdikt v = podaj(dbm, id, text, n.teraz(), overuj);
         metriky->podanie(v.ako);
-        if (v.kod == 201) return odpovedz(res, 201, ako_json(v.vysledok, v.miesto));
+        if (v.kod == 201) return odpoved(201, ako_json(v.vysledok, v.miesto));
         json j{{kluc_chyby, v.preco}};
         if (v.id) j[kluc_id] = *v.id;
-        odpovedz(res, v.kod, j);
-    });
+        return odpoved(v.kod, j);
+    };
 
-    s.Get("/api/v1/desat", [=](const httplib::Request &, httplib::Response &res) {
-        const auto v = dbm.poradie(0, pocet_zaznamov);
-        json a = json::array();
-        for (size_t i = 0; i < v.size(); ++i)
-            a.push_back(ako_json(v[i], static_cast<int64_t>(i + 1)));
-        odpovedz(res, 200, json{{"desat", a}});
-    });
-
-    // The world top ten as the 150 bytes the game reads.
-    s.Get(cesta_desat, [=](const httplib::Request &, httplib::Response &res) {
-        res.set_content(obraz(tabulka(dbm.poradie(0, pocet_zaznamov))), "application/octet-stream");
-    });
-
-    s.Get(cesta_vysledkov, [=](const httplib::Request &q, httplib::Response &res) {
+    auto vysledky = [=](const Ziadost &q) {
         auto cislo = [&](const char *k, int64_t predvolene,
                          int64_t hi) -> std::optional<long long> {
-            if (!q.has_param(k)) return predvolene;
-            return cele(q.get_param_value(k), 1, hi);
+            const auto i = q.parametre.find(k);
+            if (i == q.parametre.end()) return predvolene;
+            return cele(i->second, 1, hi);
         };
         const auto strana = cislo("strana", 1, 1000000000), kolko = cislo("kolko", 50, 100);
-        if (!strana || !kolko) return zle(res, 400, "strana: 1 or more; kolko: 1 to 100");
+        if (!strana || !kolko) return zle(400, "strana: 1 or more; kolko: 1 to 100");
         const int64_t od = (*strana - 1) * *kolko;
         const auto v = dbm.poradie(od, *kolko);
         const int64_t spolu = dbm.pocet();
         json a = json::array();
         for (size_t i = 0; i < v.size(); ++i)
             a.push_back(ako_json(v[i], od + static_cast<int64_t>(i) + 1));
-        odpovedz(
-            res, 200,
+        return odpoved(
+            200,
             json{{"vysledky", a}, {kluc_spolu, spolu}, {"strana", *strana}, {"kolko", *kolko}});
-    });
+    };
 
-    s.Get(R"(/api/v1/vysledky/([0-9]{1,18}))",
-          [=](const httplib::Request &q, httplib::Response &res) {
-              const int64_t id = *cele(q.matches[1].str(), 0, INT64_MAX);
-              const auto v = dbm.vysledok(id);
-              if (!v) return zle(res, 404, "no such result");
-              json j = ako_json(*v, dbm.miesto(*v));
-              j["nahravka"] = v->nahravka;
-              odpovedz(res, 200, j);
-          });
+    // "/api/v1/vysledky/ID" and ".../ID/nahravka": a result, or its recording.
+    auto vysledok = [=](const std::string &zvysok) -> std::optional<Odpoved> {
+        const size_t lomka = zvysok.find('/');
+        const std::string cislo = zvysok.substr(0, lomka);
+        const bool nahravka = lomka != std::string::npos;
+        if (nahravka && zvysok.substr(lomka) != "/nahravka") return std::nullopt;
+        if (cislo.empty() || cislo.size() > 18 ||
+            cislo.find_first_not_of("0123456789") != std::string::npos)
+            return std::nullopt;
+        const auto v = dbm.vysledok(*cele(cislo, 0, INT64_MAX));
+        if (!v) return zle(404, "no such result");
+        // The recording alone, as a file of it: what the page's replay plays.
+        if (nahravka) return text(v->nahravka, "text/plain; charset=utf-8");
+        json j = ako_json(*v, dbm.miesto(*v));
+        j["nahravka"] = v->nahravka;
+        return odpoved(200, j);
+    };
 
-    // The recording alone, as a file of it: what the page's replay plays.
-    s.Get(R"(/api/v1/vysledky/([0-9]{1,18})/nahravka)",
-          [=](const httplib::Request &q, httplib::Response &res) {
-              const auto v = dbm.vysledok(*cele(q.matches[1].str(), 0, INT64_MAX));
-              if (!v) return zle(res, 404, "no such result");
-              res.set_content(v->nahravka, "text/plain; charset=utf-8");
-          });
+    auto cesta = [=](Ziadost &q) -> Odpoved {
+        const std::string &c = q.cesta;
+        const bool citaj = q.metoda == "GET" || q.metoda == "HEAD";
+        if (q.metoda == "POST" && c == cesta_hier) return nova_hra(q);
+        if (q.metoda == "POST" && c == cesta_vysledkov) return podanie(q);
+        if (citaj && c == "/api/v1/desat") {
+            const auto v = dbm.poradie(0, pocet_zaznamov);
+            json a = json::array();
+            for (size_t i = 0; i < v.size(); ++i)
+                a.push_back(ako_json(v[i], static_cast<int64_t>(i + 1)));
+            return odpoved(200, json{{"desat", a}});
+        }
+        // The world top ten as the 150 bytes the game reads.
+        if (citaj && c == cesta_desat)
+            return text(obraz(tabulka(dbm.poradie(0, pocet_zaznamov))), "application/octet-stream");
+        if (citaj && c == cesta_vysledkov) return vysledky(q);
+        const std::string pod = std::string(cesta_vysledkov) + "/";
+        if (citaj && c.starts_with(pod))
+            if (auto o = vysledok(c.substr(pod.size()))) return *o;
+        if (citaj && c == cesta_zdravia) {
+            dbm.zije();
+            return odpoved(200, json{{"stav", "ok"}});
+        }
+        if (citaj && c == "/metrics") return text(metriky->text(), "text/plain; version=0.0.4");
+        if (citaj && c == "/api/v1/openapi.json") return text(OPENAPI, "application/json");
+        Odpoved o;
+        if (!n.web.empty() && subor(n.web, q, o)) return o;
+        return zle(404, "no such resource");
+    };
 
-    s.Get(cesta_zdravia, [=](const httplib::Request &, httplib::Response &res) {
-        dbm.zije();
-        odpovedz(res, 200, json{{"stav", "ok"}});
-    });
-
-    s.Get("/metrics", [=](const httplib::Request &, httplib::Response &res) {
-        res.set_content(metriky->text(), "text/plain; version=0.0.4");
-    });
-
-    s.Get("/api/v1/openapi.json", [](const httplib::Request &, httplib::Response &res) {
-        res.set_content(OPENAPI, "application/json");
-    });
-
-    if (!n.web.empty()) {
-        // cpp-httplib compresses every text response afresh, with brotli when
-        // the browser takes it: 0.7 s of a core for xterm.js at each load, for
-        // anyone to ask again and again. The scripts go out under a
-        // JavaScript type it leaves as it is (a proxy in front may compress
-        // and cache them).
-        s.set_file_extension_and_mimetype_mapping("js", "application/x-javascript");
-        s.set_mount_point("/", n.web);
-    }
+    Aplikacia a;
+    // A body is read only where a route bounds it.
+    a.berie_telo = [](const Ziadost &q) {
+        return q.metoda == "POST" && (q.cesta == cesta_hier || q.cesta == cesta_vysledkov);
+    };
+    a.obsluz = [cesta](Ziadost &q, Odpoved &o) {
+        try {
+            o = cesta(q);
+        } catch (const Vypadok &) {
+            o = zle(503, "the database is not answering; try again");
+            o.hlavicky.emplace_back("Retry-After", "5");
+        } catch (...) {
+            o = zle(500, "the server failed");
+        }
+    };
+    a.chyba = zle;
+    a.zapis = [metriky, hlas = n.hlas](const Ziadost &q, const Odpoved &o) {
+        metriky->poziadavka(o.kod);
+        if (!hlas) return;
+        // A client's method and path, decoded, must not add lines or escapes
+        // to the log; the path goes without its query, where secrets go.
+        auto alebo = [](std::string s) { return s.empty() ? std::string("-") : s; };
+        hlas(alebo(bez_riadiacich(q.metoda.substr(0, 20))) + " " +
+             alebo(bez_riadiacich(q.cesta.substr(0, std::min<size_t>(q.cesta.find('?'), 200)))) +
+             " " + std::to_string(o.kod) + " " + q.adresa);
+    };
+    return a;
 }

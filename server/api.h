@@ -4,21 +4,21 @@
 // world top ten, health and metrics. Described by server/openapi.json.
 #pragma once
 
-#include <httplib.h>
-
 #include <cstdint>
 #include <functional>
 #include <string>
 
 #include "server/databaza.h"
+#include "server/http.h"
 
 struct Nastavenie {
     int64_t platnost = 24 * 3600;   // seconds a ticket counts
     int za_minutu = 60;             // tickets, and submissions, an address may ask a minute; 0: any
+    int podiel = 75;                // percent of the cores replays may keep busy, on average
     std::string web;                // the page's folder, served from the same origin; empty: none
     std::function<int64_t()> teraz; // Unix seconds; the system clock when empty
     std::function<void(const std::string &)> hlas; // a line a request, for the operator
 };
 
-// Routes every endpoint of `server` onto `db`, with the limits of `n`.
-void api(httplib::Server &server, Databaza db, Nastavenie n);
+// Every endpoint on `db`, with the limits of `n`, as the loop serves it.
+Aplikacia api(Databaza db, Nastavenie n);

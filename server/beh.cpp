@@ -2,19 +2,15 @@
 #include "server/beh.h"
 
 #include <malloc.h>
-#include <sys/socket.h>
 
-#include <httplib.h>
-
-#include <cerrno>
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
-#include <cstring>
 #include <ctime>
 #include <mutex>
 #include <thread>
 
+#include "nahravka/protokol.h"
 #include "server/api.h"
 
 sigset_t priprav_proces() {
@@ -32,52 +28,19 @@ sigset_t priprav_proces() {
     return signaly;
 }
 
-int sluz(const VolbyServera &v, Databaza d, const sigset_t &signaly_) {
-    sigset_t signaly = signaly_;
+int sluz(const VolbyServera &v, Databaza d, const sigset_t &signaly) {
     Nastavenie n;
     n.web = v.web;
     n.za_minutu = static_cast<int>(v.rychlost);
+    n.podiel = static_cast<int>(v.podiel);
     n.platnost = v.hodiny * 3600;
     n.hlas = [](const std::string &riadok) {
         std::fprintf(stderr, "vandrola-server: %s\n", riadok.c_str());
     };
-    const std::string &hostitel = v.hostitel;
-    const long long port = v.port;
-    httplib::Server s;
-    s.set_payload_max_length(4 << 20); // a recording of the longest game the core plays
-    s.set_read_timeout(10, 0);
-    s.set_write_timeout(10, 0);
-    s.set_keep_alive_max_count(100000);
-    s.set_tcp_nodelay(true); // an answer goes out whole, not held back for an ACK
-    // A thread a connection: as many as the clients a server serves at once.
-    s.new_task_queue = [] { return new httplib::ThreadPool(128); };
-    // SO_REUSEADDR for a quick restart, but not the library's SO_REUSEPORT:
-    // a port another server holds is a failed start, not a shared one.
-    int zasuvka = -1;
-    s.set_socket_options([&zasuvka](int fd) {
-        int ano = 1;
-        ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &ano, sizeof ano);
-        zasuvka = fd;
-    });
-    api(s, d, n);
-    const int p =
-        port == 0
-            ? s.bind_to_any_port(hostitel)
-            : (s.bind_to_port(hostitel, static_cast<int>(port)) ? static_cast<int>(port) : -1);
-    if (p < 0) {
-        std::fprintf(stderr, "vandrola-server: %s:%lld: %s\n", hostitel.c_str(), port,
-                     errno ? std::strerror(errno) : "cannot listen");
-        return 1;
-    }
-    // The library listens with a backlog of 5, too few for clients that
-    // connect at once: listen again, on the same socket, with the system's.
-    if (zasuvka >= 0) ::listen(zasuvka, SOMAXCONN);
-    std::fprintf(stderr, "vandrola-server: listening on %s:%d\n", hostitel.c_str(), p);
-    std::thread zastav([&] {
-        int sig = 0;
-        sigwait(&signaly, &sig);
-        s.stop();
-    });
+    Hranice h;
+    h.najviac_tela = najviac_tela; // a recording of the longest game the core plays
+    h.spojeni = static_cast<size_t>(v.spojeni);
+    h.na_adresu = v.na_adresu == 0 ? SIZE_MAX : static_cast<size_t>(v.na_adresu);
     // Tickets handed out and never played for are removed a day after they
     // expired (a late submission is told it expired, not that it is
     // unknown), at the start and then every ten minutes, a bounded batch at
@@ -103,18 +66,17 @@ int sluz(const VolbyServera &v, Databaza d, const sigset_t &signaly_) {
             z.lock();
         } while (!cv.wait_for(z, std::chrono::minutes(10), [&] { return koniec; }));
     });
-    const bool ok = s.listen_after_bind();
-    if (!ok) pthread_kill(zastav.native_handle(), SIGTERM); // ends the waiting thread
-    zastav.join();
+    const int r = sluz_http(
+        v.hostitel, v.port, h, api(d, n),
+        [&](int p) {
+            std::fprintf(stderr, "vandrola-server: listening on %s:%d\n", v.hostitel.c_str(), p);
+        },
+        signaly);
     {
         std::lock_guard z(m);
         koniec = true;
     }
     cv.notify_all();
     upratovac.join();
-    if (!ok) {
-        std::fprintf(stderr, "vandrola-server: %s:%d: stopped serving\n", hostitel.c_str(), p);
-        return 1;
-    }
-    return 0;
+    return r;
 }

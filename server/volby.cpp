@@ -18,6 +18,12 @@ const char pomoc_servera[] =
     "      --rate N            new games, and submissions, an address may ask a\n"
     "                          minute (60; 0: no limit)\n"
     "      --ticket-hours N    how long a ticket counts (24; 0: it has expired at once)\n"
+    "      --replay-share P    percent of the cores that replays may keep busy on\n"
+    "                          average, whoever sends them (75; 100: all)\n"
+    "      --connections N     open connections in all (16384, or fewer where the\n"
+    "                          process may open fewer files)\n"
+    "      --per-address N     open connections from one address (64; 0: no limit,\n"
+    "                          as behind a proxy)\n"
     "  -h, --help              show this help and exit\n"
     "  -V, --version           show the version and exit\n"
     "\n"
@@ -42,6 +48,9 @@ VolbyServera volby_servera(int argc, char *const argv[]) {
                            {"web", required_argument, nullptr, 'w'},
                            {"rate", required_argument, nullptr, 'r'},
                            {"ticket-hours", required_argument, nullptr, 't'},
+                           {"replay-share", required_argument, nullptr, 's'},
+                           {"connections", required_argument, nullptr, 'c'},
+                           {"per-address", required_argument, nullptr, 'a'},
                            {"help", no_argument, nullptr, 'h'},
                            {"version", no_argument, nullptr, 'V'},
                            {nullptr, 0, nullptr, 0}};
@@ -72,6 +81,24 @@ VolbyServera volby_servera(int argc, char *const argv[]) {
                 v.hodiny = *n;
             else
                 return zle("--ticket-hours wants 0 to 8760");
+            break;
+        case 's':
+            if (auto n = cele(optarg, 1, 100))
+                v.podiel = *n;
+            else
+                return zle("--replay-share wants 1 to 100");
+            break;
+        case 'c':
+            if (auto n = cele(optarg, 1, 1000000))
+                v.spojeni = *n;
+            else
+                return zle("--connections wants 1 to 1000000");
+            break;
+        case 'a':
+            if (auto n = cele(optarg, 0, 1000000))
+                v.na_adresu = *n;
+            else
+                return zle("--per-address wants 0 to 1000000");
             break;
         case 'h': v.co = VolbyServera::Co::pomoc; return v;
         case 'V': v.co = VolbyServera::Co::verzia; return v;

@@ -12,7 +12,9 @@ struct VolbyServera {
     std::string web;         // the page's folder; empty: none
     long long rychlost = 60; // games, and submissions, an address may ask a minute; 0: any
     long long hodiny = 24;   // how long a ticket counts
-    std::string chyba;       // what was wrong, for Co::zle
+    long long podiel = 75;   // percent of the cores replays may keep busy
+    long long spojeni = 16384, na_adresu = 64; // open connections in all, from one address; 0: any
+    std::string chyba;                         // what was wrong, for Co::zle
 };
 
 // Parses with getopt_long, from its first argument on, every call afresh.

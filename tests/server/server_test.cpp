@@ -909,7 +909,7 @@ TEST(Server, ThePageIsServedAsItIsAndNothingBesideIt) {
     r = c.Get("/velky.js", {{"Accept-Encoding", "br, gzip"}});
     ASSERT_EQ(kod(r), 200);
     EXPECT_FALSE(r->has_header("Content-Encoding"));
-    EXPECT_EQ(r->get_header_value("Content-Type"), "application/x-javascript");
+    EXPECT_EQ(r->get_header_value("Content-Type"), "text/javascript");
     EXPECT_EQ(r->body, skript);
     for (const char *cesta : {"/../tajne.txt", "/%2e%2e/tajne.txt", "/web/../../tajne.txt"})
         EXPECT_EQ(kod(c.Get(cesta)), 404) << cesta;

@@ -1,0 +1,348 @@
+// SPDX-License-Identifier: MIT
+#include "server/http.h"
+
+#include <pthread.h>
+#include <sys/resource.h>
+
+#include <boost/asio.hpp>
+#include <boost/beast/core.hpp>
+#include <boost/beast/http.hpp>
+
+#include <algorithm>
+#include <atomic>
+#include <cctype>
+#include <chrono>
+#include <cstdio>
+#include <memory>
+#include <mutex>
+#include <thread>
+
+namespace asio = boost::asio;
+namespace beast = boost::beast;
+namespace http = beast::http;
+using tcp = asio::ip::tcp;
+using beast::error_code;
+
+std::string dekoduj(std::string_view s, bool plus) {
+    auto hex = [](char c) {
+        return c >= '0' && c <= '9'   ? c - '0'
+               : c >= 'a' && c <= 'f' ? c - 'a' + 10
+               : c >= 'A' && c <= 'F' ? c - 'A' + 10
+                                      : -1;
+    };
+    std::string von;
+    von.reserve(s.size());
+    for (size_t i = 0; i < s.size(); ++i) {
+        if (s[i] == '%' && i + 2 < s.size() && hex(s[i + 1]) >= 0 && hex(s[i + 2]) >= 0) {
+            von += static_cast<char>(hex(s[i + 1]) * 16 + hex(s[i + 2]));
+            i += 2;
+        } else {
+            von += plus && s[i] == '+' ? ' ' : s[i];
+        }
+    }
+    return von;
+}
+
+namespace {
+
+auto trvanie(double s) {
+    return std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+        std::chrono::duration<double>(s));
+}
+
+// The loop's state, owned by `sluz_http`: the loop (declared last, so
+// that the connections it still holds end before the counts they give
+// back), the workers, and the connections counted.
+struct Stav {
+    Hranice h;
+    Aplikacia app;
+    std::mutex m;
+    size_t spojeni = 0;
+    std::map<std::string, size_t> adresy;
+    std::atomic<int> rozpracovane{0}; // answers under way
+    std::atomic<bool> konci{false};
+    asio::thread_pool prac;
+    asio::io_context io;
+    Stav(const Hranice &h_, Aplikacia a)
+        : h(h_), app(std::move(a)), prac(static_cast<size_t>(std::max(1, h_.pracovnikov))),
+          io(std::max(1, h_.vlakien)) {}
+};
+
+// A connection's place among the counted ones, given back as it ends.
+struct Miesto {
+    Stav &s;
+    std::string adresa;
+    bool ma = false;
+    Miesto(Stav &s_, std::string a) : s(s_), adresa(std::move(a)) {
+        std::lock_guard z(s.m);
+        auto i = s.adresy.find(adresa);
+        const size_t z_adresy = i == s.adresy.end() ? 0 : i->second;
+        if (s.spojeni >= s.h.spojeni || z_adresy >= s.h.na_adresu) return;
+        ++s.spojeni;
+        ++s.adresy[adresa];
+        ma = true;
+    }
+    ~Miesto() {
+        if (!ma) return;
+        std::lock_guard z(s.m);
+        --s.spojeni;
+        if (auto i = s.adresy.find(adresa); i != s.adresy.end() && --i->second == 0)
+            s.adresy.erase(i);
+    }
+};
+
+Ziadost ziadost(const http::request<http::string_body> &q, const std::string &adresa) {
+    Ziadost z;
+    z.metoda = std::string(q.method_string());
+    const std::string_view ciel(q.target().data(), q.target().size());
+    const size_t otaznik = ciel.find('?');
+    z.cesta = dekoduj(ciel.substr(0, otaznik), false);
+    if (otaznik != std::string_view::npos) {
+        std::string_view dotaz = ciel.substr(otaznik + 1);
+        while (!dotaz.empty()) {
+            const size_t amp = dotaz.find('&');
+            const std::string_view par = dotaz.substr(0, amp);
+            const size_t rovna = par.find('=');
+            if (!par.empty())
+                z.parametre.emplace(dekoduj(par.substr(0, rovna), true),
+                                    rovna == std::string_view::npos
+                                        ? std::string()
+                                        : dekoduj(par.substr(rovna + 1), true));
+            if (amp == std::string_view::npos) break;
+            dotaz.remove_prefix(amp + 1);
+        }
+    }
+    for (const auto &f : q) {
+        std::string meno(f.name_string());
+        std::transform(meno.begin(), meno.end(), meno.begin(),
+                       [](unsigned char c) { return std::tolower(c); });
+        z.hlavicky.emplace(std::move(meno), std::string(f.value()));
+    }
+    z.adresa = adresa;
+    return z;
+}
+
+// What a client sent after an answer that ends its connection, read and
+// thrown away for a moment: a client still sending is told its answer
+// rather than reset.
+asio::awaitable<void> dobehni(beast::tcp_stream &st, size_t najviac) {
+    error_code ec;
+    st.socket().shutdown(tcp::socket::shutdown_send, ec);
+    st.expires_after(std::chrono::seconds(2));
+    std::vector<char> b(65536);
+    for (size_t spolu = 0; spolu < najviac && !ec;)
+        spolu += co_await st.async_read_some(asio::buffer(b),
+                                             asio::redirect_error(asio::use_awaitable, ec));
+}
+
+asio::awaitable<void> napis(Stav &s, beast::tcp_stream &st, Odpoved &o, unsigned verzia, bool hlava,
+                            bool zostane, error_code &ec) {
+    http::response<http::string_body> r{static_cast<http::status>(o.kod), verzia};
+    if (!o.druh.empty()) r.set(http::field::content_type, o.druh);
+    for (const auto &[k, v] : o.hlavicky) r.set(k, v);
+    r.keep_alive(zostane);
+    const size_t dlzka = o.telo.size();
+    if (!hlava) r.body() = std::move(o.telo);
+    r.content_length(dlzka);
+    st.expires_after(trvanie(s.h.sekund_odpovede));
+    co_await http::async_write(st, r, asio::redirect_error(asio::use_awaitable, ec));
+}
+
+// One request, from its first byte in `buf` to its answer written: whether
+// the connection goes on.
+asio::awaitable<bool> jedna(Stav &s, beast::tcp_stream &st, beast::flat_buffer &buf,
+                            const std::string &adresa) {
+    error_code ec;
+    st.expires_after(trvanie(s.h.sekund_ziadosti));
+    http::request_parser<http::string_body> p;
+    p.header_limit(static_cast<uint32_t>(s.h.najviac_hlavy));
+    p.body_limit(s.h.najviac_tela);
+    co_await http::async_read_header(st, buf, p, asio::redirect_error(asio::use_awaitable, ec));
+    if (ec == beast::error::timeout || ec == http::error::end_of_stream || ec == asio::error::eof ||
+        ec == asio::error::connection_reset)
+        co_return false;
+    Odpoved o;
+    Ziadost z;
+    bool hotova = false, zahod = false;
+    // A length over the bound is told at the head's end, which has come
+    // whole by then.
+    const bool dlhe = ec == http::error::body_limit;
+    if (dlhe) ec = {};
+    if (ec) {
+        z.adresa = adresa;
+        o = s.app.chyba(ec == http::error::header_limit ? 431 : 400,
+                        ec == http::error::header_limit ? "the request's head is too large"
+                                                        : "a bad request");
+        o.zavriet = hotova = zahod = true;
+    } else {
+        z = ziadost(p.get(), adresa);
+        const bool ma_telo = p.chunked() || p.content_length().value_or(0) > 0;
+        if (ma_telo && !s.app.berie_telo(z)) {
+            o = s.app.chyba(z.metoda == "GET" || z.metoda == "HEAD" ? 400 : 404,
+                            "no such resource takes a body");
+            o.zavriet = hotova = zahod = true;
+        } else if (dlhe || (ma_telo && p.content_length().value_or(0) > s.h.najviac_tela)) {
+            z.privela = zahod = true;
+        } else if (ma_telo) {
+            if (beast::iequals(p.get()[http::field::expect], "100-continue")) {
+                http::response<http::empty_body> pokracuj{http::status::continue_, 11};
+                co_await http::async_write(st, pokracuj,
+                                           asio::redirect_error(asio::use_awaitable, ec));
+                if (ec) co_return false;
+            }
+            co_await http::async_read(st, buf, p, asio::redirect_error(asio::use_awaitable, ec));
+            if (ec == http::error::body_limit) {
+                z.privela = zahod = true;
+            } else if (ec == beast::error::timeout) {
+                co_return false;
+            } else if (ec) {
+                o = s.app.chyba(400, "the body could not be read");
+                o.zavriet = hotova = true;
+            } else {
+                z.telo = std::move(p.get().body());
+            }
+        }
+    }
+    if (!hotova) {
+        // The answer on a worker, which may wait for the database or a
+        // replay; the connection's thread goes on with the others.
+        ++s.rozpracovane;
+        o = co_await asio::co_spawn(
+            s.prac,
+            [&]() -> asio::awaitable<Odpoved> {
+                Odpoved r;
+                try {
+                    s.app.obsluz(z, r);
+                } catch (...) {
+                    r = s.app.chyba(500, "the server failed");
+                }
+                co_return r;
+            },
+            asio::use_awaitable);
+        --s.rozpracovane;
+    }
+    if (zahod) o.zavriet = true;
+    const bool zostane = !o.zavriet && !ec && p.get().keep_alive() && !s.konci;
+    Odpoved zaznam{o.kod, {}, {}, {}, o.zavriet};
+    co_await napis(s, st, o, ec ? 11 : p.get().version(), z.metoda == "HEAD", zostane, ec);
+    if (s.app.zapis) s.app.zapis(z, zaznam);
+    if (!ec && zahod) co_await dobehni(st, s.h.najviac_tela);
+    co_return !ec && zostane;
+}
+
+asio::awaitable<void> spojenie(Stav &s, tcp::socket sock) {
+    error_code ec;
+    const tcp::endpoint kto = sock.remote_endpoint(ec);
+    if (ec) co_return;
+    sock.set_option(tcp::no_delay(true), ec); // an answer goes out whole, not held for an ACK
+    beast::tcp_stream st(std::move(sock));
+    try {
+        const Miesto miesto(s, kto.address().to_string());
+        if (!miesto.ma) {
+            // Over a cap: told to come back, and closed.
+            Odpoved o = s.app.chyba(503, "too many connections; try again");
+            o.hlavicky.emplace_back("Retry-After", "5");
+            co_await napis(s, st, o, 11, false, false, ec);
+            co_return;
+        }
+        // The request's deadline counts from its first byte; the wait for
+        // that byte, from the connection or the last answer, is the idle
+        // time. A byte is all a waiting connection holds.
+        beast::flat_buffer buf(s.h.najviac_hlavy);
+        char prvy = 0;
+        for (bool dalej = true; dalej && !s.konci;) {
+            if (buf.size() == 0) {
+                buf.shrink_to_fit();
+                st.expires_after(trvanie(s.h.sekund_necinnosti));
+                const size_t n = co_await st.async_read_some(
+                    asio::buffer(&prvy, 1), asio::redirect_error(asio::use_awaitable, ec));
+                if (ec || n == 0) break;
+                asio::buffer_copy(buf.prepare(1), asio::buffer(&prvy, 1));
+                buf.commit(1);
+            }
+            dalej = co_await jedna(s, st, buf, miesto.adresa);
+        }
+    } catch (...) {
+        // A connection that failed is closed, as one that ended.
+    }
+    st.socket().shutdown(tcp::socket::shutdown_both, ec);
+    st.close();
+}
+
+asio::awaitable<void> prijimaj(Stav &s, tcp::acceptor &a) {
+    for (;;) {
+        error_code ec;
+        tcp::socket sock(asio::make_strand(s.io));
+        co_await a.async_accept(sock, asio::redirect_error(asio::use_awaitable, ec));
+        if (!a.is_open() || ec == asio::error::operation_aborted) co_return;
+        if (ec) {
+            // Out of files: the waiting connections stay queued a moment.
+            asio::steady_timer t(s.io, std::chrono::milliseconds(100));
+            co_await t.async_wait(asio::redirect_error(asio::use_awaitable, ec));
+            continue;
+        }
+        auto ex = sock.get_executor();
+        asio::co_spawn(ex, spojenie(s, std::move(sock)), asio::detached);
+    }
+}
+
+} // namespace
+
+int sluz_http(const std::string &hostitel, long long port, const Hranice &h, Aplikacia app,
+              const std::function<void(int)> &pocuva, const sigset_t &signaly_) {
+    // Every file allowed: a connection is a file.
+    rlimit r{};
+    size_t suborov = h.spojeni + 64;
+    if (getrlimit(RLIMIT_NOFILE, &r) == 0) {
+        if (r.rlim_cur < r.rlim_max) {
+            r.rlim_cur = r.rlim_max;
+            setrlimit(RLIMIT_NOFILE, &r);
+            getrlimit(RLIMIT_NOFILE, &r);
+        }
+        if (r.rlim_cur != RLIM_INFINITY) suborov = static_cast<size_t>(r.rlim_cur);
+    }
+    Hranice hr = h;
+    hr.spojeni = std::min(h.spojeni, suborov > 128 ? suborov - 64 : suborov / 2);
+    Stav s(hr, std::move(app));
+
+    error_code ec;
+    tcp::endpoint kde;
+    const auto adr = asio::ip::make_address(hostitel, ec);
+    if (!ec) {
+        kde = tcp::endpoint(adr, static_cast<unsigned short>(port));
+    } else {
+        tcp::resolver res(s.io);
+        const auto v = res.resolve(hostitel, std::to_string(port), ec);
+        if (!ec && !v.empty()) kde = *v.begin();
+    }
+    tcp::acceptor a(s.io);
+    if (!ec) a.open(kde.protocol(), ec);
+    if (!ec) a.set_option(tcp::acceptor::reuse_address(true), ec); // a quick restart
+    if (!ec) a.bind(kde, ec);
+    if (!ec) a.listen(asio::socket_base::max_listen_connections, ec);
+    if (ec) {
+        std::fprintf(stderr, "vandrola-server: %s:%lld: %s\n", hostitel.c_str(), port,
+                     ec.message().c_str());
+        return 1;
+    }
+    pocuva(a.local_endpoint().port());
+
+    asio::co_spawn(s.io, prijimaj(s, a), asio::detached);
+    std::vector<std::thread> vlakna;
+    for (int i = 0; i < std::max(1, hr.vlakien); ++i) vlakna.emplace_back([&] { s.io.run(); });
+
+    // A signal stops it: no new connections, and the answers under way
+    // finish (for 5 s at most) before the loop ends.
+    sigset_t signaly = signaly_;
+    int sig = 0;
+    sigwait(&signaly, &sig);
+    s.konci = true;
+    asio::post(s.io, [&] { a.close(); });
+    for (int i = 0; i < 100 && s.rozpracovane > 0; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    s.io.stop();
+    for (auto &v : vlakna) v.join();
+    s.prac.stop();
+    s.prac.join();
+    return 0;
+}

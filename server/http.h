@@ -1,0 +1,72 @@
+// SPDX-License-Identifier: MIT
+// HTTP/1.1 on an event loop: a few threads hold every connection, however
+// slow or idle, at the cost of a socket and a little memory; a request is
+// handed to a worker only once it has come whole. Each request and each
+// answer has a deadline of its own, kept-alive connections a short idle
+// time, and the connections in all and from one address a cap.
+#pragma once
+
+#include <signal.h>
+
+#include <cstddef>
+#include <functional>
+#include <map>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+// A request as it came, its target decoded.
+struct Ziadost {
+    std::string metoda;                           // "GET", "HEAD", "POST", …
+    std::string cesta;                            // decoded, without its query
+    std::map<std::string, std::string> parametre; // the query, decoded
+    std::map<std::string, std::string> hlavicky;  // by lowercase name
+    std::string telo;
+    std::string adresa;   // the client's address
+    bool privela = false; // its body was over the bound, and was not read
+    std::string hlavicka(const std::string &meno) const {
+        const auto i = hlavicky.find(meno);
+        return i == hlavicky.end() ? std::string() : i->second;
+    }
+};
+
+struct Odpoved {
+    int kod = 200;
+    std::string druh; // Content-Type; none when empty
+    std::string telo;
+    std::vector<std::pair<std::string, std::string>> hlavicky;
+    bool zavriet = false; // the connection ends after it
+};
+
+// What the loop serves: whether a request may have a body (asked once its
+// head has come), the answer (on a worker, which may block), the answer to
+// a request the loop refuses itself, and a line after each answer written.
+struct Aplikacia {
+    std::function<bool(const Ziadost &)> berie_telo;
+    std::function<void(Ziadost &, Odpoved &)> obsluz;
+    std::function<Odpoved(int kod, const std::string &preco)> chyba;
+    std::function<void(const Ziadost &, const Odpoved &)> zapis;
+};
+
+struct Hranice {
+    double sekund_ziadosti = 10;   // head and body of one request, from its first byte
+    double sekund_odpovede = 10;   // one answer written
+    double sekund_necinnosti = 5;  // a kept-alive connection waiting for its next request
+    size_t spojeni = 16384;        // open connections in all (the files allowed bound it too)
+    size_t na_adresu = 64;         // open connections from one address
+    size_t najviac_hlavy = 16384;  // the request line and headers
+    size_t najviac_tela = 4 << 20; // a body
+    int vlakien = 2;               // threads of the loop
+    int pracovnikov = 32;          // workers, for answers that block
+};
+
+// Listens on `hostitel`:`port` (0: any free one), tells `pocuva` the port,
+// and serves until one of `signaly` comes (then stops taking connections
+// and lets the answers under way finish, for a few seconds at most). The
+// exit status: 0 once stopped, 1 when it could not listen.
+int sluz_http(const std::string &hostitel, long long port, const Hranice &h, Aplikacia app,
+              const std::function<void(int)> &pocuva, const sigset_t &signaly);
+
+// %XX decoded (and '+' as a space where `plus`); a bad escape left as it is.
+std::string dekoduj(std::string_view s, bool plus);
