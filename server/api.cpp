@@ -155,7 +155,7 @@ struct Rozpocet {
     int pust() {
         std::lock_guard z(m);
         dopln();
-        return zostatok > 0 ? 0 : static_cast<int>(std::ceil((0.1 - zostatok) / za_sekundu));
+        return zostatok > 0 ? 0 : std::max(1, static_cast<int>(std::ceil(-zostatok / za_sekundu)));
     }
     void minul(double s) {
         std::lock_guard z(m);

@@ -4,12 +4,14 @@
 // twice at once, a kill during submissions, and a failed start.
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
 #include <httplib.h>
 #include <libpq-fe.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <signal.h>
 #include <sqlite3.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 
@@ -17,12 +19,15 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstring>
 #include <ctime>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <thread>
 
+#include "konzola/text.h"
 #include "nahravka/nahravka.h"
 #include "tests/spolocne/hrac.h"
 #include "tests/spolocne/proces.h"
@@ -1193,4 +1198,181 @@ TEST(Server, AnAnswerThatTricklesOrFloodsItsHeaderEndsAtItsDeadlineOrBound) {
             }
         }
     }
+}
+
+namespace {
+
+// A connection from a loopback address of its own, not yet connected.
+int spoj_z(const std::string &odkial, int port) {
+    const int k = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    sockaddr_in z{};
+    z.sin_family = AF_INET;
+    inet_pton(AF_INET, odkial.c_str(), &z.sin_addr);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_port = htons(static_cast<uint16_t>(port));
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (k < 0 || bind(k, reinterpret_cast<sockaddr *>(&z), sizeof z) != 0 ||
+        (connect(k, reinterpret_cast<sockaddr *>(&a), sizeof a) != 0 && errno != EINPROGRESS)) {
+        if (k >= 0) close(k);
+        return -1;
+    }
+    return k;
+}
+
+// Room for a few thousand connections in this process.
+void viac_suborov() {
+    rlimit r{};
+    getrlimit(RLIMIT_NOFILE, &r);
+    r.rlim_cur = r.rlim_max;
+    setrlimit(RLIMIT_NOFILE, &r);
+}
+
+} // namespace
+
+// Clients that trickle their request a byte a second, and clients kept
+// alive after one answer, cost the server a socket each and no worker: an
+// honest game is submitted while every one of them is still open, and then
+// the server closes each at its deadline. From one address, a few are
+// held and the rest told to come back.
+TEST(Server, SlowAndIdleClientsHoldASocketAndNoWorker) {
+    viac_suborov();
+    Adresar dir;
+    Server s(dir.cesta + "/v.db");
+    ASSERT_GT(s.port, 0) << s.p->chybovy;
+    struct Klient {
+        int fd;
+        int skupina; // 0: trickles from one address; 1: trickles from many; 2: idle
+        std::string prijate;
+        bool zatvorene = false;
+    };
+    std::vector<Klient> k;
+    for (int i = 0; i < 500; ++i) {
+        k.push_back({spoj_z("127.0.0.2", s.port), 0, {}});
+        k.push_back({spoj_z("127.0.1." + std::to_string(1 + i / 2), s.port), 1, {}});
+        k.push_back({spoj_z("127.0.2." + std::to_string(1 + i / 2), s.port), 2, {}});
+    }
+    for (const Klient &c : k) ASSERT_GE(c.fd, 0) << std::strerror(errno);
+    const std::string pomaly =
+        "POST /api/v1/vysledky HTTP/1.1\r\nHost: x\r\nContent-Type: text/plain";
+    const std::string necinny = "GET /api/v1/zdravie HTTP/1.1\r\nHost: x\r\n\r\n";
+    auto precitaj = [&](int cakaj_ms) { // what came, and which closed
+        std::vector<pollfd> f;
+        for (const Klient &c : k) f.push_back({c.zatvorene ? -1 : c.fd, POLLIN, 0});
+        if (poll(f.data(), f.size(), cakaj_ms) <= 0) return;
+        for (size_t i = 0; i < f.size(); ++i) {
+            if (!(f[i].revents & (POLLIN | POLLHUP | POLLERR))) continue;
+            char b[4096];
+            const ssize_t r = read(k[i].fd, b, sizeof b);
+            if (r > 0)
+                k[i].prijate.append(b, static_cast<size_t>(r));
+            else if (r == 0 || errno != EAGAIN)
+                k[i].zatvorene = true;
+        }
+    };
+    auto otvorene = [&](int skupina) {
+        return std::count_if(k.begin(), k.end(),
+                             [&](const Klient &c) { return c.skupina == skupina && !c.zatvorene; });
+    };
+    // Every connection made and its first bytes sent, the idle ones answered.
+    for (int krok = 0; krok < 200; ++krok) {
+        std::vector<pollfd> f;
+        for (const Klient &c : k) f.push_back({c.fd, POLLOUT, 0});
+        poll(f.data(), f.size(), 100);
+        if (std::all_of(f.begin(), f.end(), [](const pollfd &p) { return p.revents & POLLOUT; }))
+            break;
+    }
+    for (Klient &c : k) {
+        const std::string &co = c.skupina == 2 ? necinny : pomaly;
+        ASSERT_EQ(send(c.fd, co.data(), c.skupina == 2 ? co.size() : 1, MSG_NOSIGNAL),
+                  static_cast<ssize_t>(c.skupina == 2 ? co.size() : 1));
+    }
+    for (int krok = 0; krok < 100; ++krok) {
+        precitaj(100);
+        if (otvorene(0) <= 64 && std::all_of(k.begin(), k.end(), [](const Klient &c) {
+                return c.skupina == 0 || c.prijate.find("\r\n\r\n") != std::string::npos;
+            }))
+            break;
+    }
+
+    // An honest game, from an address of its own, while all are open.
+    {
+        httplib::Client c = s.klient();
+        const Listok l = novy(c);
+        const auto r = podaj(c, l.id, zahraj_nahraj(l.seed).nahravka);
+        ASSERT_EQ(kod(r), 201) << (r ? r->body : "");
+        ASSERT_EQ(kod(c.Get("/api/v1/desat")), 200);
+    }
+    precitaj(0);
+    EXPECT_EQ(otvorene(0), 64); // the cap of one address
+    EXPECT_EQ(otvorene(1), 500);
+    EXPECT_EQ(otvorene(2), 500);
+
+    // A byte a second from the slow ones, until the server has closed all.
+    for (size_t b = 1; b < pomaly.size() && (otvorene(0) || otvorene(1) || otvorene(2)); ++b) {
+        for (Klient &c : k)
+            if (c.skupina != 2 && !c.zatvorene) (void)!send(c.fd, &pomaly[b], 1, MSG_NOSIGNAL);
+        const auto do_ = std::chrono::steady_clock::now() + std::chrono::seconds(1);
+        while (std::chrono::steady_clock::now() < do_) precitaj(100);
+    }
+    EXPECT_EQ(otvorene(0) + otvorene(1) + otvorene(2), 0)
+        << "still open after " << pomaly.size() << " s";
+    int odmietnute = 0;
+    for (const Klient &c : k) {
+        if (c.skupina == 2) {
+            EXPECT_TRUE(c.prijate.starts_with("HTTP/1.1 200")) << c.prijate;
+        } else if (!c.prijate.empty()) {
+            ++odmietnute;
+            EXPECT_TRUE(c.prijate.starts_with("HTTP/1.1 503")) << c.prijate;
+            EXPECT_NE(c.prijate.find("Retry-After: 5"), std::string::npos) << c.prijate;
+        }
+        close(c.fd);
+    }
+    EXPECT_EQ(odmietnute, 500 - 64);
+    // And the server still answers.
+    EXPECT_EQ(kod(s.klient().Get("/api/v1/zdravie")), 200);
+}
+
+// The costliest recording the bounds allow (a megabyte of line ends, which
+// rests past the last day) is replayed once for its ticket, and replays in
+// all keep to their share of the cores even with no limit an address: over
+// it, a submission is told to wait, its ticket unspent.
+TEST(Server, ReplaysInAllKeepToTheirShareOfTheCores) {
+    Adresar dir;
+    Server s(dir.cesta + "/v.db", {"--rate", "0", "--replay-share", "1"});
+    ASSERT_GT(s.port, 0) << s.p->chybovy;
+    httplib::Client c = s.klient();
+    auto drahe = [](uint32_t seed) {
+        // The intro's Enter, nothing taken from the bank, and Enter to the end.
+        return hlavicka(seed, false) + "v 100 " +
+               hex("\n0\n" + std::string(strop_bajtov - 3, '\n')) + "\n";
+    };
+    auto posli = [&](const Listok &l) {
+        return c.Post("/api/v1/vysledky", {{"Authorization", "Bearer " + l.id}}, drahe(l.seed),
+                      "text/plain");
+    };
+    std::optional<Listok> cakal;
+    int po = 0;
+    for (int i = 0; i < 300 && !cakal; ++i) {
+        const Listok l = novy(c);
+        const auto r = posli(l);
+        ASSERT_TRUE(r);
+        if (r->status == 429) {
+            EXPECT_EQ(telo(r).value("chyba", ""), "the server is busy replaying games; wait");
+            po = std::stoi(r->get_header_value("Retry-After"));
+            cakal = l;
+            break;
+        }
+        ASSERT_EQ(r->status, 422) << r->body;
+        EXPECT_TRUE(telo(r).value("chyba", "").starts_with("the recording is too long: "))
+            << r->body;
+        if (i == 0) { // once a ticket
+            EXPECT_EQ(kod(posli(l)), 409);
+        }
+    }
+    ASSERT_TRUE(cakal) << "no submission was told to wait";
+    ASSERT_GE(po, 1);
+    std::this_thread::sleep_for(std::chrono::seconds(po));
+    const auto r = posli(*cakal);
+    EXPECT_EQ(kod(r), 422) << (r ? r->body : "");
 }
