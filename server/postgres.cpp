@@ -105,10 +105,10 @@ bool zle(PGresult *r) {
 // there; a connection made again has none and prepares them again), or,
 // without a name, parsed each time. A connection found broken outside a
 // transaction (the database restarted since it was last used) is made again
-// and the statement sent once more: it never reached the database, or, for
-// a submission, its retry finds the ticket taken by the first.
+// and the statement sent once more (unless `znova` is false): it never
+// reached the database, or it is one a second run of changes nothing.
 Vysledky vykonaj(Spojenie &s, const char *meno, const char *sql, const std::vector<std::string> &p,
-                 const std::vector<int> &binarne) {
+                 const std::vector<int> &binarne, bool znova = true) {
     std::vector<const char *> h;
     std::vector<int> d, f;
     for (size_t i = 0; i < p.size(); ++i) {
@@ -133,7 +133,7 @@ Vysledky vykonaj(Spojenie &s, const char *meno, const char *sql, const std::vect
     };
     const bool mimo = PQtransactionStatus(s.c) == PQTRANS_IDLE;
     Vysledky r = raz();
-    if (zle(r.r) && mimo && PQstatus(s.c) == CONNECTION_BAD) {
+    if (zle(r.r) && znova && mimo && PQstatus(s.c) == CONNECTION_BAD) {
         PQreset(s.c);
         if (PQstatus(s.c) == CONNECTION_OK) r = raz();
     }
@@ -151,8 +151,9 @@ Vysledky Spojenie::prikaz(const char *sql, const std::vector<std::string> &p,
 }
 
 Vysledky pripraveny(Spojenie &s, const char *meno, const char *sql,
-                    const std::vector<std::string> &p = {}, const std::vector<int> &binarne = {}) {
-    return vykonaj(s, meno, sql, p, binarne);
+                    const std::vector<std::string> &p = {}, const std::vector<int> &binarne = {},
+                    bool znova = true) {
+    return vykonaj(s, meno, sql, p, binarne, znova);
 }
 
 int64_t cislo(const Vysledky &r, int riadok, int stlpec) {
@@ -264,10 +265,34 @@ Databaza postgres(const std::string &spojenie) {
             " ON CONFLICT (dni, kus) DO UPDATE SET pocet = pocty.pocet + 1)"
             " SELECT id, " +
             miesto_sql("n.dni", "$4", "n.id") + " FROM n";
-        Vysledky r = pripraveny(s, "uloz", sql.c_str(),
-                                {listok, v.meno, std::to_string(v.dni), std::to_string(v.penazi),
-                                 std::to_string(v.cas), v.nahravka},
-                                {0, 1});
+        const std::vector<std::string> p{listok,
+                                         v.meno,
+                                         std::to_string(v.dni),
+                                         std::to_string(v.penazi),
+                                         std::to_string(v.cas),
+                                         v.nahravka};
+        Vysledky r{nullptr};
+        try {
+            r = pripraveny(s, "uloz", sql.c_str(), p, {0, 1}, false);
+        } catch (const Vypadok &) {
+            // The connection broke with the statement sent: it may have
+            // committed, its answer lost. Once connected again, a result
+            // of this ticket with this very recording is that commit, and
+            // told as made; else the statement is sent again.
+            if (PQstatus(s.c) != CONNECTION_BAD) throw;
+            PQreset(s.c);
+            if (PQstatus(s.c) != CONNECTION_OK) throw;
+            Vysledky m = s.prikaz(
+                "SELECT id, dni, penazi, nahravka FROM vysledky WHERE listok = $1", {listok});
+            if (PQntuples(m.r) == 1 && v.nahravka == PQgetvalue(m.r, 0, 3)) {
+                static const std::string poradie = "SELECT " + miesto_sql("$1", "$2", "$3");
+                const std::string id = PQgetvalue(m.r, 0, 0);
+                Vysledky k = pripraveny(s, "miesto", poradie.c_str(),
+                                        {PQgetvalue(m.r, 0, 1), PQgetvalue(m.r, 0, 2), id});
+                return Ulozeny{std::stoll(id), cislo(k, 0, 0)};
+            }
+            r = pripraveny(s, "uloz", sql.c_str(), p, {0, 1});
+        }
         if (PQntuples(r.r) == 0) return std::nullopt; // its ticket taken meanwhile
         return Ulozeny{cislo(r, 0, 0), cislo(r, 0, 1)};
     };

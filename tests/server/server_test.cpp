@@ -14,6 +14,7 @@
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 
 #include <nlohmann/json.hpp>
 
@@ -583,6 +584,154 @@ TEST_P(Zdielana, ConnectionsTheDatabaseDroppedAreMadeAgain) {
     }
     EXPECT_EQ(kod(c.Get("/api/v1/zdravie")), 200);
     EXPECT_EQ(telo(c.Get("/api/v1/vysledky"))["spolu"], 8);
+}
+
+// Between the server and PostgreSQL: a proxy on a Unix socket of its own
+// that, when asked, swallows the answer to a submission's statement once it
+// has committed (the database's ReadyForQuery after "SELECT 1") and breaks
+// that connection, as a restart does, and refuses new connections while
+// `odmietaj` is set.
+struct Prerusovac {
+    std::string cesta;
+    int pocuva = -1;
+    std::atomic<int> zhod{0};
+    std::atomic<bool> odmietaj{false}, koniec{false};
+    std::thread t;
+    Prerusovac(const std::string &dir, const std::string &ciel) {
+        cesta = dir + "/.s.PGSQL.5432";
+        pocuva = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_un a{};
+        a.sun_family = AF_UNIX;
+        std::snprintf(a.sun_path, sizeof a.sun_path, "%s", cesta.c_str());
+        if (bind(pocuva, reinterpret_cast<sockaddr *>(&a), sizeof a) != 0 ||
+            listen(pocuva, 64) != 0)
+            ADD_FAILURE() << "proxy: " << std::strerror(errno);
+        t = std::thread([this, ciel] { slucka(ciel); });
+    }
+    ~Prerusovac() {
+        koniec = true;
+        t.join();
+        close(pocuva);
+    }
+    struct Par {
+        int k, s;             // the client's side, the database's
+        bool sleduj = false;  // a submission's statement went by
+        std::string zadrzane; // the database's answer, held until it is whole
+    };
+    void slucka(const std::string &ciel) {
+        std::vector<Par> p;
+        auto zavri = [](Par &x) {
+            close(x.k);
+            close(x.s);
+            x.k = x.s = -1;
+        };
+        while (!koniec) {
+            std::vector<pollfd> f{{pocuva, POLLIN, 0}};
+            for (const Par &x : p) {
+                f.push_back({x.k, POLLIN, 0});
+                f.push_back({x.s, POLLIN, 0});
+            }
+            if (poll(f.data(), f.size(), 50) <= 0) continue;
+            if (f[0].revents & POLLIN) {
+                const int k = accept4(pocuva, nullptr, nullptr, SOCK_CLOEXEC);
+                if (k >= 0 && odmietaj) {
+                    close(k);
+                } else if (k >= 0) {
+                    const int s = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+                    sockaddr_un a{};
+                    a.sun_family = AF_UNIX;
+                    std::snprintf(a.sun_path, sizeof a.sun_path, "%s", ciel.c_str());
+                    if (connect(s, reinterpret_cast<sockaddr *>(&a), sizeof a) == 0) {
+                        p.push_back({k, s, false, {}});
+                    } else {
+                        close(k);
+                        close(s);
+                    }
+                }
+            }
+            for (size_t i = 0; i < p.size() && 2 * i + 2 < f.size(); ++i) {
+                Par &x = p[i];
+                char b[65536];
+                if (f[2 * i + 1].revents & (POLLIN | POLLHUP)) { // from the server
+                    const ssize_t r = read(x.k, b, sizeof b);
+                    if (r <= 0) {
+                        zavri(x);
+                        continue;
+                    }
+                    if (std::string_view(b, static_cast<size_t>(r)).find("uloz") !=
+                        std::string_view::npos)
+                        x.sleduj = true;
+                    (void)!write(x.s, b, static_cast<size_t>(r));
+                }
+                if (f[2 * i + 2].revents & (POLLIN | POLLHUP)) { // from the database
+                    const ssize_t r = read(x.s, b, sizeof b);
+                    if (r <= 0) {
+                        zavri(x);
+                        continue;
+                    }
+                    if (!x.sleduj) {
+                        (void)!write(x.k, b, static_cast<size_t>(r));
+                        continue;
+                    }
+                    x.zadrzane.append(b, static_cast<size_t>(r));
+                    const size_t hotovo = x.zadrzane.find(std::string("Z\0\0\0\x05", 5));
+                    if (hotovo == std::string::npos || hotovo + 6 > x.zadrzane.size()) continue;
+                    if (x.zadrzane.find(std::string("SELECT 1\0", 9)) < hotovo && zhod > 0) {
+                        --zhod;
+                        zavri(x);
+                        continue;
+                    }
+                    (void)!write(x.k, x.zadrzane.data(), x.zadrzane.size());
+                    x.zadrzane.clear();
+                    x.sleduj = false;
+                }
+            }
+            std::erase_if(p, [](const Par &x) { return x.k < 0; });
+        }
+        for (Par &x : p) zavri(x);
+    }
+};
+
+// A submission committed whose answer the database's connection lost: the
+// server, connected again, finds its own commit and answers the result.
+// Where it can't connect again, the outcome is unknown and told as 503;
+// the same recording sent again is told where its result is.
+TEST_P(Zdielana, ASubmissionWhoseAnswerWasLostIsToldItsResult) {
+    const std::string db = nova();
+    Adresar dir;
+    const size_t h = db.find("host=") + 5, p = db.find("&port=", h) + 6;
+    const std::string ciel =
+        db.substr(h, db.find('&', h) - h) + "/.s.PGSQL." + db.substr(p, db.find('&', p) - p);
+    Prerusovac proxy(dir.cesta, ciel);
+    std::string cez = db;
+    cez.replace(p, cez.find('&', p) - p, "5432");
+    cez.replace(h, cez.find('&', h) - h, dir.cesta);
+    Server s(cez);
+    ASSERT_GT(s.port, 0) << s.p->chybovy;
+    httplib::Client c = s.klient();
+
+    Listok l = novy(c);
+    proxy.zhod = 1;
+    auto r = podaj(c, l.id, zahraj_nahraj(l.seed).nahravka);
+    ASSERT_EQ(kod(r), 201) << (r ? r->body : "");
+    EXPECT_EQ(proxy.zhod, 0); // the answer was lost, and the result still told
+    EXPECT_EQ(telo(r)["poradie"], 1);
+
+    l = novy(c);
+    const std::string n = zahraj_nahraj(l.seed, "Druhy").nahravka;
+    proxy.zhod = 1;
+    proxy.odmietaj = true;
+    r = podaj(c, l.id, n);
+    EXPECT_EQ(kod(r), 503) << (r ? r->body : "");
+    proxy.odmietaj = false;
+    r = podaj(c, l.id, n);
+    EXPECT_EQ(kod(r), 409);
+    const json v = telo(c.Get("/api/v1/vysledky"));
+    ASSERT_EQ(v["spolu"], 2);
+    int64_t druhy = 0;
+    for (const json &x : v["vysledky"])
+        if (x["meno"] == "Druhy") druhy = x["id"];
+    EXPECT_EQ(telo(r).value("id", int64_t{0}), druhy);
 }
 
 // The console game with --server in `dir` (no table of its own there),
