@@ -71,6 +71,9 @@ Siet http(const std::string &url, std::function<void(int64_t ms)> caka) {
     k->set_write_timeout(sekund_poziadavky, 0);
     k->set_follow_location(false);
     k->set_keep_alive(true);
+    // A request goes out as the library writes it, head and body apart:
+    // held back for the server's delayed ACK, each would wait 40 ms.
+    k->set_tcp_nodelay(true);
     return [k, pod, zasuvka, caka](const Poziadavka &p) {
         httplib::Request q;
         q.method = p.metoda;

@@ -4,12 +4,24 @@
 // the bare verification core on the same recordings and threads.
 //
 //   vandrola_zataz [--klienti N] [--hry N] [--jadra CPUS] [--json] HOST:PORT...
+//   vandrola_zataz --necinne N --pid PID HOST:PORT
 //
 // --jadra pins the bare core's threads to CPUS (as taskset -c takes them:
 // 0-3,6), the cores the servers were started on, so that the two figures
 // are of the same cores; the load itself should then run on others.
 // --json submits in the JSON form rather than the recording as text.
+// --necinne holds N connections open, each idle after one request (from
+// loopback addresses 127.1.x.y, 32 an address), while one honest client
+// plays games for three seconds: its latencies, and the server's (PID)
+// memory before and while. It ends with the replay of the costliest
+// recording the bounds allow against an honest one's, on the bare core.
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
 #include <sched.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <httplib.h>
 
@@ -17,8 +29,11 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
+#include <fstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -41,10 +56,108 @@ double percentil(std::vector<double> v, double p) {
     return v.empty() ? 0 : v[std::min(v.size() - 1, static_cast<size_t>(p * v.size()))];
 }
 
+// The resident memory of process `pid`, in MiB.
+double pamat(int pid) {
+    std::ifstream f("/proc/" + std::to_string(pid) + "/status");
+    for (std::string r; std::getline(f, r);)
+        if (r.rfind("VmRSS:", 0) == 0) return std::stod(r.substr(6)) / 1024;
+    return 0;
+}
+
+double trvanie_ms(hodiny::time_point od) {
+    return std::chrono::duration<double, std::milli>(hodiny::now() - od).count();
+}
+
+int necinne(const std::string &host, int port, int n, int pid) {
+    rlimit r{};
+    getrlimit(RLIMIT_NOFILE, &r);
+    r.rlim_cur = r.rlim_max;
+    setrlimit(RLIMIT_NOFILE, &r);
+    const double pred = pamat(pid);
+    std::vector<int> k;
+    const std::string ziadost = "GET /api/v1/zdravie HTTP/1.1\r\nHost: x\r\n\r\n";
+    const auto od = hodiny::now();
+    for (int i = 0; i < n; ++i) {
+        const int s = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in z{};
+        z.sin_family = AF_INET;
+        z.sin_addr.s_addr = htonl(0x7f010000u + static_cast<uint32_t>(i / 32) + 1);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_port = htons(static_cast<uint16_t>(port));
+        inet_pton(AF_INET, host.c_str(), &a.sin_addr);
+        if (s < 0 || bind(s, reinterpret_cast<sockaddr *>(&z), sizeof z) != 0 ||
+            connect(s, reinterpret_cast<sockaddr *>(&a), sizeof a) != 0 ||
+            send(s, ziadost.data(), ziadost.size(), MSG_NOSIGNAL) <= 0) {
+            std::fprintf(stderr, "connection %d: %s\n", i, std::strerror(errno));
+            return 1;
+        }
+        k.push_back(s);
+    }
+    int odpovedi = 0;
+    for (int s : k) {
+        char b[1024];
+        pollfd f{s, POLLIN, 0};
+        if (poll(&f, 1, 5000) == 1 && read(s, b, sizeof b) > 0) ++odpovedi;
+    }
+    const double otvorene = trvanie_ms(od);
+    // One honest player, while all are open (they are closed after 5 s idle).
+    httplib::Client c(host, port);
+    c.set_keep_alive(true);
+    c.set_tcp_nodelay(true);
+    std::vector<double> casy;
+    const auto koniec = hodiny::now() + std::chrono::seconds(3);
+    while (hodiny::now() < koniec) {
+        auto z = hodiny::now();
+        auto t = c.Post("/api/v1/hry", "", "application/json");
+        casy.push_back(trvanie_ms(z));
+        if (!t || t->status != 201) return 1;
+        json j = json::parse(t->body);
+        const std::string n = nahraj_hru(j["seed"].get<uint32_t>()).nahravka;
+        z = hodiny::now();
+        auto v = c.Post("/api/v1/vysledky",
+                        {{"Authorization", "Bearer " + j["listok"].get<std::string>()}}, n,
+                        "text/plain");
+        casy.push_back(trvanie_ms(z));
+        if (!v || v->status != 201) return 1;
+    }
+    const double pocas = pamat(pid);
+    int otvorenych = 0;
+    for (int s : k) {
+        pollfd f{s, POLLIN, 0};
+        char b[1];
+        otvorenych += poll(&f, 1, 0) == 0 || recv(s, b, 1, MSG_PEEK | MSG_DONTWAIT) > 0;
+        close(s);
+    }
+    std::printf("%d connections opened and answered (%d answers) in %.0f ms, %d still open after"
+                " the honest player; server memory %.1f MiB before, %.1f MiB with them open\n",
+                n, odpovedi, otvorene, otvorenych, pred, pocas);
+    std::printf("honest requests meanwhile: %zu, p50 %.2f ms, p99 %.2f ms\n", casy.size(),
+                percentil(casy, 0.5), percentil(casy, 0.99));
+
+    // The costliest recording the bounds allow against an honest game.
+    const std::string drahy = "\n0\n" + std::string(strop_bajtov - 3, '\n');
+    const Nahrata h = nahraj_hru(1009);
+    std::vector<double> d, p;
+    for (int i = 0; i < 20; ++i) {
+        auto z = hodiny::now();
+        over(1009, drahy);
+        d.push_back(trvanie_ms(z));
+        z = hodiny::now();
+        over(1009, h.vstup);
+        p.push_back(trvanie_ms(z));
+    }
+    std::printf(
+        "replay: the costliest recording %.1f ms, an honest %lld-day game %.2f ms (median of"
+        " 20)\n",
+        percentil(d, 0.5), static_cast<long long>(h.dni), percentil(p, 0.5));
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char *argv[]) {
-    int klienti = 64, pocet = 2000, pripnute = 0;
+    int klienti = 64, pocet = 2000, pripnute = 0, n_necinnych = 0, pid = 0;
     bool json_podanie = false;
     cpu_set_t jadra;
     std::vector<std::pair<std::string, int>> servery;
@@ -54,6 +167,10 @@ int main(int argc, char *argv[]) {
             klienti = std::stoi(argv[++i]);
         } else if (a == "--hry" && i + 1 < argc) {
             pocet = std::stoi(argv[++i]);
+        } else if (a == "--necinne" && i + 1 < argc) {
+            n_necinnych = std::stoi(argv[++i]);
+        } else if (a == "--pid" && i + 1 < argc) {
+            pid = std::stoi(argv[++i]);
         } else if (a == "--json") {
             json_podanie = true;
         } else if (a == "--jadra" && i + 1 < argc) {
@@ -81,6 +198,7 @@ int main(int argc, char *argv[]) {
             "usage: vandrola_zataz [--klienti N] [--hry N] [--jadra CPUS] [--json] HOST:PORT...\n");
         return 2;
     }
+    if (n_necinnych > 0) return necinne(servery[0].first, servery[0].second, n_necinnych, pid);
     std::vector<Podanie> hry(static_cast<size_t>(pocet));
     std::atomic<size_t> dalsia{0};
     std::atomic<bool> bez{false};

@@ -51,6 +51,21 @@ echo "servers on CPUs $server_cpu, PostgreSQL on $db_cpu, the load on $zataz_cpu
 echo "SQLite, 1 server:"
 zataz "$dir/v.db" 1
 
+# 10 000 connections held open, idle after a request each, while one honest
+# player plays; then the costliest replay against an honest one.
+echo "SQLite, 1 server, 10 000 idle connections:"
+taskset -c "$server_cpu" "$build/server/vandrola-server" --listen 127.0.0.1:18090 \
+  --db "$dir/n.db" --rate 0 2>/dev/null &
+pidy=($!)
+for i in $(seq 1 100); do
+  curl -sf http://127.0.0.1:18090/api/v1/zdravie >/dev/null 2>&1 && break
+  sleep 0.1
+done
+taskset -c "$zataz_cpu" "$build/tests/vandrola_zataz" --necinne 10000 --pid "${pidy[0]}" 127.0.0.1:18090
+kill "${pidy[@]}"
+wait "${pidy[@]}" 2>/dev/null || true
+pidy=()
+
 bin=$(ls -d /usr/lib/postgresql/*/bin 2>/dev/null | sort -V | tail -n 1)
 [ -x "$bin/initdb" ] || { echo "no PostgreSQL here: its rows are left out"; exit 0; }
 ako=()
