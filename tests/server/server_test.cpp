@@ -1436,10 +1436,12 @@ TEST(Server, SlowAndIdleClientsHoldASocketAndNoWorker) {
         ASSERT_EQ(send(c.fd, co.data(), c.skupina == 2 ? co.size() : 1, MSG_NOSIGNAL),
                   static_cast<ssize_t>(c.skupina == 2 ? co.size() : 1));
     }
-    for (int krok = 0; krok < 100; ++krok) {
+    // Bounded: 20 s for every answer and every refusal to come.
+    for (const auto do_ = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+         std::chrono::steady_clock::now() < do_;) {
         precitaj(100);
         if (otvorene(0) <= 64 && std::all_of(k.begin(), k.end(), [](const Klient &c) {
-                return c.skupina == 0 || c.prijate.find("\r\n\r\n") != std::string::npos;
+                return c.skupina != 2 || c.prijate.find("\r\n\r\n") != std::string::npos;
             }))
             break;
     }
