@@ -71,35 +71,33 @@ VolbyServera volby_servera(int argc, char *const argv[]) {
         case 'd': v.db = optarg; break;
         case 'w': v.web = optarg; break;
         case 'r':
-            if (auto n = cele(optarg, 0, 1000000))
-                v.rychlost = *n;
-            else
-                return zle("--rate wants 0 to 1000000");
-            break;
         case 't':
-            if (auto n = cele(optarg, 0, 24 * 365))
-                v.hodiny = *n;
-            else
-                return zle("--ticket-hours wants 0 to 8760");
-            break;
         case 's':
-            if (auto n = cele(optarg, 1, 100))
-                v.podiel = *n;
-            else
-                return zle("--replay-share wants 1 to 100");
-            break;
         case 'c':
-            if (auto n = cele(optarg, 1, 1000000))
-                v.spojeni = *n;
-            else
-                return zle("--connections wants 1 to 1000000");
+        case 'a': {
+            // A whole number in its range, into its field.
+            static const struct {
+                int znak;
+                const char *meno;
+                long long lo, hi;
+                long long VolbyServera::*kam;
+            } cisla[] = {
+                {'r', "--rate", 0, 1000000, &VolbyServera::rychlost},
+                {'t', "--ticket-hours", 0, 24 * 365, &VolbyServera::hodiny},
+                {'s', "--replay-share", 1, 100, &VolbyServera::podiel},
+                {'c', "--connections", 1, 1000000, &VolbyServera::spojeni},
+                {'a', "--per-address", 0, 1000000, &VolbyServera::na_adresu},
+            };
+            for (const auto &x : cisla) {
+                if (x.znak != c) continue;
+                const auto n = cele(optarg, x.lo, x.hi);
+                if (!n)
+                    return zle(std::string(x.meno) + " wants " + std::to_string(x.lo) + " to " +
+                               std::to_string(x.hi));
+                v.*x.kam = *n;
+            }
             break;
-        case 'a':
-            if (auto n = cele(optarg, 0, 1000000))
-                v.na_adresu = *n;
-            else
-                return zle("--per-address wants 0 to 1000000");
-            break;
+        }
         case 'h': v.co = VolbyServera::Co::pomoc; return v;
         case 'V': v.co = VolbyServera::Co::verzia; return v;
         case ':': return zle(std::string("option '") + argv[optind - 1] + "' wants an argument");

@@ -1097,6 +1097,7 @@ TEST(Server, AFailedStartAndBadUsageAreTold) {
          "vandrola-server: " + dir.cesta + "/nova.db: the database's schema is version 9"},
         {{"--listen", "8080"}, 2, "vandrola-server: --listen wants HOST:PORT"},
         {{"--bogus"}, 2, "vandrola-server: unknown option '--bogus'"},
+        {{"--replay-share", "0"}, 2, "vandrola-server: --replay-share wants 1 to 100"},
         {{"--db"}, 2, "vandrola-server: option '--db' wants an argument"},
         {{"--help"}, 0, ""},
         {{"--version"}, 0, ""},
