@@ -123,12 +123,13 @@ Ziadost ziadost(const http::request<http::string_body> &q, const std::string &ad
 }
 
 // What a client sent after an answer that ends its connection, read and
-// thrown away for a moment: a client still sending is told its answer
-// rather than reset.
+// thrown away (twice the bound of a body at most, for 5 s at most): a
+// client still sending is told its answer rather than reset, which would
+// throw the answer away unread.
 asio::awaitable<void> dobehni(beast::tcp_stream &st, size_t najviac) {
     error_code ec;
     st.socket().shutdown(tcp::socket::shutdown_send, ec);
-    st.expires_after(std::chrono::seconds(2));
+    st.expires_after(std::chrono::seconds(5));
     std::vector<char> b(65536);
     for (size_t spolu = 0; spolu < najviac && !ec;)
         spolu += co_await st.async_read_some(asio::buffer(b),
@@ -176,12 +177,14 @@ asio::awaitable<bool> jedna(Stav &s, beast::tcp_stream &st, beast::flat_buffer &
         o.zavriet = hotova = zahod = true;
     } else {
         z = ziadost(p.get(), adresa);
-        const bool ma_telo = p.chunked() || p.content_length().value_or(0) > 0;
+        // A head cut off by its length is not done: its length is not asked.
+        const bool ma_telo =
+            dlhe || (p.is_header_done() && (p.chunked() || p.content_length().value_or(0) > 0));
         if (ma_telo && !s.app.berie_telo(z)) {
             o = s.app.chyba(z.metoda == "GET" || z.metoda == "HEAD" ? 400 : 404,
                             "no such resource takes a body");
             o.zavriet = hotova = zahod = true;
-        } else if (dlhe || (ma_telo && p.content_length().value_or(0) > s.h.najviac_tela)) {
+        } else if (dlhe) {
             z.privela = zahod = true;
         } else if (ma_telo) {
             if (beast::iequals(p.get()[http::field::expect], "100-continue")) {
@@ -226,7 +229,7 @@ asio::awaitable<bool> jedna(Stav &s, beast::tcp_stream &st, beast::flat_buffer &
     Odpoved zaznam{o.kod, {}, {}, {}, o.zavriet};
     co_await napis(s, st, o, ec ? 11 : p.get().version(), z.metoda == "HEAD", zostane, ec);
     if (s.app.zapis) s.app.zapis(z, zaznam);
-    if (!ec && zahod) co_await dobehni(st, s.h.najviac_tela);
+    if (!ec && zahod) co_await dobehni(st, 2 * s.h.najviac_tela);
     co_return !ec && zostane;
 }
 
