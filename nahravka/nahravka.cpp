@@ -259,6 +259,7 @@ Overenie over(long long seed, std::string_view vstup) {
     h.k.zapis = [](const char *, size_t) { return true; };
     hraj(h);
     o.dni = h.s.den;
+    o.ostava = h.s.ostava;
     o.penazi = h.s.hotovost + h.s.banka;
     o.meno = h.meno;
     if (strop) {

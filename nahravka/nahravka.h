@@ -115,7 +115,8 @@ constexpr size_t strop_bajtov = 1 << 20;
 constexpr int64_t strop_dni = 100000;
 struct Overenie {
     enum class Ako { dohrana, basa, vstup, strop } ako = Ako::vstup;
-    int64_t dni = 0;                 // the days of the verdict
+    int64_t dni = 0;                 // the days of the verdict, or of the journey so far
+    int64_t ostava = 0;              // the kilometres still to go
     int64_t penazi = 0;              // the money of the verdict, after the bet
     std::optional<std::string> meno; // the name typed, code page 852
     std::string chyba;               // for `strop`: which bound was passed

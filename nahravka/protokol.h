@@ -15,13 +15,18 @@ inline constexpr char cesta_hier[] = "/api/v1/hry";           // POST: a new gam
 inline constexpr char cesta_vysledkov[] = "/api/v1/vysledky"; // POST: a recording; GET: results
 inline constexpr char cesta_desat[] = "/desat.txt";           // the top ten as the game's file
 inline constexpr char cesta_zdravia[] = "/api/v1/zdravie";
+// POST ?od=N: a live game's lines from byte N; GET: the live games; GET
+// /ID: one watched, as Server-Sent Events.
+inline constexpr char cesta_zivych[] = "/api/v1/zive";
 
 // The keys of its JSON.
 inline constexpr char kluc_listka[] = "listok", kluc_seedu[] = "seed",
                       kluc_platnosti[] = "plati_do", kluc_nahravky[] = "nahravka", kluc_id[] = "id",
                       kluc_poradia[] = "poradie", kluc_spolu[] = "spolu", kluc_chyby[] = "chyba",
                       kluc_mena[] = "meno", kluc_dni[] = "dni", kluc_penazi[] = "penazi",
-                      kluc_casu[] = "cas";
+                      kluc_dlzky[] = "dlzka", kluc_hier[] = "hry", kluc_zaciatku[] = "zaciatok",
+                      kluc_posledne[] = "posledne", kluc_dna[] = "den", kluc_ostava[] = "ostava",
+                      kluc_divakov[] = "divaci", kluc_opustenej[] = "opustena", kluc_casu[] = "cas";
 
 // A ticket: the server hands out 32 lowercase hex digits (128 random bits);
 // a client takes 1 to 64 of them, since it goes into a header line and

@@ -19,6 +19,7 @@
 #include "nahravka/protokol.h"
 #include "server/podanie.h"
 #include "server/subory.h"
+#include "server/zive.h"
 
 extern const char OPENAPI[];
 
@@ -181,6 +182,10 @@ Aplikacia api(Databaza db, Nastavenie n) {
     auto podania = std::make_shared<Limit>();
     auto rozpocet = std::make_shared<Rozpocet>(n_jadier, n.podiel);
     listky->za_minutu = podania->za_minutu = n.za_minutu;
+    // A live game adds a batch a second: room for a few from one address.
+    auto pripisy = std::make_shared<Limit>();
+    pripisy->za_minutu = n.za_minutu * 10;
+    auto vysielac = std::make_shared<Vysielac>();
 
     // Every database call timed; its failure is told as the server's.
     Databaza dbm = merana(std::move(db), [metriky](double s) {
@@ -263,6 +268,18 @@ Aplikacia api(Databaza db, Nastavenie n) {
         }
         const Verdikt v = podaj(dbm, id, text, n.teraz(), overuj);
         metriky->podanie(v.ako);
+        // The ticket's live game ends with its verdict: its watchers are
+        // told the result, or that it was refused.
+        if (v.kod == 201 || v.kod == 422) {
+            int64_t ziva = 0;
+            {
+                std::lock_guard z(vysielac->m);
+                if (auto i = vysielac->hry.find(id); i != vysielac->hry.end()) ziva = i->second;
+            }
+            if (ziva)
+                vysielac->skonci(ziva, v.kod == 201 ? ako_json(v.vysledok, v.miesto).dump()
+                                                    : json{{kluc_opustenej, true}}.dump());
+        }
         if (v.kod == 201) return odpoved(201, ako_json(v.vysledok, v.miesto));
         json j{{kluc_chyby, v.preco}};
         if (v.id) j[kluc_id] = *v.id;
@@ -307,11 +324,96 @@ Aplikacia api(Databaza db, Nastavenie n) {
         return odpoved(200, j);
     };
 
+    // A live game's batch: its ticket as the bearer token, its offset in
+    // the query (no secret), the lines as the body.
+    auto pripisanie = [=](Ziadost &q) {
+        if (q.privela) return zle(413, "the request is too large");
+        if (int po = pripisy->pust(q.adresa)) {
+            Odpoved o = zle(429, "too many batches from this address; wait");
+            o.hlavicky.emplace_back("Retry-After", std::to_string(po));
+            return o;
+        }
+        const std::string a = q.hlavicka("authorization");
+        const auto i = q.parametre.find("od");
+        const auto od = i == q.parametre.end() ? std::nullopt : cele(i->second, 0, INT64_MAX);
+        if (a.rfind("Bearer ", 0) != 0 || !od)
+            return zle(400, "a batch wants \"Authorization: Bearer TICKET\" and ?od=OFFSET");
+        const std::string listok = a.substr(7);
+        const Pripisane p = pripis(dbm, listok, *od, q.telo, n.teraz(), overuj);
+        if (p.kod != 200) {
+            json j{{kluc_chyby, p.preco}};
+            if (p.ako == "gap" || p.ako == "rewrite") j[kluc_dlzky] = p.dlzka;
+            return odpoved(p.kod, j);
+        }
+        if (!p.nove.empty()) {
+            {
+                std::lock_guard z(vysielac->m);
+                vysielac->hry[listok] = p.id;
+            }
+            vysielac->posli(p.id, p.od, p.nove);
+        }
+        return odpoved(200, json{{kluc_id, p.id}, {kluc_dlzky, p.dlzka}});
+    };
+
+    auto zive = [=]() {
+        json a = json::array();
+        for (const Ziva &z : dbm.zive(n.teraz(), 100))
+            a.push_back(json{{kluc_id, z.id},
+                             {kluc_zaciatku, z.zaciatok},
+                             {kluc_posledne, z.posledne},
+                             {kluc_dna, z.den},
+                             {kluc_ostava, z.ostava},
+                             {kluc_divakov, vysielac->pocet(z.id)}});
+        return odpoved(200, json{{kluc_hier, a}});
+    };
+
+    // One live game watched: what it holds, then each batch as it comes,
+    // then its end. A game that has ended is its whole recording and its
+    // end at once.
+    auto sledovanie = [=](const Ziadost &q, const std::string &cislo) -> std::optional<Odpoved> {
+        if (cislo.empty() || cislo.size() > 18 ||
+            cislo.find_first_not_of("0123456789") != std::string::npos)
+            return std::nullopt;
+        const int64_t id = *cele(cislo, 0, INT64_MAX);
+        if (!dbm.ziva(id)) return zle(404, "no such live game");
+        const int64_t od = cele(q.hlavicka("last-event-id"), 0, INT64_MAX).value_or(0);
+        Odpoved o;
+        o.druh = "text/event-stream";
+        o.hlavicky = {{"Cache-Control", "no-cache"}, {"X-Accel-Buffering", "no"}};
+        o.prud = [=](const Prud &p) {
+            auto d = std::make_shared<Divak>();
+            d->pis = p.pis;
+            d->zavri = p.zavri;
+            vysielac->pridaj(id, d);
+            const std::optional<Ziva> z = dbm.ziva(id);
+            if (!z) return p.zavri();
+            {
+                std::lock_guard k(vysielac->m); // its end is told to it here
+                vysielac->hry[z->listok] = id;
+            }
+            // Ended: by its result, or as abandoned (refused, or expired).
+            const std::optional<Listok> l = dbm.listok(z->listok);
+            if (!l || l->pouzity || l->plati_do <= n.teraz()) {
+                const auto v = dbm.podany(z->listok);
+                std::lock_guard k(d->m);
+                d->koniec =
+                    v ? ako_json(*v, dbm.miesto(*v)).dump() : json{{kluc_opustenej, true}}.dump();
+            }
+            vysielac->zacni(d, z->riadky, od);
+        };
+        return o;
+    };
+
     auto cesta = [=](Ziadost &q) -> Odpoved {
         const std::string &c = q.cesta;
         const bool citaj = q.metoda == "GET" || q.metoda == "HEAD";
         if (q.metoda == "POST" && c == cesta_hier) return nova_hra(q);
         if (q.metoda == "POST" && c == cesta_vysledkov) return podanie(q);
+        if (q.metoda == "POST" && c == cesta_zivych) return pripisanie(q);
+        if (citaj && c == cesta_zivych) return zive();
+        const std::string zivych = std::string(cesta_zivych) + "/";
+        if (citaj && c.starts_with(zivych))
+            if (auto o = sledovanie(q, c.substr(zivych.size()))) return *o;
         if (citaj && c == "/api/v1/desat") {
             const auto v = dbm.poradie(0, pocet_zaznamov);
             json a = json::array();
@@ -340,7 +442,8 @@ Aplikacia api(Databaza db, Nastavenie n) {
     Aplikacia a;
     // A body is read only where a route bounds it.
     a.berie_telo = [](const Ziadost &q) {
-        return q.metoda == "POST" && (q.cesta == cesta_hier || q.cesta == cesta_vysledkov);
+        return q.metoda == "POST" &&
+               (q.cesta == cesta_hier || q.cesta == cesta_vysledkov || q.cesta == cesta_zivych);
     };
     a.obsluz = [cesta](Ziadost &q, Odpoved &o) {
         try {

@@ -42,5 +42,9 @@ Databaza merana(Databaza d, std::function<void(double sekundy)> cas) {
     m.miesto = zmeraj(d.miesto);
     m.zije = zmeraj(d.zije);
     m.uprac = zmeraj(d.uprac);
+    m.pripis = zmeraj(d.pripis);
+    m.ziva_listka = zmeraj(d.ziva_listka);
+    m.ziva = zmeraj(d.ziva);
+    m.zive = zmeraj(d.zive);
     return m;
 }

@@ -37,6 +37,19 @@ struct Ulozeny {
     int64_t id = 0, miesto = 0;
 };
 
+// A game in progress, its recording sent as it is played: a public id apart
+// from its secret ticket, when it began and was last added to, where the
+// journey is as the core reads its lines so far (the day, the kilometres
+// left), and the lines. It ends with its ticket: by a result, a refused
+// replay, or the ticket's expiry.
+struct Ziva {
+    int64_t id = 0;
+    std::string listok;
+    int64_t zaciatok = 0, posledne = 0;
+    int64_t den = 0, ostava = 0;
+    std::string riadky;
+};
+
 struct Databaza {
     std::function<void(const Listok &)> novy_listok;
     std::function<std::optional<Listok>(const std::string &id)> listok;
@@ -54,6 +67,18 @@ struct Databaza {
     std::function<std::optional<Overeny>(const std::string &listok)> podany; // a ticket's result
     // A result's rank, 1 the best.
     std::function<int64_t(const Overeny &)> miesto;
+    // Adds `riadky` to the ticket's live game when it holds exactly `od`
+    // bytes (`od` 0 and none yet: a new one), acknowledged once committed:
+    // its id, or none when it holds other than `od` bytes.
+    std::function<std::optional<int64_t>(const std::string &listok, int64_t od,
+                                         const std::string &riadky, int64_t den, int64_t ostava,
+                                         int64_t teraz)>
+        pripis;
+    std::function<std::optional<Ziva>(const std::string &listok)> ziva_listka;
+    std::function<std::optional<Ziva>(int64_t id)> ziva;
+    // Games in progress (their lines left out), the latest first: those
+    // whose ticket still counts at `teraz` and holds no result.
+    std::function<std::vector<Ziva>(int64_t teraz, int64_t najviac)> zive;
     std::function<void()> zije; // throws when the database can't answer
     // Removes at most `najviac` tickets that no result holds and that
     // expired before `pred` (Unix seconds): how many it removed.

@@ -149,6 +149,102 @@ asio::awaitable<void> napis(Stav &s, beast::tcp_stream &st, Odpoved &o, unsigned
     co_await http::async_write(st, r, asio::redirect_error(asio::use_awaitable, ec));
 }
 
+// A stream's queue, filled from any thread, emptied by its connection.
+struct Tok {
+    std::mutex m;
+    std::string fronta;
+    bool koniec = false, prec = false;
+    asio::steady_timer budik; // woken (on the connection's strand) when there is more
+    explicit Tok(const asio::any_io_executor &ex) : budik(ex) {}
+};
+
+// A streamed answer: its head, then whatever is queued, as it comes, until
+// it is ended, the client is gone, or it let its buffer fill. A comment
+// line after each quiet spell keeps proxies from closing it and finds a
+// client that went away.
+asio::awaitable<void> tec(Stav &s, beast::tcp_stream &st, Odpoved &o, error_code &ec) {
+    std::string hlava = "HTTP/1.1 " + std::to_string(o.kod) + " " +
+                        std::string(http::obsolete_reason(static_cast<http::status>(o.kod))) +
+                        "\r\n";
+    if (!o.druh.empty()) hlava += "Content-Type: " + o.druh + "\r\n";
+    for (const auto &[k, v] : o.hlavicky) hlava += k + ": " + v + "\r\n";
+    hlava += "Connection: close\r\n\r\n";
+    auto tok = std::make_shared<Tok>(st.get_executor());
+    {
+        std::lock_guard z(tok->m);
+        tok->fronta = std::move(hlava);
+    }
+    const std::weak_ptr<Tok> w = tok;
+    const asio::any_io_executor ex = st.get_executor();
+    const size_t najviac = s.h.najviac_prudu;
+    Prud prud;
+    prud.pis = [w, ex, najviac](const std::string &b) {
+        const auto t = w.lock();
+        if (!t) return false;
+        {
+            std::lock_guard z(t->m);
+            if (t->prec || t->koniec) return false;
+            if (t->fronta.size() + b.size() > najviac)
+                t->prec = true;
+            else
+                t->fronta += b;
+        }
+        asio::post(ex, [t] { t->budik.cancel(); });
+        return !t->prec;
+    };
+    prud.zavri = [w, ex] {
+        if (const auto t = w.lock()) {
+            {
+                std::lock_guard z(t->m);
+                t->koniec = true;
+            }
+            asio::post(ex, [t] { t->budik.cancel(); });
+        }
+    };
+    ++s.rozpracovane;
+    co_await asio::co_spawn(
+        s.prac,
+        [&]() -> asio::awaitable<void> {
+            try {
+                o.prud(prud);
+            } catch (...) {
+                prud.zavri();
+            }
+            co_return;
+        },
+        asio::use_awaitable);
+    --s.rozpracovane;
+    for (;;) {
+        std::string b;
+        bool koniec = false;
+        {
+            std::lock_guard z(tok->m);
+            if (tok->prec) break;
+            b.swap(tok->fronta);
+            koniec = tok->koniec;
+        }
+        if (!b.empty()) {
+            st.expires_after(trvanie(s.h.sekund_odpovede));
+            co_await asio::async_write(st, asio::buffer(b),
+                                       asio::redirect_error(asio::use_awaitable, ec));
+            if (ec) break;
+            continue;
+        }
+        if (koniec || s.konci) break;
+        // Whatever is queued from here on cancels the wait: its wakeup runs
+        // on this strand after the wait has begun.
+        tok->budik.expires_after(trvanie(s.h.sekund_ticha));
+        error_code t;
+        co_await tok->budik.async_wait(asio::redirect_error(asio::use_awaitable, t));
+        if (!t) {
+            std::lock_guard z(tok->m);
+            tok->fronta += ":\n\n";
+        }
+    }
+    std::lock_guard z(tok->m);
+    tok->koniec = true;
+}
+
 // One request, from its first byte in `buf` to its answer written: whether
 // the connection goes on.
 asio::awaitable<bool> jedna(Stav &s, beast::tcp_stream &st, beast::flat_buffer &buf,
@@ -224,9 +320,15 @@ asio::awaitable<bool> jedna(Stav &s, beast::tcp_stream &st, beast::flat_buffer &
             asio::use_awaitable);
         --s.rozpracovane;
     }
+    if (o.prud) {
+        Odpoved zaznam{o.kod, {}, {}, {}, true, {}};
+        co_await tec(s, st, o, ec);
+        if (s.app.zapis) s.app.zapis(z, zaznam);
+        co_return false;
+    }
     if (zahod) o.zavriet = true;
     const bool zostane = !o.zavriet && !ec && p.get().keep_alive() && !s.konci;
-    Odpoved zaznam{o.kod, {}, {}, {}, o.zavriet};
+    Odpoved zaznam{o.kod, {}, {}, {}, o.zavriet, {}};
     co_await napis(s, st, o, ec ? 11 : p.get().version(), z.metoda == "HEAD", zostane, ec);
     if (s.app.zapis) s.app.zapis(z, zaznam);
     if (!ec && zahod) co_await dobehni(st, 2 * s.h.najviac_tela);

@@ -31,12 +31,24 @@ struct Ziadost {
     }
 };
 
+// An answer that goes on after its head, as Server-Sent Events do: `pis`
+// queues bytes for the client from any thread, never waiting (false once
+// the client is gone or has let its buffer fill: it is then dropped), and
+// `zavri` ends the answer once what is queued is written.
+struct Prud {
+    std::function<bool(const std::string &)> pis;
+    std::function<void()> zavri;
+};
+
 struct Odpoved {
     int kod = 200;
     std::string druh; // Content-Type; none when empty
     std::string telo;
     std::vector<std::pair<std::string, std::string>> hlavicky;
     bool zavriet = false; // the connection ends after it
+    // Set: the answer is a stream, begun (on a worker) once its head is
+    // written; the connection ends with it.
+    std::function<void(const Prud &)> prud;
 };
 
 // What the loop serves: whether a request may have a body (asked once its
@@ -50,15 +62,17 @@ struct Aplikacia {
 };
 
 struct Hranice {
-    double sekund_ziadosti = 10;   // head and body of one request, from its first byte
-    double sekund_odpovede = 10;   // one answer written
-    double sekund_necinnosti = 5;  // a kept-alive connection waiting for its next request
-    size_t spojeni = 16384;        // open connections in all (the files allowed bound it too)
-    size_t na_adresu = 64;         // open connections from one address
-    size_t najviac_hlavy = 16384;  // the request line and headers
-    size_t najviac_tela = 4 << 20; // a body
-    int vlakien = 2;               // threads of the loop
-    int pracovnikov = 32;          // workers, for answers that block
+    double sekund_ziadosti = 10;    // head and body of one request, from its first byte
+    double sekund_odpovede = 10;    // one answer written
+    double sekund_necinnosti = 5;   // a kept-alive connection waiting for its next request
+    size_t spojeni = 16384;         // open connections in all (the files allowed bound it too)
+    size_t na_adresu = 64;          // open connections from one address
+    size_t najviac_hlavy = 16384;   // the request line and headers
+    size_t najviac_tela = 4 << 20;  // a body
+    int vlakien = 2;                // threads of the loop
+    int pracovnikov = 32;           // workers, for answers that block
+    size_t najviac_prudu = 1 << 20; // bytes a stream's client may leave unread
+    double sekund_ticha = 15;       // a stream's comment line, when nothing else came
 };
 
 // Listens on `hostitel`:`port` (0: any free one), tells `pocuva` the port,

@@ -17,6 +17,8 @@ struct Pamat {
     std::vector<std::pair<std::string, Overeny>>
         vysledky; // with their tickets, in the game's order
     int64_t id = 0;
+    std::map<std::string, Ziva> zive; // by ticket
+    int64_t id_zivej = 0;
 };
 
 // The game's rule, the earlier (a smaller id) first among equals.
@@ -91,12 +93,55 @@ Databaza pamat() {
         std::lock_guard z(p->m);
         return miesto(*p, v);
     };
+    d.pripis = [p](const std::string &l, int64_t od, const std::string &riadky, int64_t den,
+                   int64_t ostava, int64_t teraz) -> std::optional<int64_t> {
+        std::lock_guard z(p->m);
+        auto i = p->zive.find(l);
+        if (i == p->zive.end()) {
+            if (od != 0) return std::nullopt;
+            i = p->zive.emplace(l, Ziva{++p->id_zivej, l, teraz, teraz, 0, 0, {}}).first;
+        } else if (static_cast<int64_t>(i->second.riadky.size()) != od) {
+            return std::nullopt;
+        }
+        Ziva &v = i->second;
+        v.riadky += riadky;
+        v.posledne = teraz;
+        v.den = den;
+        v.ostava = ostava;
+        return v.id;
+    };
+    d.ziva_listka = [p](const std::string &l) -> std::optional<Ziva> {
+        std::lock_guard z(p->m);
+        const auto i = p->zive.find(l);
+        if (i == p->zive.end()) return std::nullopt;
+        return i->second;
+    };
+    d.ziva = [p](int64_t id) -> std::optional<Ziva> {
+        std::lock_guard z(p->m);
+        for (const auto &[l, v] : p->zive)
+            if (v.id == id) return v;
+        return std::nullopt;
+    };
+    d.zive = [p](int64_t teraz, int64_t najviac) {
+        std::lock_guard z(p->m);
+        std::vector<Ziva> v;
+        for (const auto &[l, x] : p->zive) {
+            const auto t = p->listky.find(l);
+            if (t == p->listky.end() || t->second.pouzity || t->second.plati_do <= teraz) continue;
+            v.push_back(x);
+            v.back().riadky.clear();
+        }
+        std::sort(v.begin(), v.end(), [](const Ziva &a, const Ziva &b) { return a.id > b.id; });
+        if (static_cast<int64_t>(v.size()) > najviac) v.resize(static_cast<size_t>(najviac));
+        return v;
+    };
     d.zije = [] {};
     d.uprac = [p](int64_t pred_, int64_t najviac) {
         std::lock_guard z(p->m);
         int64_t n = 0;
         for (auto i = p->listky.begin(); i != p->listky.end() && n < najviac;) {
             if (!i->second.pouzity && i->second.plati_do < pred_) {
+                p->zive.erase(i->first);
                 i = p->listky.erase(i);
                 ++n;
             } else {

@@ -337,11 +337,67 @@ Databaza postgres(const std::string &spojenie) {
     };
     d.uprac = [b](int64_t pred, int64_t najviac) {
         Spojenie s(b);
+        // Their live games go with them, in the same statement.
         Vysledky r =
-            s.prikaz("DELETE FROM listky WHERE id IN (SELECT id FROM listky WHERE plati_do < $1"
-                     " AND NOT EXISTS (SELECT 1 FROM vysledky WHERE listok = listky.id) LIMIT $2)",
+            s.prikaz("WITH stare AS (SELECT id FROM listky WHERE plati_do < $1"
+                     " AND NOT EXISTS (SELECT 1 FROM vysledky WHERE listok = listky.id) LIMIT $2),"
+                     " z AS (DELETE FROM zive WHERE listok IN (SELECT id FROM stare))"
+                     " DELETE FROM listky WHERE id IN (SELECT id FROM stare)",
                      {std::to_string(pred), std::to_string(najviac)});
         return static_cast<int64_t>(std::stoll(PQcmdTuples(r.r)));
+    };
+    d.pripis = [b](const std::string &listok, int64_t od, const std::string &riadky, int64_t den,
+                   int64_t ostava, int64_t teraz) -> std::optional<int64_t> {
+        Spojenie s(b);
+        // One statement: appended only where it holds `od` bytes. Sent again
+        // on a new connection, it finds its own lines there and adds nothing.
+        Vysledky r =
+            od == 0 ? pripraveny(s, "zive_nova",
+                                 "INSERT INTO zive (listok, zaciatok, posledne, den, ostava, dlzka,"
+                                 " riadky) VALUES ($1, $2, $2, $3, $4, octet_length($5), $5)"
+                                 " ON CONFLICT (listok) DO NOTHING RETURNING id",
+                                 {listok, std::to_string(teraz), std::to_string(den),
+                                  std::to_string(ostava), riadky})
+                    : pripraveny(s, "zive_pripis",
+                                 "UPDATE zive SET riadky = riadky || $1, posledne = $2, den = $3,"
+                                 " ostava = $4, dlzka = dlzka + octet_length($1)"
+                                 " WHERE listok = $5 AND dlzka = $6 RETURNING id",
+                                 {riadky, std::to_string(teraz), std::to_string(den),
+                                  std::to_string(ostava), listok, std::to_string(od)});
+        if (PQntuples(r.r) == 0) return std::nullopt;
+        return cislo(r, 0, 0);
+    };
+    auto ziva = [b](const char *kde, const std::string &kluc) -> std::optional<Ziva> {
+        Spojenie s(b);
+        Vysledky r = s.prikaz((std::string("SELECT id, listok, zaciatok, posledne, den, ostava,"
+                                           " riadky FROM zive WHERE ") +
+                               kde + " = $1")
+                                  .c_str(),
+                              {kluc});
+        if (PQntuples(r.r) == 0) return std::nullopt;
+        return Ziva{cislo(r, 0, 0), PQgetvalue(r.r, 0, 1), cislo(r, 0, 2),       cislo(r, 0, 3),
+                    cislo(r, 0, 4), cislo(r, 0, 5),        PQgetvalue(r.r, 0, 6)};
+    };
+    d.ziva_listka = [ziva](const std::string &listok) { return ziva("listok", listok); };
+    d.ziva = [ziva](int64_t id) { return ziva("id", std::to_string(id)); };
+    d.zive = [b](int64_t teraz, int64_t najviac) {
+        Spojenie s(b);
+        Vysledky r = s.prikaz("SELECT z.id, z.zaciatok, z.posledne, z.den, z.ostava FROM zive z"
+                              " JOIN listky l ON l.id = z.listok WHERE l.plati_do > $1"
+                              " AND NOT l.pouzity"
+                              " AND NOT EXISTS (SELECT 1 FROM vysledky WHERE listok = z.listok)"
+                              " ORDER BY z.id DESC LIMIT $2",
+                              {std::to_string(teraz), std::to_string(najviac)});
+        std::vector<Ziva> v;
+        for (int i = 0; i < PQntuples(r.r); ++i)
+            v.push_back(Ziva{cislo(r, i, 0),
+                             {},
+                             cislo(r, i, 1),
+                             cislo(r, i, 2),
+                             cislo(r, i, 3),
+                             cislo(r, i, 4),
+                             {}});
+        return v;
     };
     d.zije = [b] {
         Spojenie s(b);

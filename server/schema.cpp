@@ -51,6 +51,17 @@ const std::vector<Migracia> &migracie() {
           {"", "ALTER TABLE vysledky ALTER COLUMN nahravka SET COMPRESSION lz4", true},
           // Tickets that expired unused are removed by their expiry.
           oba("CREATE INDEX listky_plati_do ON listky (plati_do)")}},
+        // Games in progress, their recordings appended to as they are played.
+        {3,
+         {{"CREATE TABLE zive (id INTEGER PRIMARY KEY AUTOINCREMENT,"
+           " listok TEXT NOT NULL UNIQUE REFERENCES listky (id), zaciatok INTEGER NOT NULL,"
+           " posledne INTEGER NOT NULL, den INTEGER NOT NULL, ostava INTEGER NOT NULL,"
+           " dlzka INTEGER NOT NULL, riadky TEXT NOT NULL)",
+           "CREATE TABLE zive (id BIGSERIAL PRIMARY KEY,"
+           " listok TEXT NOT NULL UNIQUE REFERENCES listky (id), zaciatok BIGINT NOT NULL,"
+           " posledne BIGINT NOT NULL, den BIGINT NOT NULL, ostava BIGINT NOT NULL,"
+           " dlzka BIGINT NOT NULL, riadky TEXT NOT NULL)"},
+          oba("CREATE INDEX zive_posledne ON zive (posledne)")}},
     };
     return m;
 }

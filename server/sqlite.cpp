@@ -8,6 +8,7 @@
 #include <memory>
 #include <mutex>
 #include <thread>
+#include <type_traits>
 #include <vector>
 
 #include "server/databaza.h"
@@ -25,11 +26,18 @@ struct Pripravene {
     }
 };
 
-// A write waiting for the next commit: a new ticket, a spent one, or a
-// submission.
+// A live game's lines to add, when it holds `od` bytes.
+struct Pripis {
+    int64_t od = 0, den = 0, ostava = 0, teraz = 0;
+    std::string riadky;
+};
+
+// A write waiting for the next commit: a new ticket, a spent one, a
+// submission, or lines of a live game.
 struct Cakajuce {
     std::optional<Listok> novy;
     bool spotrebuj = false; // `listok` is spent, with no result
+    std::optional<Pripis> pripis;
     std::string listok;
     Overeny v;
     std::promise<std::optional<int64_t>> hotovo;
@@ -216,6 +224,13 @@ void zapisuj(Spojenie &sp) {
                 Prikaz m(sp.db, "UPDATE listky SET pouzity = 1 WHERE id = ?");
                 Prikaz k(sp.db, "INSERT INTO pocty (dni, pocet) VALUES (?, 1)"
                                 " ON CONFLICT (dni) DO UPDATE SET pocet = pocet + 1");
+                Prikaz zn(sp.db, "INSERT INTO zive (listok, zaciatok, posledne, den, ostava, dlzka,"
+                                 " riadky) VALUES (?1, ?2, ?2, ?3, ?4, length(CAST(?5 AS BLOB)),"
+                                 " ?5) ON CONFLICT (listok) DO NOTHING");
+                Prikaz zp(sp.db, "UPDATE zive SET riadky = riadky || ?1, posledne = ?2, den = ?3,"
+                                 " ostava = ?4, dlzka = dlzka + length(CAST(?1 AS BLOB))"
+                                 " WHERE listok = ?5 AND dlzka = ?6");
+                Prikaz zi(sp.db, "SELECT id FROM zive WHERE listok = ?");
                 for (size_t i = 0; i < davka.size(); ++i) {
                     const Cakajuce &c = *davka[i];
                     if (c.novy) {
@@ -229,6 +244,23 @@ void zapisuj(Spojenie &sp) {
                         m.text(1, c.listok).krok();
                         m.znova();
                         id[i] = 0;
+                        continue;
+                    }
+                    if (c.pripis) {
+                        const Pripis &x = *c.pripis;
+                        if (x.od == 0) {
+                            zn.text(1, c.listok).cislo(2, x.teraz).cislo(3, x.den);
+                            zn.cislo(4, x.ostava).text(5, x.riadky).krok();
+                            zn.znova();
+                        } else {
+                            zp.text(1, x.riadky).cislo(2, x.teraz).cislo(3, x.den);
+                            zp.cislo(4, x.ostava).text(5, c.listok).cislo(6, x.od).krok();
+                            zp.znova();
+                        }
+                        if (sqlite3_changes(sp.db) != 1) continue; // it holds other bytes
+                        zi.text(1, c.listok);
+                        if (zi.krok()) id[i] = zi.c(0);
+                        zi.znova();
                         continue;
                     }
                     const Overeny &v = c.v;
@@ -420,15 +452,63 @@ Databaza sqlite(const std::string &cesta) {
         return riadok(p);
     };
     d.miesto = [sp](const Overeny &v) { return miesto(*sp, v); };
+    d.pripis = [zapis](const std::string &listok, int64_t od, const std::string &riadky,
+                       int64_t den, int64_t ostava, int64_t teraz) {
+        auto c = std::make_unique<Cakajuce>();
+        c->listok = listok;
+        c->pripis = Pripis{od, den, ostava, teraz, riadky};
+        return zapis(std::move(c));
+    };
+    auto ziva = [sp](const char *kde, auto kluc) -> std::optional<Ziva> {
+        auto &c = sp->citac();
+        std::lock_guard z(c.m);
+        Prikaz p(c.p, std::string("SELECT id, listok, zaciatok, posledne, den, ostava, riadky"
+                                  " FROM zive WHERE ") +
+                          kde + " = ?");
+        if constexpr (std::is_same_v<decltype(kluc), int64_t>)
+            p.cislo(1, kluc);
+        else
+            p.text(1, kluc);
+        if (!p.krok()) return std::nullopt;
+        return Ziva{p.c(0), p.t(1), p.c(2), p.c(3), p.c(4), p.c(5), p.t(6)};
+    };
+    d.ziva_listka = [ziva](const std::string &listok) { return ziva("listok", listok); };
+    d.ziva = [ziva](int64_t id) { return ziva("id", id); };
+    d.zive = [sp](int64_t teraz, int64_t najviac) {
+        auto &c = sp->citac();
+        std::lock_guard z(c.m);
+        Prikaz p(c.p, "SELECT z.id, z.zaciatok, z.posledne, z.den, z.ostava FROM zive z"
+                      " JOIN listky l ON l.id = z.listok WHERE l.plati_do > ? AND l.pouzity = 0"
+                      " AND NOT EXISTS (SELECT 1 FROM vysledky WHERE listok = z.listok)"
+                      " ORDER BY z.id DESC LIMIT ?");
+        p.cislo(1, teraz).cislo(2, najviac);
+        std::vector<Ziva> v;
+        while (p.krok()) v.push_back(Ziva{p.c(0), {}, p.c(1), p.c(2), p.c(3), p.c(4), {}});
+        return v;
+    };
     d.uprac = [sp](int64_t pred, int64_t najviac) {
         // On the writer's connection, a bounded batch at a time, so that no
         // commit of a submission waits long behind it.
+        // Their live games go with them.
         std::lock_guard z(sp->m);
-        Prikaz p(sp->db, "DELETE FROM listky WHERE id IN (SELECT id FROM listky WHERE plati_do < ?"
-                         " AND NOT EXISTS (SELECT 1 FROM vysledky WHERE listok = listky.id)"
-                         " LIMIT ?)");
-        p.cislo(1, pred).cislo(2, najviac).krok();
-        return static_cast<int64_t>(sqlite3_changes(sp->db));
+        vykonaj(sp->db, "BEGIN IMMEDIATE");
+        try {
+            Prikaz k(sp->db, "CREATE TEMP TABLE IF NOT EXISTS stare (id TEXT PRIMARY KEY)");
+            k.krok();
+            vykonaj(sp->db, "DELETE FROM stare");
+            Prikaz v(sp->db, "INSERT INTO stare SELECT id FROM listky WHERE plati_do < ?"
+                             " AND NOT EXISTS (SELECT 1 FROM vysledky WHERE listok = listky.id)"
+                             " LIMIT ?");
+            v.cislo(1, pred).cislo(2, najviac).krok();
+            vykonaj(sp->db, "DELETE FROM zive WHERE listok IN (SELECT id FROM stare)");
+            vykonaj(sp->db, "DELETE FROM listky WHERE id IN (SELECT id FROM stare)");
+            const int64_t n = sqlite3_changes(sp->db);
+            vykonaj(sp->db, "COMMIT");
+            return n;
+        } catch (...) {
+            sqlite3_exec(sp->db, "ROLLBACK", nullptr, nullptr, nullptr);
+            throw;
+        }
     };
     d.zije = [sp] {
         auto &c = sp->citac();

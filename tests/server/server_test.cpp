@@ -1528,3 +1528,154 @@ TEST(Server, ReplaysInAllKeepToTheirShareOfTheCores) {
     const auto r = posli(*cakal);
     EXPECT_EQ(kod(r), 422) << (r ? r->body : "");
 }
+
+namespace {
+
+// A watcher of a live game over a raw connection: every event until the
+// game's end or 20 s, read by a thread of its own.
+struct Sledovatel {
+    std::thread t;
+    std::string surove;
+    std::atomic<bool> hotovo{false};
+    Sledovatel(int port, int64_t id) {
+        t = std::thread([this, port, id] {
+            const int k = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+            sockaddr_in a{};
+            a.sin_family = AF_INET;
+            a.sin_port = htons(static_cast<uint16_t>(port));
+            a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+            if (connect(k, reinterpret_cast<sockaddr *>(&a), sizeof a) == 0) {
+                const std::string q =
+                    "GET /api/v1/zive/" + std::to_string(id) + " HTTP/1.1\r\nHost: x\r\n\r\n";
+                (void)!send(k, q.data(), q.size(), MSG_NOSIGNAL);
+                const auto do_ = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+                char b[4096];
+                for (pollfd f{k, POLLIN, 0}; surove.find("event: koniec") == std::string::npos &&
+                                             std::chrono::steady_clock::now() < do_ &&
+                                             poll(&f, 1, 200) >= 0;) {
+                    if (!(f.revents & POLLIN)) continue;
+                    const ssize_t r = read(k, b, sizeof b);
+                    if (r <= 0) break;
+                    surove.append(b, static_cast<size_t>(r));
+                }
+            }
+            close(k);
+            hotovo = true;
+        });
+    }
+    ~Sledovatel() {
+        if (t.joinable()) t.join();
+    }
+    // The recording its events carried, and the data of its end.
+    std::pair<std::string, std::string> precitane() {
+        if (t.joinable()) t.join();
+        std::string n, koniec;
+        const size_t telo = surove.find("\r\n\r\n");
+        for (size_t i = telo == std::string::npos ? surove.size() : telo + 4; i < surove.size();) {
+            size_t j = surove.find("\n\n", i);
+            if (j == std::string::npos) j = surove.size();
+            const std::string e = surove.substr(i, j - i);
+            for (size_t r = 0; r < e.size();) {
+                size_t s = e.find('\n', r);
+                if (s == std::string::npos) s = e.size();
+                const std::string riadok = e.substr(r, s - r);
+                if (riadok.starts_with("data: ")) {
+                    if (e.starts_with("event: koniec"))
+                        koniec = riadok.substr(6);
+                    else
+                        n += riadok.substr(6) + "\n";
+                }
+                r = s + 1;
+            }
+            i = j + 2;
+        }
+        return {n, koniec};
+    }
+};
+
+httplib::Result pripis(httplib::Client &c, const std::string &listok, size_t od,
+                       const std::string &riadky) {
+    return c.Post("/api/v1/zive?od=" + std::to_string(od), {{"Authorization", "Bearer " + listok}},
+                  riadky, "text/plain");
+}
+
+} // namespace
+
+// A live game's batches are taken once at the offset each names: one sent
+// again adds nothing, one overlapping adds what is new, a gap or a rewrite
+// is refused with the length held. Watchers that join at the start,
+// halfway and after the end all see the recording as it was submitted,
+// and the end with its rank.
+TEST_P(Databazy, ALiveGameIsTakenOnceAtItsOffsetAndWatchedAsItIsPlayed) {
+    Server s(nova());
+    ASSERT_GT(s.port, 0) << s.p->chybovy;
+    httplib::Client c = s.klient();
+    const Listok l = novy(c);
+    const std::string h = zahraj_nahraj(l.seed).nahravka;
+    const size_t a = h.find('\n', h.find("\nv ") + 1) + 1, b = h.find('\n', h.size() / 2) + 1;
+    auto r = pripis(c, l.id, 0, h.substr(0, a));
+    ASSERT_EQ(kod(r), 200) << (r ? r->body : "");
+    const int64_t id = telo(r)["id"];
+    Sledovatel od_zaciatku(s.port, id);
+    const struct {
+        const char *co;
+        size_t od;
+        std::string riadky;
+        int kod;
+        int64_t dlzka;
+    } pripady[] = {
+        {"the first batch again", 0, h.substr(0, a), 200, static_cast<int64_t>(a)},
+        {"a gap", b, h.substr(b), 409, static_cast<int64_t>(a)},
+        {"a rewrite", 0, "x" + h.substr(1, a - 1), 409, static_cast<int64_t>(a)},
+        {"a line cut short", a, h.substr(a, 5), 400, 0},
+        {"overlapping what it holds", a - 10, h.substr(a - 10, b - a + 10), 200,
+         static_cast<int64_t>(b)},
+    };
+    for (const auto &p : pripady) {
+        SCOPED_TRACE(p.co);
+        r = pripis(c, l.id, p.od, p.riadky);
+        ASSERT_EQ(kod(r), p.kod) << (r ? r->body : "");
+        if (p.dlzka) {
+            EXPECT_EQ(telo(r)["dlzka"], p.dlzka) << r->body;
+        }
+    }
+    EXPECT_EQ(kod(pripis(c, std::string(32, 'a'), 0, h.substr(0, a))), 404);
+    Sledovatel v_polovici(s.port, id);
+    // Listed while it is played, as far as its lines go.
+    json zoznam;
+    for (int i = 0; i < 100; ++i) { // until both watchers are counted
+        zoznam = telo(c.Get("/api/v1/zive"));
+        if (zoznam["hry"].size() == 1 && zoznam["hry"][0]["divaci"] == 2) break;
+        usleep(20000);
+    }
+    ASSERT_EQ(zoznam["hry"].size(), 1u) << zoznam;
+    EXPECT_EQ(zoznam["hry"][0]["id"], id);
+    EXPECT_EQ(zoznam["hry"][0]["divaci"], 2);
+    EXPECT_GT(zoznam["hry"][0]["den"].get<int64_t>(), 1);
+    EXPECT_LT(zoznam["hry"][0]["ostava"].get<int64_t>(), 40000);
+    ASSERT_EQ(kod(pripis(c, l.id, b, h.substr(b))), 200);
+
+    r = podaj(c, l.id, h);
+    ASSERT_EQ(kod(r), 201) << (r ? r->body : "");
+    const int64_t vid = telo(r)["id"];
+    EXPECT_EQ(kod(pripis(c, l.id, h.size(), "v 1 0a\n")), 409);
+    EXPECT_TRUE(telo(c.Get("/api/v1/zive"))["hry"].empty());
+    Sledovatel po_konci(s.port, id);
+    for (Sledovatel *w : {&od_zaciatku, &v_polovici, &po_konci}) {
+        const auto [n, koniec] = w->precitane();
+        EXPECT_EQ(n, h) << w->surove.substr(0, 300);
+        const json j = json::parse(koniec, nullptr, false);
+        EXPECT_EQ(j.value("id", int64_t{0}), vid) << koniec;
+        EXPECT_EQ(j.value("poradie", 0), 1) << koniec;
+    }
+    // What a watcher got replays as the submitted game does.
+    Adresar dir;
+    zapis_subor(dir.cesta + "/z.vandrola", po_konci.precitane().first);
+    Spustenie pozri;
+    pozri.argv = {PROGRAM, "--replay", dir.cesta + "/z.vandrola", "--speed", "0"};
+    const Skoncenie k = spusti(pozri, "");
+    zapis_subor(dir.cesta + "/h.vandrola", h);
+    pozri.argv[2] = dir.cesta + "/h.vandrola";
+    EXPECT_EQ(k.status, 0) << k.chyby;
+    EXPECT_EQ(k.von, spusti(pozri, "").von);
+}
