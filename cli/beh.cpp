@@ -171,8 +171,9 @@ int beh(Hra &h, const Volby &v, const std::string &predvolena, const Sluzby &slu
         zapis = nahravka(z, v.nahraj, chyba_nahravky);
     }
     if (pre_svet)
-        zapis = [pre_svet, subor = zapis](const std::string &riadok) {
+        zapis = [pre_svet, subor = zapis, ziva = svet.riadok](const std::string &riadok) {
             *pre_svet += riadok;
+            if (ziva) ziva(riadok);
             if (subor) subor(riadok);
         };
     if (zapis) {

@@ -50,6 +50,12 @@ struct Svet {
     std::function<std::string(const std::string &nahravka, const std::string &listok,
                               std::optional<Tabulka> &t, std::optional<Miesto> &miesto)>
         odovzdaj;
+    // The journey watched live: each line of its recording as it is written,
+    // and one batch of what is new sent to the server (called from beside
+    // the game, a second apart; silent, whatever fails): false once nothing
+    // more will be sent. None where the platform sends none.
+    std::function<void(const std::string &riadok)> riadok;
+    std::function<bool()> posli_zive;
 };
 
 // What a platform gives beyond the console and the store: time, and the

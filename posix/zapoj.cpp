@@ -8,10 +8,12 @@
 
 #include <cerrno>
 #include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
 #include <memory>
+#include <mutex>
 #include <thread>
 
 #include "nahravka/nahravka.h"
@@ -118,7 +120,36 @@ Sluzby sluzby() {
                 hlas("vandrola: " + url + ": waiting for the server's answer, " +
                      std::to_string(s) + " s so far\n");
         };
-        return svet(http(url, caka), bez_ukladania(std::move(zaloha)), {}, odk);
+        // The live game's batches from a thread of their own, a second
+        // apart, on a client of their own that tells no waits: the game
+        // never waits for them. The thread ends with the game's world.
+        Svet sv = svet(http(url, caka), bez_ukladania(std::move(zaloha)), {}, odk, http(url));
+        struct Pumpa {
+            std::mutex m;
+            std::condition_variable cv;
+            bool dost = false;
+            std::thread t;
+            ~Pumpa() {
+                {
+                    std::lock_guard z(m);
+                    dost = true;
+                }
+                cv.notify_all();
+                if (t.joinable()) t.join();
+            }
+        };
+        auto p = std::make_shared<Pumpa>();
+        p->t = std::thread([raw = p.get(), posli = sv.posli_zive] {
+            std::unique_lock z(raw->m);
+            while (!raw->cv.wait_for(z, std::chrono::seconds(1), [raw] { return raw->dost; })) {
+                z.unlock();
+                const bool dalej = posli();
+                z.lock();
+                if (!dalej) break;
+            }
+        });
+        sv.posli_zive = [p] { return !p->dost; };
+        return sv;
     };
 #endif
     if (::isatty(STDOUT_FILENO)) {

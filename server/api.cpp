@@ -268,17 +268,22 @@ Aplikacia api(Databaza db, Nastavenie n) {
         }
         const Verdikt v = podaj(dbm, id, text, n.teraz(), overuj);
         metriky->podanie(v.ako);
-        // The ticket's live game ends with its verdict: its watchers are
-        // told the result, or that it was refused.
+        // The ticket's live game ends with its verdict: what the recording
+        // holds beyond its lines is added to it (the last of a game comes
+        // with its submission), and its watchers are told the result, or
+        // that it was refused.
         if (v.kod == 201 || v.kod == 422) {
-            int64_t ziva = 0;
-            {
-                std::lock_guard z(vysielac->m);
-                if (auto i = vysielac->hry.find(id); i != vysielac->hry.end()) ziva = i->second;
+            if (const auto z = dbm.ziva_listka(id)) {
+                if (text.size() > z->riadky.size() && text.starts_with(z->riadky) &&
+                    text.back() == '\n' && text.find('\r') == std::string::npos) {
+                    const std::string zvysok = text.substr(z->riadky.size());
+                    const int64_t od = static_cast<int64_t>(z->riadky.size());
+                    if (dbm.pripis(id, od, zvysok, v.vysledok.dni, 0, n.teraz()))
+                        vysielac->posli(z->id, od, zvysok);
+                }
+                vysielac->skonci(z->id, v.kod == 201 ? ako_json(v.vysledok, v.miesto).dump()
+                                                     : json{{kluc_opustenej, true}}.dump());
             }
-            if (ziva)
-                vysielac->skonci(ziva, v.kod == 201 ? ako_json(v.vysledok, v.miesto).dump()
-                                                    : json{{kluc_opustenej, true}}.dump());
         }
         if (v.kod == 201) return odpoved(201, ako_json(v.vysledok, v.miesto));
         json j{{kluc_chyby, v.preco}};
@@ -345,13 +350,7 @@ Aplikacia api(Databaza db, Nastavenie n) {
             if (p.ako == "gap" || p.ako == "rewrite") j[kluc_dlzky] = p.dlzka;
             return odpoved(p.kod, j);
         }
-        if (!p.nove.empty()) {
-            {
-                std::lock_guard z(vysielac->m);
-                vysielac->hry[listok] = p.id;
-            }
-            vysielac->posli(p.id, p.od, p.nove);
-        }
+        if (!p.nove.empty()) vysielac->posli(p.id, p.od, p.nove);
         return odpoved(200, json{{kluc_id, p.id}, {kluc_dlzky, p.dlzka}});
     };
 
@@ -387,10 +386,6 @@ Aplikacia api(Databaza db, Nastavenie n) {
             vysielac->pridaj(id, d);
             const std::optional<Ziva> z = dbm.ziva(id);
             if (!z) return p.zavri();
-            {
-                std::lock_guard k(vysielac->m); // its end is told to it here
-                vysielac->hry[z->listok] = id;
-            }
             // Ended: by its result, or as abandoned (refused, or expired).
             const std::optional<Listok> l = dbm.listok(z->listok);
             if (!l || l->pouzity || l->plati_do <= n.teraz()) {

@@ -148,7 +148,6 @@ void Vysielac::skonci(int64_t id, const std::string &koniec) {
             komu.swap(i->second);
             divaci.erase(i);
         }
-        std::erase_if(hry, [id](const auto &x) { return x.second == id; });
     }
     for (const auto &d : komu) {
         std::lock_guard z(d->m);

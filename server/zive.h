@@ -54,7 +54,6 @@ struct Divak {
 struct Vysielac {
     std::mutex m;
     std::map<int64_t, std::vector<std::shared_ptr<Divak>>> divaci;
-    std::map<std::string, int64_t> hry; // ticket → id, of the games added to here
     // Keeps `d` for game `id`'s lines: what comes is held until `zacni`.
     void pridaj(int64_t id, const std::shared_ptr<Divak> &d);
     // Sends `d` the lines `riadky`, the game's as read after `pridaj`, from

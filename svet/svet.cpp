@@ -3,8 +3,10 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <cstdio>
 #include <memory>
+#include <mutex>
 #include <optional>
 
 #include "nahravka/protokol.h"
@@ -25,6 +27,16 @@ struct Pripojenie {
     std::optional<Miesto> miesto; // the rank beyond the ten, below the table
     std::string kde;              // where the journey is kept until the world has it
     std::string chyba_odkladu;
+    // The live game, beside the game: its lines so far, how many bytes of
+    // them the server holds, its ticket once had, and whether it has ended
+    // (its recording handed over, or the server refused it for good).
+    struct Ziva {
+        Siet siet;
+        std::mutex m;
+        std::string riadky, listok;
+        int64_t poslane = 0;
+        bool koniec = false;
+    } ziva;
 };
 
 // Why an answer is not the one wanted: the reason the server gave, if any,
@@ -146,7 +158,8 @@ std::string riadok_listka(const std::string &listok) {
     return "l " + listok + "\n";
 }
 
-Svet svet(Siet siet, Sklad zaloha, std::function<void(const Zlyhanie &)> hlas, Odklad odklad) {
+Svet svet(Siet siet, Sklad zaloha, std::function<void(const Zlyhanie &)> hlas, Odklad odklad,
+          Siet zive) {
     auto st = std::make_shared<Pripojenie>();
     st->siet = std::move(siet);
     st->zaloha = std::move(zaloha);
@@ -167,6 +180,10 @@ Svet svet(Siet siet, Sklad zaloha, std::function<void(const Zlyhanie &)> hlas, O
         } else {
             st->listok = std::move(l);
             st->plati_do = cislo(j, kluc_platnosti).value_or(0);
+            {
+                std::lock_guard z(st->ziva.m);
+                st->ziva.listok = st->listok;
+            }
             seed = static_cast<uint32_t>(*n);
             return std::string();
         }
@@ -191,6 +208,10 @@ Svet svet(Siet siet, Sklad zaloha, std::function<void(const Zlyhanie &)> hlas, O
         };
         s.uprav = [st, nahravka](Tabulka &t, const Zmena &zmen) {
             if (st->listok.empty()) return st->zaloha.uprav(t, zmen);
+            {
+                std::lock_guard z(st->ziva.m); // the whole recording ends the live game
+                st->ziva.koniec = true;
+            }
             // Kept before it is sent: neither a failure nor a kill while
             // it goes loses the journey.
             const std::string n = nahravka();
@@ -222,6 +243,42 @@ Svet svet(Siet siet, Sklad zaloha, std::function<void(const Zlyhanie &)> hlas, O
         s.miesto = [st] { return st->miesto; };
         return s;
     };
+    if (zive) {
+        st->ziva.siet = std::move(zive);
+        sv.riadok = [st](const std::string &r) {
+            std::lock_guard z(st->ziva.m);
+            st->ziva.riadky += r;
+        };
+        sv.posli_zive = [st] {
+            Pripojenie::Ziva &z = st->ziva;
+            std::string listok, nove;
+            int64_t od = 0;
+            {
+                std::lock_guard k(z.m);
+                if (z.koniec) return false;
+                if (z.listok.empty() || z.poslane >= static_cast<int64_t>(z.riadky.size()))
+                    return true;
+                listok = z.listok;
+                od = z.poslane;
+                nove = z.riadky.substr(static_cast<size_t>(od));
+            }
+            const Odpoved o =
+                z.siet({"POST", std::string(cesta_zivych) + "?od=" + std::to_string(od),
+                        "text/plain; charset=utf-8", listok, nove, 0});
+            const json j = json::parse(o.telo, nullptr, false);
+            const auto dlzka = cislo(j, kluc_dlzky);
+            std::lock_guard k(z.m);
+            if (o.kod == 200 && dlzka) {
+                z.poslane = std::max(z.poslane, *dlzka);
+            } else if (o.kod == 409 && dlzka && j.contains(kluc_chyby) && *dlzka >= 0 &&
+                       *dlzka < od && *dlzka <= static_cast<int64_t>(z.riadky.size())) {
+                z.poslane = *dlzka; // it holds less than thought: from there again
+            } else if (o.kod >= 400 && o.kod < 500 && o.kod != 429) {
+                z.koniec = true; // refused for good: the game goes on unwatched
+            }
+            return !z.koniec;
+        };
+    }
     sv.chyba = [st] { return st->chyba ? povedz(*st->chyba) : std::string(); };
     sv.odlozena = [st] { return st->kde; };
     sv.plati_do = [st] { return st->plati_do; };

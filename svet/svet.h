@@ -49,8 +49,10 @@ struct Zlyhanie {
 // ticket is kept by `odklad` until the world has taken it or refused it
 // for good, so that neither a failure nor a kill during the submission
 // loses it.
+// With `zive`, a second client of the same server, the journey's lines go
+// to the server as it is played, for anyone to watch (`Svet::posli_zive`).
 Svet svet(Siet siet, Sklad zaloha, std::function<void(const Zlyhanie &)> hlas = {},
-          Odklad odklad = {});
+          Odklad odklad = {}, Siet zive = {});
 
 // The line of a kept game that holds its ticket, after its recording.
 std::string riadok_listka(const std::string &listok);

@@ -1679,3 +1679,45 @@ TEST_P(Databazy, ALiveGameIsTakenOnceAtItsOffsetAndWatchedAsItIsPlayed) {
     EXPECT_EQ(k.status, 0) << k.chyby;
     EXPECT_EQ(k.von, spusti(pozri, "").von);
 }
+
+// A console game for the world table is watched as it is played: its lines
+// reach the server a batch a second, a watcher who joins halfway gets the
+// game so far at once and then the rest, and ends with the game's result;
+// what it got is the game's own recording, byte for byte.
+TEST(Server, AConsoleGameIsWatchedLiveAsItIsPlayed) {
+    Adresar dir;
+    Server s(dir.cesta + "/v.db");
+    ASSERT_GT(s.port, 0) << s.p->chybovy;
+    const std::string hra = dir.cesta + "/hra";
+    fs_mkdir(hra);
+    Spustenie sp;
+    sp.argv = {PROGRAM, "--server", "http://127.0.0.1:" + std::to_string(s.port), "--record",
+               "hra.vandrola"};
+    sp.adresar = hra;
+    Proces p(sp);
+    std::string n;
+    for (int i = 0; i < 200 && n.find("\nterminal") == std::string::npos; ++i) {
+        usleep(25000); // bounded: five seconds for the ticket and the head
+        n = obsah(hra + "/hra.vandrola");
+    }
+    const size_t i = n.find("seed ");
+    ASSERT_NE(i, std::string::npos) << n;
+    const std::string vstup = nahraj_hru(static_cast<uint32_t>(std::stoul(n.substr(i + 5)))).vstup;
+    const size_t polovica = vstup.find('\n', vstup.size() / 2) + 1;
+    p.pis(vstup.substr(0, polovica));
+    httplib::Client c = s.klient();
+    json zoznam;
+    for (int k = 0; k < 200; ++k) { // bounded: ten seconds for the first batches
+        zoznam = telo(c.Get("/api/v1/zive"));
+        if (zoznam["hry"].size() == 1 && zoznam["hry"][0]["den"].get<int64_t>() > 1) break;
+        usleep(50000);
+    }
+    ASSERT_EQ(zoznam["hry"].size(), 1u) << zoznam;
+    Sledovatel w(s.port, zoznam["hry"][0]["id"].get<int64_t>());
+    p.pis(vstup.substr(polovica));
+    const Skoncenie k = p.dokonci(30);
+    EXPECT_EQ(k.status, 0) << k.chyby;
+    const auto [riadky, koniec] = w.precitane();
+    EXPECT_EQ(riadky, obsah(hra + "/hra.vandrola"));
+    EXPECT_EQ(json::parse(koniec, nullptr, false).value("poradie", 0), 1) << koniec;
+}
