@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <ctime>
 #include <memory>
@@ -91,6 +92,101 @@ int prehraj(Hra &h, const Volby &v, const Sluzby &sl, const Hlas &hlas) {
     return 1;
 }
 
+// The games being played at the server, a line each; or one of them
+// followed to its end: the game so far at once, then each answer as it
+// comes, echoed as a replay echoes them.
+int sleduj(Hra &h, const Volby &v, const Sluzby &sl, const Hlas &hlas) {
+    if (!sl.svet) {
+        hlas("vandrola: " + v.server + ": this build has no network client\n");
+        return 1;
+    }
+    Svet svet = sl.svet(v.server, h.sklad);
+    if (!v.ziva) {
+        std::vector<ZivaHra> hry;
+        if (std::string e = svet.zive(hry); !e.empty()) {
+            hlas("vandrola: " + v.server + ": " + e + "\n");
+            return 1;
+        }
+        if (hry.empty()) {
+            text(h.k, "Práve sa nehrá žiadna hra.\n");
+            return vypisane(h, hlas);
+        }
+        text(h.k, "Hry, ktoré sa práve hrajú:\n  číslo     deň  ostáva km  divákov\n");
+        for (const ZivaHra &z : hry) {
+            char r[80];
+            std::snprintf(r, sizeof r, "%7lld %7lld %11lld %8lld\n", z.id, z.den, z.ostava,
+                          z.divaci);
+            text(h.k, r);
+        }
+        text(h.k, "Sleduj jednu: vandrola --server " + v.server + " --watch ČÍSLO\n");
+        return vypisane(h, hlas);
+    }
+    if (!svet.sleduj) {
+        hlas("vandrola: " + v.server + ": this build can't follow a game\n");
+        return 1;
+    }
+    struct Zdroj {
+        std::function<bool(std::string &, std::string &)> dalej;
+        std::string data, koniec;
+        bool skoncila = false;
+        std::optional<Nahravka> n;
+        size_t dalsi = 0, odovzdane = 0; // the next read, and of its bytes handed over
+        // Waits for more of the game: false once it has ended.
+        bool viac() {
+            if (skoncila) return false;
+            std::string r;
+            if (!dalej(r, koniec)) return !(skoncila = true);
+            data += r;
+            if (Citanie c = precitaj(data); c.n) n = std::move(*c.n);
+            return true;
+        }
+    };
+    auto z = std::make_shared<Zdroj>();
+    z->dalej = svet.sleduj(*v.ziva);
+    while (!z->n && z->viac()) {
+    }
+    if (!z->n) {
+        hlas("vandrola: " + v.server + ": game " + std::to_string(*v.ziva) + ": " +
+             bez_riadiacich(z->koniec.empty() ? "it could not be followed" : z->koniec) + "\n");
+        return 1;
+    }
+    h.semienko = static_cast<uint32_t>(z->n->seed);
+    h.k.citaj = [z, &sl](char *b, size_t kolko) -> long {
+        for (;;) {
+            const std::vector<Vstup> &vs = z->n->vstupy;
+            if (z->dalsi < vs.size()) {
+                const Vstup &x = vs[z->dalsi];
+                if (z->odovzdane == 0 && sl.ozvena) sl.ozvena(ozvena(x.bajty));
+                const size_t n = std::min(kolko, x.bajty.size() - z->odovzdane);
+                std::copy_n(x.bajty.data() + z->odovzdane, n, b);
+                z->odovzdane += n;
+                if (z->odovzdane == x.bajty.size()) {
+                    z->odovzdane = 0;
+                    ++z->dalsi;
+                }
+                return static_cast<long>(n);
+            }
+            if (!z->viac()) return 0;
+        }
+    };
+    // The table as the game read it and saved it, once those lines have come.
+    Sklad s;
+    s.over = [] { return std::string(); };
+    s.nacitaj = [z](bool len_citat) {
+        while (z->n->tab == Nahravka::Tab::ziadna && z->viac()) {
+        }
+        return prehravany(*z->n).nacitaj(len_citat);
+    };
+    s.uprav = [z](Tabulka &t, const Zmena &zmen) {
+        while (!z->n->cerstva && !z->n->ulozenie && z->viac()) {
+        }
+        return prehravany(*z->n).uprav(t, zmen);
+    };
+    h.sklad = s;
+    hraj(h); // the followed game's own failures are part of its screen
+    return 0;
+}
+
 // A kept world game handed over again: the world table's screen as the
 // game's end shows it, and the file removed once the world has the game.
 int odovzdaj(Hra &h, const Volby &v, const Sluzby &sl, const Hlas &hlas) {
@@ -140,6 +236,7 @@ int beh(Hra &h, const Volby &v, const std::string &predvolena, const Sluzby &slu
     case Volby::Co::verzia: text(h.k, verzia()); return vypisane(h, hlas);
     case Volby::Co::prehraj: return prehraj(h, v, sluzby, hlas);
     case Volby::Co::odovzdaj: return odovzdaj(h, v, sluzby, hlas);
+    case Volby::Co::sleduj: return sleduj(h, v, sluzby, hlas);
     case Volby::Co::hraj:
     case Volby::Co::skore: break;
     }

@@ -7,6 +7,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "cli/volby.h"
 #include "game/hra.h"
@@ -30,6 +31,11 @@ struct Odklad {
 };
 
 // The world's table on a score server, as a platform reaches it.
+// A game being played, as the server lists it.
+struct ZivaHra {
+    long long id = 0, den = 0, ostava = 0, divaci = 0;
+};
+
 struct Svet {
     // A new game from the server: its seed into `seed`; or why there is none.
     std::function<std::string(uint32_t &seed)> novy;
@@ -56,6 +62,14 @@ struct Svet {
     // more will be sent. None where the platform sends none.
     std::function<void(const std::string &riadok)> riadok;
     std::function<bool()> posli_zive;
+    // The games being played now, into `hry`; or why they could not be had.
+    std::function<std::string(std::vector<ZivaHra> &hry)> zive;
+    // One followed: each call waits for the next lines of its recording
+    // (the game so far first) and returns true, or false at its end, with
+    // the end's data in `koniec` (the result as JSON, or why it ended).
+    // None where the platform can't follow a stream.
+    std::function<std::function<bool(std::string &riadky, std::string &koniec)>(long long id)>
+        sleduj;
 };
 
 // What a platform gives beyond the console and the store: time, and the

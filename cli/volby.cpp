@@ -19,7 +19,7 @@
 // paragraph in both manual pages and the README.
 namespace {
 
-enum { SEED = 256, PREHRAJ, RYCHLOST, CAST, SERVER, ODOVZDAJ };
+enum { SEED = 256, PREHRAJ, RYCHLOST, CAST, SERVER, ODOVZDAJ, SLEDUJ };
 
 const option dlhe[] = {
     {"help", no_argument, nullptr, 'h'},
@@ -33,6 +33,7 @@ const option dlhe[] = {
     {"cast", required_argument, nullptr, CAST},
     {"server", required_argument, nullptr, SERVER},
     {"submit", required_argument, nullptr, ODOVZDAJ},
+    {"watch", no_argument, nullptr, SLEDUJ},
     {nullptr, 0, nullptr, 0},
 };
 
@@ -82,7 +83,7 @@ Volby zle(std::string chyba) {
 
 Volby volby(int argc, char *const argv[]) {
     Volby v;
-    bool rychlost = false;
+    bool rychlost = false, sleduj = false;
     optind = 0; // a fresh scan, also for a second call
     opterr = 0; // the messages are the game's own, in Slovak
     for (;;) {
@@ -143,11 +144,27 @@ Volby volby(int argc, char *const argv[]) {
             while (v.server.ends_with("/")) v.server.pop_back();
             break;
         }
+        case SLEDUJ: sleduj = true; break;
         case ':': return zle("voľba '" + meno_volby(argv) + "' chce argument");
         default: return zle(odmietnuta(argv));
         }
     }
+    // --watch alone lists the live games; with the number of one, follows it.
+    if (sleduj && optind + 1 == argc) {
+        const auto n = cele(argv[optind], 1, INT64_MAX);
+        if (!n) return zle(std::string("voľba --watch chce číslo hry, nie '") + argv[optind] + "'");
+        v.ziva = *n;
+        ++optind;
+    }
     if (optind < argc) return zle(std::string("nečakaný argument '") + argv[optind] + "'");
+    if (sleduj) {
+        if (v.co != Volby::Co::hraj || !v.prehraj.empty() || !v.nahraj.empty() || v.seed ||
+            !v.subor.empty() || !v.cast.empty() || rychlost || !v.odovzdaj.empty())
+            return zle("voľba --watch sleduje hru, len s voľbou --server");
+        if (v.server.empty()) return zle("voľba --watch chce aj --server URL");
+        v.co = Volby::Co::sleduj;
+        return v;
+    }
     if (!v.odovzdaj.empty()) {
         if (v.co != Volby::Co::hraj || !v.prehraj.empty() || !v.nahraj.empty() || v.seed ||
             !v.subor.empty() || !v.cast.empty() || rychlost)
@@ -197,6 +214,9 @@ std::string pomoc(const std::string &tabulka) {
            "      --submit SÚBOR\n"
            "                    s --server URL odovzdá hru, ktorú svet nevzal\n"
            "                    a ktorá ostala odložená v SÚBORE\n"
+           "      --watch [ČÍSLO]\n"
+           "                    s --server URL ukáže hry, ktoré sa práve hrajú,\n"
+           "                    alebo sleduje hru s týmto ČÍSLOM až do konca\n"
            "  -h, --help        ukáže túto pomoc a skončí\n"
            "  -V, --version     ukáže verziu a skončí\n"
            "\n"

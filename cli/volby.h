@@ -6,7 +6,7 @@
 #include <string>
 
 struct Volby {
-    enum class Co { hraj, pomoc, verzia, skore, prehraj, odovzdaj, zle } co = Co::hraj;
+    enum class Co { hraj, pomoc, verzia, skore, prehraj, odovzdaj, sleduj, zle } co = Co::hraj;
     std::string subor;             // --file; empty: the default table
     std::optional<long long> seed; // --seed, in place of the clock
     std::string nahraj;            // --record: the recording written while playing
@@ -15,6 +15,7 @@ struct Volby {
     std::string cast;              // --cast: the replay also as an asciicast
     std::string server;            // --server: the world table's server, without a final /
     std::string odovzdaj;          // --submit: a kept world game handed over (Co::odovzdaj)
+    std::optional<long long> ziva; // --watch ID: the live game followed (Co::sleduj); none: listed
     std::string chyba;             // what was wrong, for Co::zle
 };
 

@@ -150,3 +150,68 @@ Siet http(const std::string &url, std::function<void(int64_t ms)> caka) {
         return o;
     };
 }
+
+Prudy prudy(const std::string &url) {
+    const size_t hostitel = url.find("://") + 3;
+    const size_t lomka = url.find('/', hostitel);
+    const std::string koren = url.substr(0, lomka);
+    const std::string pod = lomka == std::string::npos ? "" : url.substr(lomka);
+    return [koren, pod](const std::string &cesta) -> Kusy {
+        // The stream read by a thread of its own into a queue; the thread
+        // ends with the last holder of the queue, which stops the client.
+        struct Tok {
+            httplib::Client k;
+            std::mutex m;
+            std::condition_variable cv;
+            std::string kusy, chyba;
+            bool koniec = false, dost = false;
+            std::thread t;
+            explicit Tok(const std::string &koren) : k(koren) {}
+            ~Tok() {
+                {
+                    std::lock_guard z(m);
+                    dost = true;
+                }
+                k.stop();
+                if (t.joinable()) t.join();
+            }
+        };
+        auto tok = std::make_shared<Tok>(koren);
+        tok->k.set_connection_timeout(sekund_spojenia, 0);
+        // The server says something every 15 s, however quiet the game.
+        tok->k.set_read_timeout(3 * sekund_poziadavky, 0);
+        tok->k.set_follow_location(false);
+        tok->t = std::thread([raw = tok.get(), cesta = pod + cesta] {
+            auto r = raw->k.Get(
+                cesta,
+                [raw](const httplib::Response &res) {
+                    if (res.status == 200) return true;
+                    std::lock_guard z(raw->m);
+                    raw->chyba = "HTTP " + std::to_string(res.status);
+                    return false;
+                },
+                [raw](const char *d, size_t n) {
+                    std::lock_guard z(raw->m);
+                    if (raw->dost || raw->kusy.size() + n > najviac_odpovede) return false;
+                    raw->kusy.append(d, n);
+                    raw->cv.notify_one();
+                    return true;
+                });
+            std::lock_guard z(raw->m);
+            if (!r && raw->chyba.empty()) raw->chyba = preco(r.error());
+            raw->koniec = true;
+            raw->cv.notify_one();
+        });
+        return [tok](std::string &kus, std::string &chyba) {
+            std::unique_lock z(tok->m);
+            tok->cv.wait(z, [&] { return !tok->kusy.empty() || tok->koniec; });
+            if (!tok->kusy.empty()) {
+                kus.swap(tok->kusy);
+                tok->kusy.clear();
+                return true;
+            }
+            chyba = tok->chyba.empty() ? "the stream ended" : tok->chyba;
+            return false;
+        };
+    };
+}

@@ -12,3 +12,6 @@
 // bounded time to connect, to send and to answer; `caka` is told each whole
 // second a request has waited (counting its earlier try), from beside it.
 Siet http(const std::string &url, std::function<void(int64_t ms)> caka = {});
+
+// Streams below `url`, each read by a thread of its own as it comes.
+Prudy prudy(const std::string &url);

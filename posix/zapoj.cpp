@@ -123,7 +123,8 @@ Sluzby sluzby() {
         // The live game's batches from a thread of their own, a second
         // apart, on a client of their own that tells no waits: the game
         // never waits for them. The thread ends with the game's world.
-        Svet sv = svet(http(url, caka), bez_ukladania(std::move(zaloha)), {}, odk, http(url));
+        Svet sv =
+            svet(http(url, caka), bez_ukladania(std::move(zaloha)), {}, odk, http(url), prudy(url));
         struct Pumpa {
             std::mutex m;
             std::condition_variable cv;

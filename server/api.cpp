@@ -266,25 +266,22 @@ Aplikacia api(Databaza db, Nastavenie n) {
             o.hlavicky.emplace_back("Retry-After", std::to_string(cakaj));
             return o;
         }
+        // What the recording holds beyond the ticket's live game is added to
+        // it first (the last of a game comes with its submission), so that
+        // whoever sees the game ended sees it whole.
+        const std::optional<Ziva> ziva = dbm.ziva_listka(id);
+        if (ziva && text.size() > ziva->riadky.size() && text.starts_with(ziva->riadky)) {
+            const Pripisane p = pripis(dbm, id, static_cast<int64_t>(ziva->riadky.size()),
+                                       text.substr(ziva->riadky.size()), n.teraz(), overuj);
+            if (p.kod == 200 && !p.nove.empty()) vysielac->posli(p.id, p.od, p.nove);
+        }
         const Verdikt v = podaj(dbm, id, text, n.teraz(), overuj);
         metriky->podanie(v.ako);
-        // The ticket's live game ends with its verdict: what the recording
-        // holds beyond its lines is added to it (the last of a game comes
-        // with its submission), and its watchers are told the result, or
-        // that it was refused.
-        if (v.kod == 201 || v.kod == 422) {
-            if (const auto z = dbm.ziva_listka(id)) {
-                if (text.size() > z->riadky.size() && text.starts_with(z->riadky) &&
-                    text.back() == '\n' && text.find('\r') == std::string::npos) {
-                    const std::string zvysok = text.substr(z->riadky.size());
-                    const int64_t od = static_cast<int64_t>(z->riadky.size());
-                    if (dbm.pripis(id, od, zvysok, v.vysledok.dni, 0, n.teraz()))
-                        vysielac->posli(z->id, od, zvysok);
-                }
-                vysielac->skonci(z->id, v.kod == 201 ? ako_json(v.vysledok, v.miesto).dump()
-                                                     : json{{kluc_opustenej, true}}.dump());
-            }
-        }
+        // The live game ends with the verdict: its watchers are told the
+        // result, or that it was refused.
+        if (ziva && (v.kod == 201 || v.kod == 422))
+            vysielac->skonci(ziva->id, v.kod == 201 ? ako_json(v.vysledok, v.miesto).dump()
+                                                    : json{{kluc_opustenej, true}}.dump());
         if (v.kod == 201) return odpoved(201, ako_json(v.vysledok, v.miesto));
         json j{{kluc_chyby, v.preco}};
         if (v.id) j[kluc_id] = *v.id;
@@ -375,7 +372,11 @@ Aplikacia api(Databaza db, Nastavenie n) {
             return std::nullopt;
         const int64_t id = *cele(cislo, 0, INT64_MAX);
         if (!dbm.ziva(id)) return zle(404, "no such live game");
-        const int64_t od = cele(q.hlavicka("last-event-id"), 0, INT64_MAX).value_or(0);
+        // Where a watcher that reconnects stopped: its last event's id, or ?od=.
+        const auto i = q.parametre.find("od");
+        const int64_t od =
+            cele(i != q.parametre.end() ? i->second : q.hlavicka("last-event-id"), 0, INT64_MAX)
+                .value_or(0);
         Odpoved o;
         o.druh = "text/event-stream";
         o.hlavicky = {{"Cache-Control", "no-cache"}, {"X-Accel-Buffering", "no"}};

@@ -159,7 +159,7 @@ std::string riadok_listka(const std::string &listok) {
 }
 
 Svet svet(Siet siet, Sklad zaloha, std::function<void(const Zlyhanie &)> hlas, Odklad odklad,
-          Siet zive) {
+          Siet zive, Prudy prudy) {
     auto st = std::make_shared<Pripojenie>();
     st->siet = std::move(siet);
     st->zaloha = std::move(zaloha);
@@ -277,6 +277,78 @@ Svet svet(Siet siet, Sklad zaloha, std::function<void(const Zlyhanie &)> hlas, O
                 z.koniec = true; // refused for good: the game goes on unwatched
             }
             return !z.koniec;
+        };
+    }
+    sv.zive = [st](std::vector<ZivaHra> &hry) {
+        const Vybavena v = posli(*st, {"GET", cesta_zivych, "", "", "", 0});
+        if (v.o.kod != 200) return povedz(zlyhanie(v));
+        const json j = json::parse(v.o.telo, nullptr, false);
+        if (!j.is_object() || !j.contains(kluc_hier) || !j[kluc_hier].is_array())
+            return povedz(nezrozumitelna(v, "the server's answer is not a list of games"));
+        for (const json &x : j[kluc_hier])
+            hry.push_back({cislo(x, kluc_id).value_or(0), cislo(x, kluc_dna).value_or(0),
+                           cislo(x, kluc_ostava).value_or(0), cislo(x, kluc_divakov).value_or(0)});
+        return std::string();
+    };
+    if (prudy) {
+        sv.sleduj = [prudy](long long id) {
+            // The events as they come; a stream broken before the game's end
+            // is opened again from the last byte had, a few times.
+            struct Stav {
+                Kusy kusy;
+                std::string buf;
+                long long mam = 0;
+                int znova = 0;
+                bool koniec = false;
+                std::string data_konca;
+            };
+            auto s = std::make_shared<Stav>();
+            const std::string cesta = std::string(cesta_zivych) + "/" + std::to_string(id);
+            s->kusy = prudy(cesta);
+            return [s, prudy, cesta](std::string &riadky, std::string &koniec) {
+                riadky.clear();
+                while (!s->koniec) {
+                    for (size_t k; (k = s->buf.find("\n\n")) != std::string::npos;) {
+                        const std::string e = s->buf.substr(0, k + 1);
+                        s->buf.erase(0, k + 2);
+                        const bool konci = e.starts_with("event: koniec\n");
+                        for (size_t i = 0; i < e.size();) {
+                            const size_t j = e.find('\n', i);
+                            const std::string r = e.substr(i, j - i);
+                            if (r.starts_with("data: ")) {
+                                if (konci)
+                                    s->data_konca = r.substr(6);
+                                else
+                                    riadky += r.substr(6) + "\n";
+                            } else if (r.starts_with("id: ")) {
+                                s->mam = std::atoll(r.c_str() + 4);
+                            }
+                            i = j + 1;
+                        }
+                        if (konci) {
+                            s->koniec = true;
+                            break;
+                        }
+                    }
+                    if (!riadky.empty()) return true;
+                    if (s->koniec) break;
+                    std::string kus, chyba;
+                    if (s->kusy(kus, chyba)) {
+                        s->buf += kus;
+                        s->znova = 0;
+                        continue;
+                    }
+                    if (++s->znova > 5) {
+                        s->data_konca = chyba;
+                        s->koniec = true;
+                        break;
+                    }
+                    s->buf.clear();
+                    s->kusy = prudy(cesta + "?od=" + std::to_string(s->mam));
+                }
+                koniec = s->data_konca;
+                return false;
+            };
         };
     }
     sv.chyba = [st] { return st->chyba ? povedz(*st->chyba) : std::string(); };

@@ -49,10 +49,17 @@ struct Zlyhanie {
 // ticket is kept by `odklad` until the world has taken it or refused it
 // for good, so that neither a failure nor a kill during the submission
 // loses it.
+// A stream's body from the server: each call waits for its next part and
+// returns true, or false at its end or when it failed (`chyba` then says
+// why). One is opened for a path below the server's address.
+using Kusy = std::function<bool(std::string &kus, std::string &chyba)>;
+using Prudy = std::function<Kusy(const std::string &cesta)>;
+
 // With `zive`, a second client of the same server, the journey's lines go
-// to the server as it is played, for anyone to watch (`Svet::posli_zive`).
+// to the server as it is played, for anyone to watch (`Svet::posli_zive`);
+// with `prudy`, games being played are followed (`Svet::sleduj`).
 Svet svet(Siet siet, Sklad zaloha, std::function<void(const Zlyhanie &)> hlas = {},
-          Odklad odklad = {}, Siet zive = {});
+          Odklad odklad = {}, Siet zive = {}, Prudy prudy = {});
 
 // The line of a kept game that holds its ticket, after its recording.
 std::string riadok_listka(const std::string &listok);

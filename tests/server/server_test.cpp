@@ -1713,11 +1713,31 @@ TEST(Server, AConsoleGameIsWatchedLiveAsItIsPlayed) {
         usleep(50000);
     }
     ASSERT_EQ(zoznam["hry"].size(), 1u) << zoznam;
-    Sledovatel w(s.port, zoznam["hry"][0]["id"].get<int64_t>());
+    const int64_t id = zoznam["hry"][0]["id"];
+    Sledovatel w(s.port, id);
+    // The console lists it, and follows it from another process.
+    const std::string url = "http://127.0.0.1:" + std::to_string(s.port);
+    Spustenie zoznam_hier;
+    zoznam_hier.argv = {PROGRAM, "--server", url, "--watch"};
+    Skoncenie k = spusti(zoznam_hier, "");
+    EXPECT_EQ(k.status, 0) << k.chyby;
+    EXPECT_NE(k.von.find("Hry, ktoré sa práve hrajú:\n  číslo     deň  ostáva km  divákov\n"),
+              std::string::npos)
+        << k.von;
+    EXPECT_NE(k.von.find("--watch ČÍSLO\n"), std::string::npos) << k.von;
+    Spustenie sledovanie;
+    sledovanie.argv = {PROGRAM, "--server", url, "--watch", std::to_string(id)};
+    Proces divak(sledovanie);
     p.pis(vstup.substr(polovica));
-    const Skoncenie k = p.dokonci(30);
+    k = p.dokonci(30);
     EXPECT_EQ(k.status, 0) << k.chyby;
     const auto [riadky, koniec] = w.precitane();
     EXPECT_EQ(riadky, obsah(hra + "/hra.vandrola"));
     EXPECT_EQ(json::parse(koniec, nullptr, false).value("poradie", 0), 1) << koniec;
+    // What the console's watcher saw is the recording's replay.
+    const Skoncenie videl = divak.dokonci(30);
+    EXPECT_EQ(videl.status, 0) << videl.chyby;
+    Spustenie pozri;
+    pozri.argv = {PROGRAM, "--replay", hra + "/hra.vandrola", "--speed", "0"};
+    EXPECT_EQ(videl.von, spusti(pozri, "").von);
 }
