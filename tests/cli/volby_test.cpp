@@ -65,6 +65,23 @@ TEST(Volby, EachOptionAndEachKindOfBadUsage) {
          false,
          true,
          "vandrola: voľba '--s' je nejednoznačná: --scores, --seed, --speed, --server, --submit\n"},
+        // --watch lists the server's games, or follows the one named last.
+        {{"--watch"}, 2, false, true, "vandrola: voľba --watch chce aj --server URL\n"},
+        {{"--server", "http://x", "--watch", "0"},
+         2,
+         false,
+         true,
+         "vandrola: voľba --watch chce číslo hry, nie '0'\n"},
+        {{"--server", "http://x", "--watch", "1", "2"},
+         2,
+         false,
+         true,
+         "vandrola: nečakaný argument '1'\n"},
+        {{"--server", "http://x", "--watch", "--seed", "1"},
+         2,
+         false,
+         true,
+         "vandrola: voľba --watch sleduje hru, len s voľbou --server\n"},
         {{"--help=1"}, 2, false, true, "vandrola: voľba '--help' nechce argument\n"},
         {{"--ver=1"}, 2, false, true, "vandrola: voľba '--version' nechce argument\n"},
         {{"--seed", "65535"}, 0, true, false, FF + UVOD + "\n"}, // the last clock seed
@@ -147,6 +164,9 @@ TEST(Volby, TheWholeHelpAndVersion) {
               "      --submit SÚBOR\n"
               "                    s --server URL odovzdá hru, ktorú svet nevzal\n"
               "                    a ktorá ostala odložená v SÚBORE\n"
+              "      --watch [ČÍSLO]\n"
+              "                    s --server URL ukáže hry, ktoré sa práve hrajú,\n"
+              "                    alebo sleduje hru s týmto ČÍSLOM až do konca\n"
               "  -h, --help        ukáže túto pomoc a skončí\n"
               "  -V, --version     ukáže verziu a skončí\n"
               "\n"
