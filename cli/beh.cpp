@@ -257,15 +257,49 @@ int beh(Hra &h, const Volby &v, const std::string &predvolena, const Sluzby &slu
     } else {
         h.chyba = h.sklad.over(); // before a journey played for nothing
     }
-    auto chyba_nahravky = std::make_shared<std::string>();
-    Zapis zapis;
-    if (h.chyba.empty() && !v.nahraj.empty()) {
-        Zapisovac z;
-        if (std::string e = sluzby.vytvor(v.nahraj, z); !e.empty()) {
-            hlas("vandrola: " + v.nahraj + ": " + e + "\n");
+    // A game resumed: its recording so far, played at once, then the
+    // keyboard, its file added to. A journey that reached its end is not.
+    std::optional<Nahravka> stara;
+    size_t nechaj = 0;
+    if (!v.pokracuj.empty()) {
+        if (!sluzby.pokracuj) {
+            hlas("vandrola: " + v.pokracuj + ": this build can't resume a game\n");
             return 1;
         }
-        zapis = nahravka(z, v.nahraj, chyba_nahravky);
+        std::string data;
+        std::string e = sluzby.nacitaj(v.pokracuj, data);
+        Citanie c = e.empty() ? precitaj(data) : Citanie{std::nullopt, e};
+        if (c.n) {
+            std::string vstup;
+            for (const Vstup &x : c.n->vstupy) vstup += x.bajty;
+            const Overenie o = over(c.n->seed, vstup);
+            if (c.n->tab != Nahravka::Tab::ziadna || o.ako == Overenie::Ako::dohrana)
+                c.chyba = "the journey in it has ended";
+            else if (o.ako == Overenie::Ako::basa)
+                c.chyba = "the journey in it ended in jail";
+            else if (o.ako == Overenie::Ako::strop)
+                c.chyba = "the journey in it is over the bounds: " + o.chyba;
+        }
+        if (!c.n || !c.chyba.empty()) {
+            hlas("vandrola: " + v.pokracuj + ": " + c.chyba + "\n");
+            return 1;
+        }
+        // A last line cut short (the game killed as it wrote it) is dropped.
+        nechaj = c.n->odrezana ? data.rfind('\n') + 1 : data.size();
+        stara = std::move(*c.n);
+        h.semienko = static_cast<uint32_t>(stara->seed);
+    }
+    auto chyba_nahravky = std::make_shared<std::string>();
+    Zapis zapis;
+    if (h.chyba.empty() && (!v.nahraj.empty() || stara)) {
+        const std::string &kam = stara ? v.pokracuj : v.nahraj;
+        Zapisovac z;
+        if (std::string e = stara ? sluzby.pokracuj(kam, nechaj, z) : sluzby.vytvor(kam, z);
+            !e.empty()) {
+            hlas("vandrola: " + kam + ": " + e + "\n");
+            return 1;
+        }
+        zapis = nahravka(z, kam, chyba_nahravky);
     }
     if (pre_svet)
         zapis = [pre_svet, subor = zapis, ziva = svet.riadok](const std::string &riadok) {
@@ -277,11 +311,34 @@ int beh(Hra &h, const Volby &v, const std::string &predvolena, const Sluzby &slu
         // The seed the game will take, taken now, so that it heads the recording.
         const uint32_t seed = h.semienko ? *h.semienko : h.hodinky() & 0xFFFF;
         h.semienko = seed;
-        zapis(hlavicka(seed, h.k.terminal));
-        const int64_t zaciatok = sluzby.ms();
+        if (!stara) zapis(hlavicka(seed, h.k.terminal));
+        // A resumed game's clock goes on from its last read.
+        const int64_t zaciatok =
+            sluzby.ms() - (stara && !stara->vstupy.empty() ? stara->vstupy.back().ms : 0);
         nahravaj(
             h.k, [&sluzby, zaciatok] { return sluzby.ms() - zaciatok; }, zapis);
         h.sklad = nahravany(h.sklad, zapis);
+    }
+    if (stara) {
+        // Its recorded answers first, echoed as a terminal showed them.
+        struct Miesto {
+            std::vector<Vstup> vstupy;
+            size_t dalsi = 0, odovzdane = 0;
+        };
+        auto m = std::make_shared<Miesto>(Miesto{std::move(stara->vstupy)});
+        h.k.citaj = [m, zive = h.k.citaj, &sluzby](char *b, size_t kolko) -> long {
+            if (m->dalsi >= m->vstupy.size()) return zive(b, kolko);
+            const Vstup &x = m->vstupy[m->dalsi];
+            if (m->odovzdane == 0 && sluzby.ozvena) sluzby.ozvena(ozvena(x.bajty));
+            const size_t n = std::min(kolko, x.bajty.size() - m->odovzdane);
+            std::copy_n(x.bajty.data() + m->odovzdane, n, b);
+            m->odovzdane += n;
+            if (m->odovzdane == x.bajty.size()) {
+                m->odovzdane = 0;
+                ++m->dalsi;
+            }
+            return static_cast<long>(n);
+        };
     }
     bool vypis = true; // the output of a mode that only prints reached its reader
     if (h.chyba.empty()) {

@@ -83,6 +83,9 @@ struct Sluzby {
     // A new file at `cesta` (an old one is emptied) and how to add to it;
     // returns why not, or an empty string.
     std::function<std::string(const std::string &cesta, Zapisovac &zapis)> vytvor;
+    // The file at `cesta` added to after its first `nechaj` bytes (the rest
+    // cut off); returns why not, or an empty string.
+    std::function<std::string(const std::string &cesta, size_t nechaj, Zapisovac &zapis)> pokracuj;
     // Shows a replay's answers as a terminal echoes typed ones; none where
     // nothing would (off a terminal, where the output is the game's alone).
     std::function<void(const std::string &)> ozvena;

@@ -19,7 +19,7 @@
 // paragraph in both manual pages and the README.
 namespace {
 
-enum { SEED = 256, PREHRAJ, RYCHLOST, CAST, SERVER, ODOVZDAJ, SLEDUJ };
+enum { SEED = 256, PREHRAJ, RYCHLOST, CAST, SERVER, ODOVZDAJ, SLEDUJ, POKRACUJ };
 
 const option dlhe[] = {
     {"help", no_argument, nullptr, 'h'},
@@ -34,6 +34,7 @@ const option dlhe[] = {
     {"server", required_argument, nullptr, SERVER},
     {"submit", required_argument, nullptr, ODOVZDAJ},
     {"watch", no_argument, nullptr, SLEDUJ},
+    {"resume", required_argument, nullptr, POKRACUJ},
     {nullptr, 0, nullptr, 0},
 };
 
@@ -110,6 +111,7 @@ Volby volby(int argc, char *const argv[]) {
         case PREHRAJ:
         case CAST:
         case ODOVZDAJ:
+        case POKRACUJ:
             // Named as written: the argument, empty, may be a word of its own.
             if (!*optarg)
                 return zle("voľba '" + (dlha >= 0 ? "--" + std::string(dlhe[dlha].name) : "-r") +
@@ -117,6 +119,7 @@ Volby volby(int argc, char *const argv[]) {
             (c == 'r'        ? v.nahraj
              : c == PREHRAJ  ? v.prehraj
              : c == ODOVZDAJ ? v.odovzdaj
+             : c == POKRACUJ ? v.pokracuj
                              : v.cast) = optarg;
             break;
         case RYCHLOST: {
@@ -185,6 +188,10 @@ Volby volby(int argc, char *const argv[]) {
     }
     if (!v.nahraj.empty() && v.co != Volby::Co::hraj)
         return zle("voľba --record nahráva hru, nie inú úlohu");
+    if (!v.pokracuj.empty() &&
+        (v.co != Volby::Co::hraj || !v.nahraj.empty() || v.seed || !v.server.empty()))
+        return zle("voľba --resume hrá ďalej hru zo svojej nahrávky: bez --record, --seed a "
+                   "--server");
     if (!v.server.empty()) {
         if (v.co != Volby::Co::hraj) return zle("voľba --server hrá hru, nie inú úlohu");
         if (v.seed) return zle("voľba --server berie hru zo servera: bez --seed");
@@ -214,6 +221,9 @@ std::string pomoc(const std::string &tabulka) {
            "      --submit SÚBOR\n"
            "                    s --server URL odovzdá hru, ktorú svet nevzal\n"
            "                    a ktorá ostala odložená v SÚBORE\n"
+           "      --resume SÚBOR\n"
+           "                    hrá ďalej nedohranú hru nahranú do SÚBORU\n"
+           "                    (hneď ukáže, kde skončila, a pripisuje do neho)\n"
            "      --watch [ČÍSLO]\n"
            "                    s --server URL ukáže hry, ktoré sa práve hrajú,\n"
            "                    alebo sleduje hru s týmto ČÍSLOM až do konca\n"

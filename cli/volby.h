@@ -16,6 +16,7 @@ struct Volby {
     std::string server;            // --server: the world table's server, without a final /
     std::string odovzdaj;          // --submit: a kept world game handed over (Co::odovzdaj)
     std::optional<long long> ziva; // --watch ID: the live game followed (Co::sleduj); none: listed
+    std::string pokracuj;          // --resume: a recorded game played on, its file added to
     std::string chyba;             // what was wrong, for Co::zle
 };
 

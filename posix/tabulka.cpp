@@ -624,7 +624,7 @@ std::string adresar_tabulky(const Subor &s) {
 
 } // namespace
 
-int vlastny(const std::string &cesta, std::string &chyba, const Volania &sys) {
+int vlastny(const std::string &cesta, std::string &chyba, const Volania &sys, off_t nechaj) {
     Subor s;
     s.cesta = cesta;
     s.sys = sys;
@@ -647,7 +647,7 @@ int vlastny(const std::string &cesta, std::string &chyba, const Volania &sys) {
         chyba = "not a regular file";
     } else if (st.st_uid != ::geteuid()) {
         chyba = "a file of another user, not written";
-    } else if (s.sys.ftruncate(fd, 0) != 0) {
+    } else if (s.sys.ftruncate(fd, nechaj) != 0 || ::lseek(fd, 0, SEEK_END) < 0) {
         chyba = std::strerror(errno);
     } else {
         const int p = ::fcntl(fd, F_GETFL);

@@ -61,5 +61,7 @@ Sklad suborovy(const Subor &s);
 // cast), opened as the table is: through the player's own symbolic links
 // alone, the last name never followed otherwise, a regular file of the
 // player's only, never blocking (a FIFO is refused), created with the
-// player's umask. Its descriptor, emptied; or -1, and why not in `chyba`.
-int vlastny(const std::string &cesta, std::string &chyba, const Volania &sys = systemove());
+// player's umask. Its descriptor, emptied beyond its first `nechaj` bytes
+// and at its end; or -1, and why not in `chyba`.
+int vlastny(const std::string &cesta, std::string &chyba, const Volania &sys = systemove(),
+            off_t nechaj = 0);

@@ -73,11 +73,11 @@ std::string nacitaj(const std::string &cesta, std::string &data) {
     return chyba;
 }
 
-std::string vytvor(const std::string &cesta, Zapisovac &zapis) {
+std::string pokracuj(const std::string &cesta, size_t nechaj, Zapisovac &zapis) {
     // Under the table's rules: in a folder other users share, their links,
     // FIFOs and files at the name are refused, never followed or written.
     std::string chyba;
-    const int fd = vlastny(cesta, chyba);
+    const int fd = vlastny(cesta, chyba, systemove(), static_cast<off_t>(nechaj));
     if (fd < 0) return chyba;
     auto d = std::shared_ptr<int>(new int(fd), [](int *p) {
         ::close(*p);
@@ -97,6 +97,10 @@ std::string vytvor(const std::string &cesta, Zapisovac &zapis) {
     return {};
 }
 
+std::string vytvor(const std::string &cesta, Zapisovac &zapis) {
+    return pokracuj(cesta, 0, zapis);
+}
+
 } // namespace
 
 Sluzby sluzby() {
@@ -109,6 +113,7 @@ Sluzby sluzby() {
     s.spi = [](int64_t ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); };
     s.nacitaj = nacitaj;
     s.vytvor = vytvor;
+    s.pokracuj = pokracuj;
     s.odklad = odklad();
 #ifdef VANDROLA_SIET
     // The local table only shows in the world's stead, never changed. A

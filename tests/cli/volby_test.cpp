@@ -65,6 +65,13 @@ TEST(Volby, EachOptionAndEachKindOfBadUsage) {
          false,
          true,
          "vandrola: voľba '--s' je nejednoznačná: --scores, --seed, --speed, --server, --submit\n"},
+        {{"--resume", "z", "--seed", "1"},
+         2,
+         false,
+         true,
+         "vandrola: voľba --resume hrá ďalej hru zo svojej nahrávky: bez --record, --seed a "
+         "--server\n"},
+        {{"--resume", "nikde.vandrola"}, 1, false, true, "vandrola: nikde.vandrola: No such file"},
         // --watch lists the server's games, or follows the one named last.
         {{"--watch"}, 2, false, true, "vandrola: voľba --watch chce aj --server URL\n"},
         {{"--server", "http://x", "--watch", "0"},
@@ -164,6 +171,9 @@ TEST(Volby, TheWholeHelpAndVersion) {
               "      --submit SÚBOR\n"
               "                    s --server URL odovzdá hru, ktorú svet nevzal\n"
               "                    a ktorá ostala odložená v SÚBORE\n"
+              "      --resume SÚBOR\n"
+              "                    hrá ďalej nedohranú hru nahranú do SÚBORU\n"
+              "                    (hneď ukáže, kde skončila, a pripisuje do neho)\n"
               "      --watch [ČÍSLO]\n"
               "                    s --server URL ukáže hry, ktoré sa práve hrajú,\n"
               "                    alebo sleduje hru s týmto ČÍSLOM až do konca\n"

@@ -94,6 +94,41 @@ TEST(Nahravanie, AKilledGameLeavesARecordingThatReplaysItsCompleteLines) {
     EXPECT_EQ(r.von, k.von + "\n"); // then the input ends, as closed input does
 }
 
+// A game killed or hung up is played on from its recording: the game so
+// far at once, then the keyboard, the file added to; it ends as the same
+// game played straight through, and its recording then replays as that
+// game. A finished journey is not resumed.
+TEST(Nahravanie, AGameKilledOrHungUpIsResumedAndEndsAsPlayedStraightThrough) {
+    const Zaznamenana z = zaznamenaj(stara_tabulka());
+    for (const int sig : {SIGKILL, SIGHUP}) {
+        SCOPED_TRACE(sig);
+        Adresar dir;
+        zapis_subor(dir.subor(), stara_tabulka());
+        Proces p(program(dir, {"--record", "z.vandrola", "--seed", std::to_string(SEED)}));
+        const size_t pol = z.vstup.find('\n', z.vstup.size() / 2) + 1;
+        p.pis(z.vstup.substr(0, pol));
+        ASSERT_TRUE(p.cakaj(z.von.substr(0, z.von.size() / 3)));
+        usleep(100000); // all it was given read and recorded
+        kill(p.pid, sig);
+        p.dokonci();
+        if (sig == SIGKILL) { // and a line cut short, as by a kill in its write
+            zapis_subor(dir.cesta + "/z.vandrola", obsah(dir.cesta + "/z.vandrola") + "v 9 30");
+        }
+        const Skoncenie r = spusti(program(dir, {"--resume", "z.vandrola"}), z.vstup.substr(pol));
+        EXPECT_EQ(r.status, 0) << r.chyby;
+        EXPECT_EQ(r.von, z.von);
+        EXPECT_EQ(obsah(dir.subor()), z.tabulka);
+        const Skoncenie znova =
+            spusti(program(dir, {"--replay", "z.vandrola", "--speed", "0"}), "");
+        EXPECT_EQ(znova.von, z.von) << znova.chyby;
+        const std::string nahravka = obsah(dir.cesta + "/z.vandrola");
+        const Skoncenie dohrana = spusti(program(dir, {"--resume", "z.vandrola"}), "");
+        EXPECT_EQ(dohrana.status, 1);
+        EXPECT_EQ(dohrana.chyby, "vandrola: z.vandrola: the journey in it has ended\n");
+        EXPECT_EQ(obsah(dir.cesta + "/z.vandrola"), nahravka);
+    }
+}
+
 TEST(Nahravanie, BadRecordingsAreToldAndNothingIsWritten) {
     Adresar dir;
     const std::string d = dir.cesta;

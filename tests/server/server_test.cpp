@@ -1550,8 +1550,11 @@ struct Sledovatel {
                 (void)!send(k, q.data(), q.size(), MSG_NOSIGNAL);
                 const auto do_ = std::chrono::steady_clock::now() + std::chrono::seconds(20);
                 char b[4096];
-                for (pollfd f{k, POLLIN, 0}; surove.find("event: koniec") == std::string::npos &&
-                                             std::chrono::steady_clock::now() < do_ &&
+                auto koniec = [this] { // the end event, whole
+                    const size_t i = surove.find("event: koniec");
+                    return i != std::string::npos && surove.find("\n\n", i) != std::string::npos;
+                };
+                for (pollfd f{k, POLLIN, 0}; !koniec() && std::chrono::steady_clock::now() < do_ &&
                                              poll(&f, 1, 200) >= 0;) {
                     if (!(f.revents & POLLIN)) continue;
                     const ssize_t r = read(k, b, sizeof b);
@@ -1665,6 +1668,9 @@ TEST_P(Databazy, ALiveGameIsTakenOnceAtItsOffsetAndWatchedAsItIsPlayed) {
         const auto [n, koniec] = w->precitane();
         EXPECT_EQ(n, h) << w->surove.substr(0, 300);
         const json j = json::parse(koniec, nullptr, false);
+        ASSERT_TRUE(j.is_object())
+            << (w == &po_konci) << " "
+            << w->surove.substr(w->surove.size() > 300 ? w->surove.size() - 300 : 0);
         EXPECT_EQ(j.value("id", int64_t{0}), vid) << koniec;
         EXPECT_EQ(j.value("poradie", 0), 1) << koniec;
     }
