@@ -1668,9 +1668,7 @@ TEST_P(Databazy, ALiveGameIsTakenOnceAtItsOffsetAndWatchedAsItIsPlayed) {
         const auto [n, koniec] = w->precitane();
         EXPECT_EQ(n, h) << w->surove.substr(0, 300);
         const json j = json::parse(koniec, nullptr, false);
-        ASSERT_TRUE(j.is_object())
-            << (w == &po_konci) << " "
-            << w->surove.substr(w->surove.size() > 300 ? w->surove.size() - 300 : 0);
+        ASSERT_TRUE(j.is_object()) << koniec;
         EXPECT_EQ(j.value("id", int64_t{0}), vid) << koniec;
         EXPECT_EQ(j.value("poradie", 0), 1) << koniec;
     }
