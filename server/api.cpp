@@ -9,11 +9,13 @@
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <semaphore>
+#include <thread>
 
 #include "konzola/text.h"
 #include "nahravka/protokol.h"
@@ -191,6 +193,17 @@ Aplikacia api(Databaza db, Nastavenie n) {
     Databaza dbm = merana(std::move(db), [metriky](double s) {
         metriky->cas(metriky->databaza, metriky->dotazov, s);
     });
+    // Servers sharing a database tell each other a live game's new lines
+    // and its end, each naming itself so as to skip its own news.
+    const std::string ja = hex(nahodne(4));
+    auto ohlas = [dbm, ja](const std::string &co, int64_t id, int64_t od) {
+        if (!dbm.ohlas) return;
+        try {
+            dbm.ohlas(co + " " + ja + " " + std::to_string(id) + " " + std::to_string(od));
+        } catch (const Vypadok &) {
+            // Lost: a watcher elsewhere misses lines, is dropped, and comes back.
+        }
+    };
     // As many replays at once as there are cores: the rest wait their turn
     // rather than slow down every one, and the commits with them. Each is
     // paid for from the budget by the core time it took.
@@ -273,15 +286,20 @@ Aplikacia api(Databaza db, Nastavenie n) {
         if (ziva && text.size() > ziva->riadky.size() && text.starts_with(ziva->riadky)) {
             const Pripisane p = pripis(dbm, id, static_cast<int64_t>(ziva->riadky.size()),
                                        text.substr(ziva->riadky.size()), n.teraz(), overuj);
-            if (p.kod == 200 && !p.nove.empty()) vysielac->posli(p.id, p.od, p.nove);
+            if (p.kod == 200 && !p.nove.empty()) {
+                vysielac->posli(p.id, p.od, p.nove);
+                ohlas("r", p.id, p.od);
+            }
         }
         const Verdikt v = podaj(dbm, id, text, n.teraz(), overuj);
         metriky->podanie(v.ako);
         // The live game ends with the verdict: its watchers are told the
         // result, or that it was refused.
-        if (ziva && (v.kod == 201 || v.kod == 422))
+        if (ziva && (v.kod == 201 || v.kod == 422)) {
             vysielac->skonci(ziva->id, v.kod == 201 ? ako_json(v.vysledok, v.miesto).dump()
                                                     : json{{kluc_opustenej, true}}.dump());
+            ohlas("k", ziva->id, 0);
+        }
         if (v.kod == 201) return odpoved(201, ako_json(v.vysledok, v.miesto));
         json j{{kluc_chyby, v.preco}};
         if (v.id) j[kluc_id] = *v.id;
@@ -347,7 +365,10 @@ Aplikacia api(Databaza db, Nastavenie n) {
             if (p.ako == "gap" || p.ako == "rewrite") j[kluc_dlzky] = p.dlzka;
             return odpoved(p.kod, j);
         }
-        if (!p.nove.empty()) vysielac->posli(p.id, p.od, p.nove);
+        if (!p.nove.empty()) {
+            vysielac->posli(p.id, p.od, p.nove);
+            ohlas("r", p.id, p.od);
+        }
         return odpoved(200, json{{kluc_id, p.id}, {kluc_dlzky, p.dlzka}});
     };
 
@@ -435,13 +456,51 @@ Aplikacia api(Databaza db, Nastavenie n) {
         return zle(404, "no such resource");
     };
 
+    // The other servers' news, for this one's watchers: the lines read
+    // from the database, the end as it stands there.
+    struct Posluch {
+        std::atomic<bool> dost{false};
+        std::thread t;
+        ~Posluch() {
+            dost = true;
+            if (t.joinable()) t.join();
+        }
+    };
+    auto posluch = std::make_shared<Posluch>();
+    if (dbm.pocuvaj)
+        posluch->t = std::thread([dbm, vysielac, ja, raw = posluch.get()] {
+            dbm.pocuvaj(
+                [&](const std::string &sprava) {
+                    char co = 0;
+                    char kto[16] = {};
+                    long long id = 0, od = 0;
+                    if (std::sscanf(sprava.c_str(), "%c %15s %lld %lld", &co, kto, &id, &od) != 4 ||
+                        ja == kto || vysielac->pocet(id) == 0)
+                        return;
+                    try {
+                        const std::optional<Ziva> z = dbm.ziva(id);
+                        if (!z) return;
+                        if (co == 'r' && static_cast<long long>(z->riadky.size()) > od)
+                            vysielac->posli(id, od, z->riadky.substr(static_cast<size_t>(od)));
+                        if (co == 'k') {
+                            const auto v = dbm.podany(z->listok);
+                            vysielac->skonci(id, v ? ako_json(*v, dbm.miesto(*v)).dump()
+                                                   : json{{kluc_opustenej, true}}.dump());
+                        }
+                    } catch (const Vypadok &) {
+                        // Its watchers miss these lines, are dropped and come back.
+                    }
+                },
+                raw->dost);
+        });
+
     Aplikacia a;
     // A body is read only where a route bounds it.
     a.berie_telo = [](const Ziadost &q) {
         return q.metoda == "POST" &&
                (q.cesta == cesta_hier || q.cesta == cesta_vysledkov || q.cesta == cesta_zivych);
     };
-    a.obsluz = [cesta](Ziadost &q, Odpoved &o) {
+    a.obsluz = [cesta, posluch](Ziadost &q, Odpoved &o) {
         try {
             o = cesta(q);
         } catch (const Vypadok &) {

@@ -46,5 +46,7 @@ Databaza merana(Databaza d, std::function<void(double sekundy)> cas) {
     m.ziva_listka = zmeraj(d.ziva_listka);
     m.ziva = zmeraj(d.ziva);
     m.zive = zmeraj(d.zive);
+    m.ohlas = d.ohlas;
+    m.pocuvaj = d.pocuvaj;
     return m;
 }

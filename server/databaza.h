@@ -5,6 +5,7 @@
 // to come back, never that its request was wrong.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -80,6 +81,13 @@ struct Databaza {
     // whose ticket still counts at `teraz` and holds no result.
     std::function<std::vector<Ziva>(int64_t teraz, int64_t najviac)> zive;
     std::function<void()> zije; // throws when the database can't answer
+    // News for every server on this database (a live game's new lines, its
+    // end), and listening for it until `dost`, from a thread of its own:
+    // PostgreSQL's NOTIFY and LISTEN. None where one server is the world.
+    std::function<void(const std::string &sprava)> ohlas;
+    std::function<void(const std::function<void(const std::string &)> &na_spravu,
+                       const std::atomic<bool> &dost)>
+        pocuvaj;
     // Removes at most `najviac` tickets that no result holds and that
     // expired before `pred` (Unix seconds): how many it removed.
     std::function<int64_t(int64_t pred, int64_t najviac)> uprac;

@@ -8,8 +8,6 @@
 #include "konzola/text.h"
 #include "nahravka/protokol.h"
 
-namespace {
-
 std::string nahodne(size_t n) {
     std::string b(n, '\0');
     size_t mam = 0;
@@ -21,6 +19,8 @@ std::string nahodne(size_t n) {
     }
     return b;
 }
+
+namespace {
 
 // A recording's header and reads, in their one form: what makes its game,
 // apart from the table its end was shown.

@@ -20,6 +20,9 @@
 // handed out. Throws `Vypadok` when the system has no random source.
 Listok novy_listok(const Databaza &db, int64_t teraz, int64_t platnost);
 
+// `n` bytes from the system's random source; throws `Vypadok` without one.
+std::string nahodne(size_t n);
+
 // How a recording is replayed (the verification core, or it with a bound
 // on how many run at once).
 using Overovac = std::function<Overenie(long long seed, std::string_view vstup)>;

@@ -1,5 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include <libpq-fe.h>
+#include <poll.h>
+#include <unistd.h>
 
 #include <condition_variable>
 #include <memory>
@@ -398,6 +400,31 @@ Databaza postgres(const std::string &spojenie) {
                              cislo(r, i, 4),
                              {}});
         return v;
+    };
+    d.ohlas = [b](const std::string &sprava) {
+        Spojenie s(b);
+        s.prikaz("SELECT pg_notify('zive', $1)", {sprava});
+    };
+    // A connection of its own, listening; made again (a second apart) when
+    // the database broke it.
+    d.pocuvaj = [spojenie = b->spojenie](const std::function<void(const std::string &)> &na_spravu,
+                                         const std::atomic<bool> &dost) {
+        while (!dost) {
+            const char *const kluce[] = {"connect_timeout", "dbname", nullptr};
+            const char *const hodnoty[] = {"5", spojenie.c_str(), nullptr};
+            PGconn *c = PQconnectdbParams(kluce, hodnoty, 1);
+            if (c && PQstatus(c) == CONNECTION_OK) PQclear(PQexec(c, "LISTEN zive"));
+            while (!dost && c && PQstatus(c) == CONNECTION_OK) {
+                pollfd f{PQsocket(c), POLLIN, 0};
+                if (poll(&f, 1, 500) > 0 && !PQconsumeInput(c)) break;
+                while (PGnotify *n = PQnotifies(c)) {
+                    na_spravu(n->extra);
+                    PQfreemem(n);
+                }
+            }
+            if (c) PQfinish(c);
+            for (int i = 0; i < 10 && !dost; ++i) usleep(100000);
+        }
     };
     d.zije = [b] {
         Spojenie s(b);

@@ -1745,3 +1745,46 @@ TEST(Server, AConsoleGameIsWatchedLiveAsItIsPlayed) {
     pozri.argv = {PROGRAM, "--replay", hra + "/hra.vandrola", "--speed", "0"};
     EXPECT_EQ(videl.von, spusti(pozri, "").von);
 }
+
+// Two servers on one PostgreSQL: a game added to through one is watched
+// through the other, lines and end, and its watchers stay with it when the
+// server it was played through is killed and the game goes on through a
+// new one.
+TEST_P(Zdielana, AGamePlayedThroughOneServerIsWatchedThroughAnother) {
+    const std::string db = nova();
+    auto a = std::make_unique<Server>(db);
+    Server b(db);
+    ASSERT_GT(a->port, 0);
+    ASSERT_GT(b.port, 0);
+    httplib::Client c = a->klient();
+    const Listok l = novy(c);
+    const std::string h = zahraj_nahraj(l.seed).nahravka;
+    const size_t prva = h.find('\n', h.find("\nv ") + 1) + 1,
+                 druha = h.find('\n', h.size() / 2) + 1;
+    auto r = pripis(c, l.id, 0, h.substr(0, prva));
+    ASSERT_EQ(kod(r), 200) << (r ? r->body : "");
+    const int64_t id = telo(r)["id"];
+    Sledovatel od_zaciatku(b.port, id);
+    httplib::Client cb = b.klient();
+    for (int i = 0; i < 100 && telo(cb.Get("/api/v1/zive"))["hry"][0]["divaci"] != 1; ++i)
+        usleep(20000); // bounded: two seconds for the watcher to be counted
+    ASSERT_EQ(kod(pripis(c, l.id, prva, h.substr(prva, druha - prva))), 200);
+    Sledovatel v_polovici(b.port, id);
+    for (int i = 0; i < 100 && telo(cb.Get("/api/v1/zive"))["hry"][0]["divaci"] != 2; ++i)
+        usleep(20000);
+    kill(a->p->pid, SIGKILL);
+    a->p->dokonci();
+    a = std::make_unique<Server>(db);
+    ASSERT_GT(a->port, 0);
+    httplib::Client c2 = a->klient();
+    ASSERT_EQ(kod(pripis(c2, l.id, druha, h.substr(druha))), 200);
+    r = podaj(c2, l.id, h);
+    ASSERT_EQ(kod(r), 201) << (r ? r->body : "");
+    for (Sledovatel *w : {&od_zaciatku, &v_polovici}) {
+        const auto [n, koniec] = w->precitane();
+        EXPECT_EQ(n, h) << w->surove.substr(0, 300);
+        const json j = json::parse(koniec, nullptr, false);
+        ASSERT_TRUE(j.is_object()) << koniec;
+        EXPECT_EQ(j.value("id", int64_t{0}), telo(r)["id"].get<int64_t>());
+    }
+}
