@@ -154,7 +154,8 @@ struct Tok {
     std::mutex m;
     std::string fronta;
     bool koniec = false, prec = false;
-    asio::steady_timer budik; // woken (on the connection's strand) when there is more
+    asio::steady_timer budik;        // woken (on the connection's strand) when there is more
+    beast::tcp_stream *st = nullptr; // while it is streamed; touched on its strand alone
     explicit Tok(const asio::any_io_executor &ex) : budik(ex) {}
 };
 
@@ -169,7 +170,12 @@ asio::awaitable<void> tec(Stav &s, beast::tcp_stream &st, Odpoved &o, error_code
     if (!o.druh.empty()) hlava += "Content-Type: " + o.druh + "\r\n";
     for (const auto &[k, v] : o.hlavicky) hlava += k + ": " + v + "\r\n";
     hlava += "Connection: close\r\n\r\n";
+    // A stream's client that stops reading holds a small kernel buffer, and
+    // what piles up behind it is the queue's, bounded.
+    error_code nic;
+    st.socket().set_option(asio::socket_base::send_buffer_size(64 << 10), nic);
     auto tok = std::make_shared<Tok>(st.get_executor());
+    tok->st = &st;
     {
         std::lock_guard z(tok->m);
         tok->fronta = std::move(hlava);
@@ -184,12 +190,19 @@ asio::awaitable<void> tec(Stav &s, beast::tcp_stream &st, Odpoved &o, error_code
         {
             std::lock_guard z(t->m);
             if (t->prec || t->koniec) return false;
-            if (t->fronta.size() + b.size() > najviac)
+            // One event of any size goes (a game so far may be large);
+            // what piles up behind an unread one is bounded.
+            if (!t->fronta.empty() && t->fronta.size() + b.size() > najviac)
                 t->prec = true;
             else
                 t->fronta += b;
         }
-        asio::post(ex, [t] { t->budik.cancel(); });
+        // A client that let its queue fill is dropped at once: its write,
+        // stuck, is cancelled.
+        asio::post(ex, [t] {
+            if (t->prec && t->st) t->st->close();
+            t->budik.cancel();
+        });
         return !t->prec;
     };
     prud.zavri = [w, ex] {
@@ -241,6 +254,7 @@ asio::awaitable<void> tec(Stav &s, beast::tcp_stream &st, Odpoved &o, error_code
             tok->fronta += ":\n\n";
         }
     }
+    tok->st = nullptr;
     std::lock_guard z(tok->m);
     tok->koniec = true;
 }

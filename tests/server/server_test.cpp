@@ -1550,8 +1550,9 @@ struct Sledovatel {
                 (void)!send(k, q.data(), q.size(), MSG_NOSIGNAL);
                 const auto do_ = std::chrono::steady_clock::now() + std::chrono::seconds(20);
                 char b[4096];
-                auto koniec = [this] { // the end event, whole
-                    const size_t i = surove.find("event: koniec");
+                auto koniec = [this] { // the end event, whole, among the last bytes
+                    const size_t i = surove.find("event: koniec",
+                                                 surove.size() > 8192 ? surove.size() - 8192 : 0);
                     return i != std::string::npos && surove.find("\n\n", i) != std::string::npos;
                 };
                 for (pollfd f{k, POLLIN, 0}; !koniec() && std::chrono::steady_clock::now() < do_ &&
@@ -1786,5 +1787,80 @@ TEST_P(Zdielana, AGamePlayedThroughOneServerIsWatchedThroughAnother) {
         const json j = json::parse(koniec, nullptr, false);
         ASSERT_TRUE(j.is_object()) << koniec;
         EXPECT_EQ(j.value("id", int64_t{0}), telo(r)["id"].get<int64_t>());
+    }
+}
+
+// 100 watchers of one game at once see it whole, while watchers that never
+// read are dropped once their buffer fills: the game's batches are taken
+// all the same, and the others miss nothing.
+TEST(Server, WatchersThatNeverReadAreDroppedAndTheOthersMissNothing) {
+    viac_suborov();
+    Adresar dir;
+    // All from one address: no cap on that.
+    Server s(dir.cesta + "/v.db", {"--rate", "0", "--per-address", "0"});
+    ASSERT_GT(s.port, 0) << s.p->chybovy;
+    httplib::Client c = s.klient();
+    const Listok l = novy(c);
+    // Two megabytes of lines: the intro's Enter, nothing from the bank, and
+    // Enter after Enter, 4 KiB a read.
+    std::vector<std::string> davky{hlavicka(l.seed, false) + "v 100 " + hex("\n0\n") + "\n"};
+    for (int i = 0; i < 16; ++i) {
+        std::string d;
+        for (int j = 0; j < 15; ++j) d += "v 200 " + hex(std::string(4096, '\n')) + "\n";
+        davky.push_back(d);
+    }
+    auto r = pripis(c, l.id, 0, davky[0]);
+    ASSERT_EQ(kod(r), 200) << (r ? r->body : "");
+    const int64_t id = telo(r)["id"];
+    std::vector<std::unique_ptr<Sledovatel>> citaju;
+    for (int i = 0; i < 100; ++i) citaju.push_back(std::make_unique<Sledovatel>(s.port, id));
+    std::vector<int> necitaju;
+    for (int i = 0; i < 10; ++i) {
+        const int k = spoj_z("127.0.3." + std::to_string(i + 1), s.port);
+        const int malo = 4096;
+        setsockopt(k, SOL_SOCKET, SO_RCVBUF, &malo, sizeof malo);
+        const std::string q =
+            "GET /api/v1/zive/" + std::to_string(id) + " HTTP/1.1\r\nHost: x\r\n\r\n";
+        pollfd f{k, POLLOUT, 0};
+        poll(&f, 1, 5000);
+        ASSERT_EQ(send(k, q.data(), q.size(), MSG_NOSIGNAL), static_cast<ssize_t>(q.size()));
+        necitaju.push_back(k);
+    }
+    for (int i = 0; i < 250; ++i) { // bounded: five seconds for all to be counted
+        const json z = telo(c.Get("/api/v1/zive"));
+        if (z["hry"].size() == 1 && z["hry"][0]["divaci"] == 110) break;
+        usleep(20000);
+    }
+    std::string spolu = davky[0];
+    for (size_t i = 1; i < davky.size(); ++i) {
+        r = pripis(c, l.id, spolu.size(), davky[i]);
+        ASSERT_EQ(kod(r), 200) << (r ? r->body : "");
+        spolu += davky[i];
+    }
+    // Those that never read are gone; the game ends for the rest.
+    for (int i = 0; i < 500; ++i) { // bounded: ten seconds
+        const json z = telo(c.Get("/api/v1/zive"));
+        if (z["hry"].size() == 1 && z["hry"][0]["divaci"] <= 100) break;
+        usleep(20000);
+    }
+    EXPECT_EQ(telo(c.Get("/api/v1/zive"))["hry"][0]["divaci"], 100);
+    r = podaj(c, l.id, spolu);
+    EXPECT_EQ(kod(r), 422) << (r ? r->body : ""); // it rests past the last day
+    for (auto &w : citaju) {
+        const auto [n, koniec] = w->precitane();
+        EXPECT_EQ(n.size(), spolu.size());
+        EXPECT_TRUE(n == spolu);
+        EXPECT_EQ(koniec, "{\"opustena\":true}");
+    }
+    for (int k : necitaju) {
+        // What the server sent before it gave up on it: less than the game.
+        std::string b(1 << 16, '\0');
+        size_t prislo = 0;
+        ssize_t n = 0;
+        for (pollfd f{k, POLLIN, 0};
+             poll(&f, 1, 200) == 1 && (n = read(k, b.data(), b.size())) > 0;)
+            prislo += static_cast<size_t>(n);
+        EXPECT_LT(prislo, spolu.size());
+        close(k);
     }
 }
