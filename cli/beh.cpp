@@ -130,14 +130,17 @@ int sleduj(Hra &h, const Volby &v, const Sluzby &sl, const Hlas &hlas) {
         std::string data, koniec;
         bool skoncila = false;
         std::optional<Nahravka> n;
-        size_t dalsi = 0, odovzdane = 0; // the next read, and of its bytes handed over
+        Citania c; // its reads as they come
         // Waits for more of the game: false once it has ended.
         bool viac() {
             if (skoncila) return false;
             std::string r;
             if (!dalej(r, koniec)) return !(skoncila = true);
             data += r;
-            if (Citanie c = precitaj(data); c.n) n = std::move(*c.n);
+            if (Citanie p = precitaj(data); p.n) {
+                n = std::move(*p.n);
+                c.vstupy = n->vstupy;
+            }
             return true;
         }
     };
@@ -151,23 +154,13 @@ int sleduj(Hra &h, const Volby &v, const Sluzby &sl, const Hlas &hlas) {
         return 1;
     }
     h.semienko = static_cast<uint32_t>(z->n->seed);
-    h.k.citaj = [z, &sl](char *b, size_t kolko) -> long {
-        for (;;) {
-            const std::vector<Vstup> &vs = z->n->vstupy;
-            if (z->dalsi < vs.size()) {
-                const Vstup &x = vs[z->dalsi];
-                if (z->odovzdane == 0 && sl.ozvena) sl.ozvena(ozvena(x.bajty));
-                const size_t n = std::min(kolko, x.bajty.size() - z->odovzdane);
-                std::copy_n(x.bajty.data() + z->odovzdane, n, b);
-                z->odovzdane += n;
-                if (z->odovzdane == x.bajty.size()) {
-                    z->odovzdane = 0;
-                    ++z->dalsi;
-                }
-                return static_cast<long>(n);
-            }
+    const auto echo = [&sl](const Vstup &x) {
+        if (sl.ozvena) sl.ozvena(ozvena(x.bajty));
+    };
+    h.k.citaj = [z, echo](char *b, size_t kolko) -> long {
+        while (z->c.minute())
             if (!z->viac()) return 0;
-        }
+        return z->c.daj(b, kolko, echo);
     };
     // The table as the game read it and saved it, once those lines have come.
     Sklad s;
@@ -321,23 +314,12 @@ int beh(Hra &h, const Volby &v, const std::string &predvolena, const Sluzby &slu
     }
     if (stara) {
         // Its recorded answers first, echoed as a terminal showed them.
-        struct Miesto {
-            std::vector<Vstup> vstupy;
-            size_t dalsi = 0, odovzdane = 0;
+        auto m = std::make_shared<Citania>(Citania{std::move(stara->vstupy)});
+        const auto echo = [&sluzby](const Vstup &x) {
+            if (sluzby.ozvena) sluzby.ozvena(ozvena(x.bajty));
         };
-        auto m = std::make_shared<Miesto>(Miesto{std::move(stara->vstupy)});
-        h.k.citaj = [m, zive = h.k.citaj, &sluzby](char *b, size_t kolko) -> long {
-            if (m->dalsi >= m->vstupy.size()) return zive(b, kolko);
-            const Vstup &x = m->vstupy[m->dalsi];
-            if (m->odovzdane == 0 && sluzby.ozvena) sluzby.ozvena(ozvena(x.bajty));
-            const size_t n = std::min(kolko, x.bajty.size() - m->odovzdane);
-            std::copy_n(x.bajty.data() + m->odovzdane, n, b);
-            m->odovzdane += n;
-            if (m->odovzdane == x.bajty.size()) {
-                m->odovzdane = 0;
-                ++m->dalsi;
-            }
-            return static_cast<long>(n);
+        h.k.citaj = [m, zive = h.k.citaj, echo](char *b, size_t kolko) -> long {
+            return m->minute() ? zive(b, kolko) : m->daj(b, kolko, echo);
         };
     }
     bool vypis = true; // the output of a mode that only prints reached its reader

@@ -184,28 +184,24 @@ Sklad nahravany(Sklad s, Zapis zapis) {
     return v;
 }
 
+long Citania::daj(char *b, size_t kolko, const std::function<void(const Vstup &)> &pred) {
+    if (minute()) return 0;
+    const Vstup &v = vstupy[dalsi];
+    // The first part at the recorded time.
+    if (odovzdane == 0 && pred) pred(v);
+    const size_t n = std::min(kolko, v.bajty.size() - odovzdane);
+    std::copy_n(v.bajty.data() + odovzdane, n, b);
+    odovzdane += n;
+    if (odovzdane == v.bajty.size()) {
+        odovzdane = 0;
+        ++dalsi;
+    }
+    return static_cast<long>(n);
+}
+
 void prehravaj(Konzola &k, const Nahravka &n, std::function<void(const Vstup &)> pred) {
-    struct Miesto {
-        std::vector<Vstup> vstupy;
-        size_t dalsi = 0;     // the next recorded read
-        size_t odovzdane = 0; // of its bytes, handed over already
-    };
-    auto m = std::make_shared<Miesto>(Miesto{n.vstupy});
-    k.citaj = [m, pred = std::move(pred)](char *b, size_t kolko) -> long {
-        if (m->dalsi >= m->vstupy.size()) return 0;
-        const Vstup &v = m->vstupy[m->dalsi];
-        // A recorded read longer than the game asks for now is handed over
-        // in parts, the first at the recorded time.
-        if (m->odovzdane == 0 && pred) pred(v);
-        const size_t n = std::min(kolko, v.bajty.size() - m->odovzdane);
-        std::copy_n(v.bajty.data() + m->odovzdane, n, b);
-        m->odovzdane += n;
-        if (m->odovzdane == v.bajty.size()) {
-            m->odovzdane = 0;
-            ++m->dalsi;
-        }
-        return static_cast<long>(n);
-    };
+    auto m = std::make_shared<Citania>(Citania{n.vstupy});
+    k.citaj = [m, pred = std::move(pred)](char *b, size_t kolko) { return m->daj(b, kolko, pred); };
 }
 
 Sklad prehravany(const Nahravka &n) {

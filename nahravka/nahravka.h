@@ -98,6 +98,16 @@ void nahravaj(Konzola &k, std::function<int64_t()> ms, Zapis zapis);
 // Records what the end of the game reads from `s` and how its save ends.
 Sklad nahravany(Sklad s, Zapis zapis);
 
+// Recorded reads handed to a game as it asks: the next one's bytes into
+// `b` (at most `kolko`; a read longer than the game asks for goes over in
+// parts, `pred` called before its first); 0 once none is left.
+struct Citania {
+    std::vector<Vstup> vstupy;
+    size_t dalsi = 0, odovzdane = 0; // the next read, and of its bytes handed over
+    long daj(char *b, size_t kolko, const std::function<void(const Vstup &)> &pred);
+    bool minute() const { return dalsi >= vstupy.size(); }
+};
+
 // Plays `n`'s input into `k`, one recorded read at a time; `pred` is
 // called with each before it is handed over (to keep the pace, to echo it).
 // Past the last one the input ends.
