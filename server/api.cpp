@@ -359,6 +359,12 @@ Aplikacia api(Databaza db, Nastavenie n) {
         if (a.rfind("Bearer ", 0) != 0 || !od)
             return zle(400, "a batch wants \"Authorization: Bearer TICKET\" and ?od=OFFSET");
         const std::string listok = a.substr(7);
+        // Each batch replays the game so far: within the replays' share.
+        if (int cakaj = rozpocet->pust()) {
+            Odpoved o = zle(429, "the server is busy replaying games; wait");
+            o.hlavicky.emplace_back("Retry-After", std::to_string(cakaj));
+            return o;
+        }
         const Pripisane p = pripis(dbm, listok, *od, q.telo, n.teraz(), overuj);
         if (p.kod != 200) {
             json j{{kluc_chyby, p.preco}};

@@ -63,6 +63,9 @@ Pripisane pripis(const Databaza &db, const std::string &listok, int64_t od,
         const std::string spolu = mam + p.nove;
         const Citanie c = precitaj(spolu);
         if (!c.n) return odmietnute(400, "bad_recording", "not a recording: " + c.chyba);
+        // Published as it comes: a ticket has no place in it.
+        if (c.n->listok)
+            return odmietnute(400, "bad_recording", "not a recording: a ticket in its lines");
         if (c.n->seed != l->seed)
             return odmietnute(422, "other_game",
                               "the recording is of another game than its ticket's");

@@ -1632,6 +1632,7 @@ TEST_P(Databazy, ALiveGameIsTakenOnceAtItsOffsetAndWatchedAsItIsPlayed) {
         {"a gap", b, h.substr(b), 409, static_cast<int64_t>(a)},
         {"a rewrite", 0, "x" + h.substr(1, a - 1), 409, static_cast<int64_t>(a)},
         {"a line cut short", a, h.substr(a, 5), 400, 0},
+        {"a ticket in its lines", a, "l " + l.id + "\n", 400, 0},
         {"overlapping what it holds", a - 10, h.substr(a - 10, b - a + 10), 200,
          static_cast<int64_t>(b)},
     };
