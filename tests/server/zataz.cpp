@@ -5,6 +5,7 @@
 //
 //   vandrola_zataz [--klienti N] [--hry N] [--jadra CPUS] [--json] HOST:PORT...
 //   vandrola_zataz --necinne N --pid PID HOST:PORT
+//   vandrola_zataz --zive GAMES --divaci WATCHERS --pid PID HOST:PORT
 //
 // --jadra pins the bare core's threads to CPUS (as taskset -c takes them:
 // 0-3,6), the cores the servers were started on, so that the two figures
@@ -15,6 +16,11 @@
 // plays games for three seconds: its latencies, and the server's (PID)
 // memory before and while. It ends with the replay of the costliest
 // recording the bounds allow against an honest one's, on the bare core.
+// --zive plays GAMES live games, each adding a line a second for 20 s
+// (16 threads of clients), while WATCHERS follow them (spread evenly, from
+// loopback addresses 127.2.x.y, on one thread): each line carries the time
+// it was sent, so each watcher's arrival gives its delay; and the server's
+// memory.
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <poll.h>
@@ -154,10 +160,146 @@ int necinne(const std::string &host, int port, int n, int pid) {
     return 0;
 }
 
+int64_t ms_teraz() {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(hodiny::now().time_since_epoch())
+        .count();
+}
+
+int zive(const std::string &host, int port, int hier, int divakov, int pid) {
+    rlimit r{};
+    getrlimit(RLIMIT_NOFILE, &r);
+    r.rlim_cur = r.rlim_max;
+    setrlimit(RLIMIT_NOFILE, &r);
+    const double pred = pamat(pid);
+    // The games begun: a ticket each, its head and the intro's Enter.
+    struct Ziva {
+        std::string listok;
+        int64_t id = 0;
+        size_t dlzka = 0;
+    };
+    std::vector<Ziva> z(static_cast<size_t>(hier));
+    {
+        httplib::Client c(host, port);
+        c.set_keep_alive(true);
+        c.set_tcp_nodelay(true);
+        for (Ziva &x : z) {
+            auto t = c.Post("/api/v1/hry", "", "application/json");
+            if (!t || t->status != 201) return 1;
+            const json j = json::parse(t->body);
+            x.listok = j["listok"];
+            const std::string prve = hlavicka(j["seed"].get<uint32_t>(), false) + "v 0 0a\n";
+            auto p = c.Post("/api/v1/zive?od=0", {{"Authorization", "Bearer " + x.listok}}, prve,
+                            "text/plain");
+            if (!p || p->status != 200) return 1;
+            x.id = json::parse(p->body)["id"];
+            x.dlzka = prve.size();
+        }
+    }
+    // The watchers, spread over the games, on one poll loop.
+    std::vector<int> k;
+    const std::string ciel = host;
+    for (int i = 0; i < divakov; ++i) {
+        const int s = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in odkial{};
+        odkial.sin_family = AF_INET;
+        odkial.sin_addr.s_addr = htonl(0x7f020000u + static_cast<uint32_t>(i / 32) + 1);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_port = htons(static_cast<uint16_t>(port));
+        inet_pton(AF_INET, ciel.c_str(), &a.sin_addr);
+        const std::string q = "GET /api/v1/zive/" +
+                              std::to_string(z[static_cast<size_t>(i) % z.size()].id) +
+                              " HTTP/1.1\r\nHost: x\r\n\r\n";
+        if (s < 0 || bind(s, reinterpret_cast<sockaddr *>(&odkial), sizeof odkial) != 0 ||
+            connect(s, reinterpret_cast<sockaddr *>(&a), sizeof a) != 0 ||
+            send(s, q.data(), q.size(), MSG_NOSIGNAL) <= 0) {
+            std::fprintf(stderr, "watcher %d: %s\n", i, std::strerror(errno));
+            return 1;
+        }
+        k.push_back(s);
+    }
+    std::atomic<bool> dost{false};
+    std::vector<double> oneskorenia;
+    std::thread citac([&] {
+        std::vector<pollfd> f;
+        for (int s : k) f.push_back({s, POLLIN, 0});
+        std::vector<std::string> zvysky(k.size());
+        char b[65536];
+        while (!dost) {
+            if (poll(f.data(), f.size(), 100) <= 0) continue;
+            const int64_t teraz = ms_teraz();
+            for (size_t i = 0; i < f.size(); ++i) {
+                if (!(f[i].revents & POLLIN)) continue;
+                const ssize_t n = read(f[i].fd, b, sizeof b);
+                if (n <= 0) {
+                    f[i].fd = -1;
+                    continue;
+                }
+                std::string &zv = zvysky[i];
+                zv.append(b, static_cast<size_t>(n));
+                // Each line added live says when it was sent.
+                for (size_t p; (p = zv.find("data: v ")) != std::string::npos;) {
+                    const size_t e = zv.find('\n', p);
+                    if (e == std::string::npos) break;
+                    const long long kedy = std::atoll(zv.c_str() + p + 8);
+                    if (kedy > 1000) oneskorenia.push_back(static_cast<double>(teraz - kedy));
+                    zv.erase(0, e + 1);
+                }
+                if (zv.size() > 4096) zv.erase(0, zv.size() - 4096);
+            }
+        }
+    });
+    std::this_thread::sleep_for(std::chrono::seconds(2)); // every watcher in
+    // A line a second for each game, from 16 threads.
+    std::vector<std::thread> t;
+    std::mutex m;
+    std::vector<double> pripisy;
+    std::atomic<int> zle{0};
+    for (int v = 0; v < 16; ++v)
+        t.emplace_back([&, v] {
+            httplib::Client c(host, port);
+            c.set_keep_alive(true);
+            c.set_tcp_nodelay(true);
+            std::vector<double> moje;
+            const auto zaciatok = hodiny::now();
+            for (int sekunda = 0; sekunda < 20; ++sekunda) {
+                for (size_t i = static_cast<size_t>(v); i < z.size(); i += 16) {
+                    const std::string riadok = "v " + std::to_string(ms_teraz()) + " 0a\n";
+                    const auto od = hodiny::now();
+                    auto p =
+                        c.Post("/api/v1/zive?od=" + std::to_string(z[i].dlzka),
+                               {{"Authorization", "Bearer " + z[i].listok}}, riadok, "text/plain");
+                    moje.push_back(trvanie_ms(od));
+                    if (!p || p->status != 200)
+                        ++zle;
+                    else
+                        z[i].dlzka += riadok.size();
+                }
+                std::this_thread::sleep_until(zaciatok + std::chrono::seconds(sekunda + 1));
+            }
+            std::lock_guard zz(m);
+            pripisy.insert(pripisy.end(), moje.begin(), moje.end());
+        });
+    for (auto &x : t) x.join();
+    const double pocas = pamat(pid);
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    dost = true;
+    citac.join();
+    for (int s : k) close(s);
+    std::printf("%d live games a line a second for 20 s, %d watchers: server memory %.1f MiB"
+                " before, %.1f MiB while; %zu batches, p50 %.2f ms, p99 %.2f ms, %d refused\n",
+                hier, divakov, pred, pocas, pripisy.size(), percentil(pripisy, 0.5),
+                percentil(pripisy, 0.99), zle.load());
+    std::printf("a line's arrival at its watchers: %zu arrivals, p50 %.1f ms, p99 %.1f ms\n",
+                oneskorenia.size(), percentil(oneskorenia, 0.5), percentil(oneskorenia, 0.99));
+    return zle ? 1 : 0;
+}
+
 } // namespace
 
 int main(int argc, char *argv[]) {
-    int klienti = 64, pocet = 2000, pripnute = 0, n_necinnych = 0, pid = 0;
+    int klienti = 64, pocet = 2000, pripnute = 0, n_necinnych = 0, pid = 0, n_zivych = 0,
+        n_divakov = 0;
     bool json_podanie = false;
     cpu_set_t jadra;
     std::vector<std::pair<std::string, int>> servery;
@@ -169,6 +311,10 @@ int main(int argc, char *argv[]) {
             pocet = std::stoi(argv[++i]);
         } else if (a == "--necinne" && i + 1 < argc) {
             n_necinnych = std::stoi(argv[++i]);
+        } else if (a == "--zive" && i + 1 < argc) {
+            n_zivych = std::stoi(argv[++i]);
+        } else if (a == "--divaci" && i + 1 < argc) {
+            n_divakov = std::stoi(argv[++i]);
         } else if (a == "--pid" && i + 1 < argc) {
             pid = std::stoi(argv[++i]);
         } else if (a == "--json") {
@@ -198,6 +344,7 @@ int main(int argc, char *argv[]) {
             "usage: vandrola_zataz [--klienti N] [--hry N] [--jadra CPUS] [--json] HOST:PORT...\n");
         return 2;
     }
+    if (n_zivych > 0) return zive(servery[0].first, servery[0].second, n_zivych, n_divakov, pid);
     if (n_necinnych > 0) return necinne(servery[0].first, servery[0].second, n_necinnych, pid);
     std::vector<Podanie> hry(static_cast<size_t>(pocet));
     std::atomic<size_t> dalsia{0};
