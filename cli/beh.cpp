@@ -234,26 +234,11 @@ int beh(Hra &h, const Volby &v, const std::string &predvolena, const Sluzby &slu
     case Volby::Co::skore: break;
     }
     if (v.seed) h.semienko = static_cast<uint32_t>(*v.seed);
-    // For the world's table: the server's game, recorded to be handed over.
-    Svet svet;
-    std::shared_ptr<std::string> pre_svet;
-    if (!v.server.empty()) {
-        if (!sluzby.svet) {
-            hlas("vandrola: " + v.server + ": this build has no network client\n");
-            return 1;
-        }
-        svet = sluzby.svet(v.server, h.sklad);
-        uint32_t seed = 0;
-        if (svet.novy(seed).empty()) h.semienko = seed; // else played, and told at the end
-        pre_svet = std::make_shared<std::string>();
-        h.sklad = svet.sklad([pre_svet] { return *pre_svet; });
-    } else {
-        h.chyba = h.sklad.over(); // before a journey played for nothing
-    }
     // A game resumed: its recording so far, played at once, then the
     // keyboard, its file added to. A journey that reached its end is not.
     std::optional<Nahravka> stara;
     size_t nechaj = 0;
+    std::string stare; // its whole lines
     if (!v.pokracuj.empty()) {
         if (!sluzby.pokracuj) {
             hlas("vandrola: " + v.pokracuj + ": this build can't resume a game\n");
@@ -279,8 +264,42 @@ int beh(Hra &h, const Volby &v, const std::string &predvolena, const Sluzby &slu
         }
         // A last line cut short (the game killed as it wrote it) is dropped.
         nechaj = c.n->odrezana ? data.rfind('\n') + 1 : data.size();
+        stare = data.substr(0, nechaj);
         stara = std::move(*c.n);
         h.semienko = static_cast<uint32_t>(stara->seed);
+    }
+    // For the world's table: the server's game, recorded to be handed over.
+    Svet svet;
+    std::shared_ptr<std::string> pre_svet;
+    if (!v.server.empty()) {
+        if (!sluzby.svet) {
+            hlas("vandrola: " + v.server + ": this build has no network client\n");
+            return 1;
+        }
+        svet = sluzby.svet(v.server, h.sklad);
+        pre_svet = std::make_shared<std::string>(stare);
+        if (stara) {
+            // Played on for the ticket it was played for, kept by its seed.
+            const auto l = sluzby.odklad.listok ? sluzby.odklad.listok(stara->seed) : std::nullopt;
+            const std::string url = v.server + " ";
+            if (!l || !l->starts_with(url)) {
+                hlas("vandrola: " + v.pokracuj + ": no ticket of " + v.server +
+                     " is kept for this game\n");
+                return 1;
+            }
+            svet.pokracuj(l->substr(url.size()), stare);
+        } else if (uint32_t seed = 0; svet.novy(seed).empty()) {
+            h.semienko = seed; // else played, and told at the end
+            // A recorded game may be played on later, for this ticket.
+            if (!v.nahraj.empty() && sluzby.odklad.drz) {
+                if (std::string e = sluzby.odklad.drz(seed, v.server + " " + svet.listok());
+                    !e.empty())
+                    hlas("vandrola: the ticket could not be kept to resume the game: " + e + "\n");
+            }
+        }
+        h.sklad = svet.sklad([pre_svet] { return *pre_svet; });
+    } else {
+        h.chyba = h.sklad.over(); // before a journey played for nothing
     }
     auto chyba_nahravky = std::make_shared<std::string>();
     Zapis zapis;
@@ -329,6 +348,9 @@ int beh(Hra &h, const Volby &v, const std::string &predvolena, const Sluzby &slu
             vypis = vypisane(h, hlas) == 0;
         } else {
             hraj(h);
+            // A world journey that reached its end is played on no more.
+            if (pre_svet && (h.dohrana || h.basa) && h.semienko && sluzby.odklad.pusti)
+                sluzby.odklad.pusti(*h.semienko);
         }
     }
     // Each failure told on a line of its own; the exit status from them all.

@@ -28,6 +28,12 @@ struct Odklad {
     // Removes what `uloz` kept at `kde` (or a kept game's file the player
     // named), once the world has it.
     std::function<void(const std::string &kde)> zmaz;
+    // A world game's ticket kept while it is played (by its seed, readable
+    // by the player alone), so that its recording can be played on for the
+    // same ticket; read back, none when there is none; and given up.
+    std::function<std::string(uint32_t seed, const std::string &listok)> drz;
+    std::function<std::optional<std::string>(uint32_t seed)> listok;
+    std::function<void(uint32_t seed)> pusti;
 };
 
 // The world's table on a score server, as a platform reaches it.
@@ -62,6 +68,11 @@ struct Svet {
     // more will be sent. None where the platform sends none.
     std::function<void(const std::string &riadok)> riadok;
     std::function<bool()> posli_zive;
+    // The game's ticket (empty: none was had); and a game played on for a
+    // ticket had before, in place of `novy`: its recording so far, whose
+    // lines go to the server again (it takes only what it lacks).
+    std::function<std::string()> listok;
+    std::function<void(const std::string &listok, const std::string &nahravka)> pokracuj;
     // The games being played now, into `hry`; or why they could not be had.
     std::function<std::string(std::vector<ZivaHra> &hry)> zive;
     // One followed: each call waits for the next lines of its recording

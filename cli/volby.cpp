@@ -188,10 +188,8 @@ Volby volby(int argc, char *const argv[]) {
     }
     if (!v.nahraj.empty() && v.co != Volby::Co::hraj)
         return zle("voľba --record nahráva hru, nie inú úlohu");
-    if (!v.pokracuj.empty() &&
-        (v.co != Volby::Co::hraj || !v.nahraj.empty() || v.seed || !v.server.empty()))
-        return zle("voľba --resume hrá ďalej hru zo svojej nahrávky: bez --record, --seed a "
-                   "--server");
+    if (!v.pokracuj.empty() && (v.co != Volby::Co::hraj || !v.nahraj.empty() || v.seed))
+        return zle("voľba --resume hrá ďalej hru zo svojej nahrávky: bez --record a --seed");
     if (!v.server.empty()) {
         if (v.co != Volby::Co::hraj) return zle("voľba --server hrá hru, nie inú úlohu");
         if (v.seed) return zle("voľba --server berie hru zo servera: bez --seed");

@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <optional>
 
 namespace {
 
@@ -94,6 +95,64 @@ std::string uloz(const std::string &hra, std::string &chyba) {
     return cesta + "/" + meno;
 }
 
+// The folder, made and opened; -1 and why not.
+int priecinok(std::string &cesta, std::string &chyba) {
+    const char *d = std::getenv("HOME"), *x = std::getenv("XDG_STATE_HOME");
+    cesta = priecinok_odkladu(d ? d : "", x ? x : "");
+    if (cesta.empty()) {
+        chyba = "no HOME to keep it in";
+        return -1;
+    }
+    return otvor(cesta, chyba);
+}
+
+std::string meno_listka(uint32_t seed) {
+    return "hra-" + std::to_string(seed) + ".listok";
+}
+
+// Written whole under a name of its own, then put in place.
+std::string drz(uint32_t seed, const std::string &listok) {
+    std::string cesta, chyba;
+    const int dir = priecinok(cesta, chyba);
+    if (dir < 0) return chyba;
+    const std::string meno = meno_listka(seed), docasne = meno + ".novy";
+    ::unlinkat(dir, docasne.c_str(), 0);
+    const int fd =
+        ::openat(dir, docasne.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    const bool ok = fd >= 0 && pis(fd, listok + "\n") && ::fsync(fd) == 0 &&
+                    ::renameat(dir, docasne.c_str(), dir, meno.c_str()) == 0;
+    const int e = errno;
+    if (fd >= 0) ::close(fd);
+    if (!ok) ::unlinkat(dir, docasne.c_str(), 0);
+    ::close(dir);
+    return ok ? std::string() : cesta + "/" + meno + ": " + std::strerror(e);
+}
+
+std::optional<std::string> listok(uint32_t seed) {
+    std::string cesta, chyba;
+    const int dir = priecinok(cesta, chyba);
+    if (dir < 0) return std::nullopt;
+    const int fd =
+        ::openat(dir, meno_listka(seed).c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    ::close(dir);
+    if (fd < 0) return std::nullopt;
+    char b[256];
+    const ssize_t n = ::read(fd, b, sizeof b - 1);
+    ::close(fd);
+    if (n <= 0) return std::nullopt;
+    std::string l(b, static_cast<size_t>(n));
+    while (!l.empty() && l.back() == '\n') l.pop_back();
+    return l;
+}
+
+void pusti(uint32_t seed) {
+    std::string cesta, chyba;
+    const int dir = priecinok(cesta, chyba);
+    if (dir < 0) return;
+    ::unlinkat(dir, meno_listka(seed).c_str(), 0);
+    ::close(dir);
+}
+
 } // namespace
 
 std::string priecinok_odkladu(const std::string &domov, const std::string &stav) {
@@ -108,5 +167,8 @@ Odklad odklad() {
     Odklad o;
     o.uloz = uloz;
     o.zmaz = [](const std::string &kde) { ::unlink(kde.c_str()); };
+    o.drz = drz;
+    o.listok = listok;
+    o.pusti = pusti;
     return o;
 }

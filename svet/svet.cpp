@@ -243,6 +243,13 @@ Svet svet(Siet siet, Sklad zaloha, std::function<void(const Zlyhanie &)> hlas, O
         s.miesto = [st] { return st->miesto; };
         return s;
     };
+    sv.listok = [st] { return st->listok; };
+    sv.pokracuj = [st](const std::string &listok, const std::string &nahravka) {
+        st->listok = listok;
+        std::lock_guard z(st->ziva.m);
+        st->ziva.listok = listok;
+        st->ziva.riadky = nahravka;
+    };
     if (zive) {
         st->ziva.siet = std::move(zive);
         sv.riadok = [st](const std::string &r) {

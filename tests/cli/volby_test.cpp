@@ -69,8 +69,7 @@ TEST(Volby, EachOptionAndEachKindOfBadUsage) {
          2,
          false,
          true,
-         "vandrola: voľba --resume hrá ďalej hru zo svojej nahrávky: bez --record, --seed a "
-         "--server\n"},
+         "vandrola: voľba --resume hrá ďalej hru zo svojej nahrávky: bez --record a --seed\n"},
         {{"--resume", "nikde.vandrola"}, 1, false, true, "vandrola: nikde.vandrola: No such file"},
         // --watch lists the server's games, or follows the one named last.
         {{"--watch"}, 2, false, true, "vandrola: voľba --watch chce aj --server URL\n"},

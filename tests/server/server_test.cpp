@@ -1865,3 +1865,64 @@ TEST(Server, WatchersThatNeverReadAreDroppedAndTheOthersMissNothing) {
         close(k);
     }
 }
+
+// A world game killed as it is played is played on for its own ticket:
+// the ticket was kept by its seed, readable by the player alone, the live
+// game goes on where the server had it, the journey is ranked once, and
+// the ticket is given up at its end.
+TEST(Server, AWorldGameKilledIsResumedForItsTicketAndRanked) {
+    Adresar dir;
+    Server s(dir.cesta + "/v.db");
+    ASSERT_GT(s.port, 0) << s.p->chybovy;
+    const std::string url = "http://127.0.0.1:" + std::to_string(s.port);
+    const std::string hra = dir.cesta + "/hra";
+    fs_mkdir(hra);
+    Spustenie sp;
+    sp.argv = {PROGRAM, "--server", url, "--record", "hra.vandrola"};
+    sp.adresar = hra;
+    auto p = std::make_unique<Proces>(sp);
+    std::string n;
+    for (int i = 0; i < 200 && n.find("\nterminal") == std::string::npos; ++i) {
+        usleep(25000); // bounded: five seconds for the ticket and the head
+        n = obsah(hra + "/hra.vandrola");
+    }
+    const size_t i = n.find("seed ");
+    ASSERT_NE(i, std::string::npos) << n;
+    const std::string seed = n.substr(i + 5, n.find('\n', i) - i - 5);
+    const std::string vstup = nahraj_hru(static_cast<uint32_t>(std::stoul(seed))).vstup;
+    const size_t polovica = vstup.find('\n', vstup.size() / 2) + 1;
+    p->pis(vstup.substr(0, polovica));
+    httplib::Client c = s.klient();
+    json zoznam;
+    for (int k = 0; k < 200; ++k) { // bounded: ten seconds for the first batches
+        zoznam = telo(c.Get("/api/v1/zive"));
+        if (zoznam["hry"].size() == 1 && zoznam["hry"][0]["den"].get<int64_t>() > 1) break;
+        usleep(50000);
+    }
+    ASSERT_EQ(zoznam["hry"].size(), 1u) << zoznam;
+    kill(p->pid, SIGKILL);
+    p->dokonci();
+    const std::string listok = hra + "/.local/state/vandrola/hra-" + seed + ".listok";
+    struct stat st {};
+    ASSERT_EQ(stat(listok.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+
+    Spustenie dalej;
+    dalej.argv = {PROGRAM, "--server", url, "--resume", "hra.vandrola"};
+    dalej.adresar = hra;
+    const Skoncenie k = spusti(dalej, vstup.substr(polovica), 30);
+    EXPECT_EQ(k.status, 0) << k.chyby;
+    EXPECT_NE(k.von.find("Automat"), std::string::npos);
+    EXPECT_EQ(telo(c.Get("/api/v1/vysledky"))["spolu"], 1);
+    EXPECT_TRUE(telo(c.Get("/api/v1/zive"))["hry"].empty());
+    EXPECT_NE(stat(listok.c_str(), &st), 0); // given up
+    Sledovatel w(s.port, zoznam["hry"][0]["id"].get<int64_t>());
+    EXPECT_EQ(w.precitane().first, obsah(hra + "/hra.vandrola"));
+    // Without its ticket, a world game is not played on.
+    zapis_subor(hra + "/ina.vandrola", n);
+    dalej.argv[4] = "ina.vandrola";
+    const Skoncenie bez = spusti(dalej, "", 10);
+    EXPECT_EQ(bez.status, 1);
+    EXPECT_EQ(bez.chyby,
+              "vandrola: ina.vandrola: no ticket of " + url + " is kept for this game\n");
+}
