@@ -51,14 +51,20 @@ bool pis(int fd, const std::string &s) {
     return true;
 }
 
-std::string uloz(const std::string &hra, std::string &chyba) {
+// The folder, made and opened; -1 and why not.
+int priecinok(std::string &cesta, std::string &chyba) {
     const char *d = std::getenv("HOME"), *x = std::getenv("XDG_STATE_HOME");
-    const std::string cesta = priecinok_odkladu(d ? d : "", x ? x : "");
+    cesta = priecinok_odkladu(d ? d : "", x ? x : "");
     if (cesta.empty()) {
         chyba = "no HOME to keep it in";
-        return {};
+        return -1;
     }
-    const int dir = otvor(cesta, chyba);
+    return otvor(cesta, chyba);
+}
+
+std::string uloz(const std::string &hra, std::string &chyba) {
+    std::string cesta;
+    const int dir = priecinok(cesta, chyba);
     if (dir < 0) return {};
     const std::time_t teraz = std::time(nullptr);
     std::tm tm{};
@@ -93,17 +99,6 @@ std::string uloz(const std::string &hra, std::string &chyba) {
     ::fsync(dir);
     ::close(dir);
     return cesta + "/" + meno;
-}
-
-// The folder, made and opened; -1 and why not.
-int priecinok(std::string &cesta, std::string &chyba) {
-    const char *d = std::getenv("HOME"), *x = std::getenv("XDG_STATE_HOME");
-    cesta = priecinok_odkladu(d ? d : "", x ? x : "");
-    if (cesta.empty()) {
-        chyba = "no HOME to keep it in";
-        return -1;
-    }
-    return otvor(cesta, chyba);
 }
 
 std::string meno_listka(uint32_t seed) {
