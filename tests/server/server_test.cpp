@@ -1686,6 +1686,51 @@ TEST_P(Databazy, ALiveGameIsTakenOnceAtItsOffsetAndWatchedAsItIsPlayed) {
     EXPECT_EQ(k.von, spusti(pozri, "").von);
 }
 
+namespace {
+
+// A console game for the world table in `hra` (made here), recording to
+// hra.vandrola, given the first half of the scripted player's input for
+// its seed and waited for until the server lists it at its second day or
+// later: the process (none when it got no further), its recording's head,
+// seed and input, where the half ends, and the server's listing of it.
+struct ZivaKonzola {
+    std::unique_ptr<Proces> p;
+    std::string hlavicka, seed, vstup;
+    size_t polovica = 0;
+    json hra;
+};
+ZivaKonzola do_polovice(const Server &s, const std::string &hra) {
+    ZivaKonzola z;
+    fs_mkdir(hra);
+    Spustenie sp;
+    sp.argv = {PROGRAM, "--server", "http://127.0.0.1:" + std::to_string(s.port), "--record",
+               "hra.vandrola"};
+    sp.adresar = hra;
+    auto p = std::make_unique<Proces>(sp);
+    for (int i = 0; i < 200 && z.hlavicka.find("\nterminal") == std::string::npos; ++i) {
+        usleep(25000); // bounded: five seconds for the ticket and the head
+        z.hlavicka = obsah(hra + "/hra.vandrola");
+    }
+    const size_t i = z.hlavicka.find("seed ");
+    if (i == std::string::npos) return z;
+    z.seed = z.hlavicka.substr(i + 5, z.hlavicka.find('\n', i) - i - 5);
+    z.vstup = nahraj_hru(static_cast<uint32_t>(std::stoul(z.seed))).vstup;
+    z.polovica = z.vstup.find('\n', z.vstup.size() / 2) + 1;
+    p->pis(z.vstup.substr(0, z.polovica));
+    httplib::Client c = s.klient();
+    for (int k = 0; k < 200; ++k) { // bounded: ten seconds for the first batches
+        z.hra = telo(c.Get("/api/v1/zive"));
+        if (z.hra["hry"].size() == 1 && z.hra["hry"][0]["den"].get<int64_t>() > 1) {
+            z.p = std::move(p);
+            break;
+        }
+        usleep(50000);
+    }
+    return z;
+}
+
+} // namespace
+
 // A console game for the world table is watched as it is played: its lines
 // reach the server a batch a second, a watcher who joins halfway gets the
 // game so far at once and then the rest, and ends with the game's result;
@@ -1695,30 +1740,13 @@ TEST(Server, AConsoleGameIsWatchedLiveAsItIsPlayed) {
     Server s(dir.cesta + "/v.db");
     ASSERT_GT(s.port, 0) << s.p->chybovy;
     const std::string hra = dir.cesta + "/hra";
-    fs_mkdir(hra);
-    Spustenie sp;
-    sp.argv = {PROGRAM, "--server", "http://127.0.0.1:" + std::to_string(s.port), "--record",
-               "hra.vandrola"};
-    sp.adresar = hra;
-    Proces p(sp);
-    std::string n;
-    for (int i = 0; i < 200 && n.find("\nterminal") == std::string::npos; ++i) {
-        usleep(25000); // bounded: five seconds for the ticket and the head
-        n = obsah(hra + "/hra.vandrola");
-    }
-    const size_t i = n.find("seed ");
-    ASSERT_NE(i, std::string::npos) << n;
-    const std::string vstup = nahraj_hru(static_cast<uint32_t>(std::stoul(n.substr(i + 5)))).vstup;
-    const size_t polovica = vstup.find('\n', vstup.size() / 2) + 1;
-    p.pis(vstup.substr(0, polovica));
+    ZivaKonzola z = do_polovice(s, hra);
+    ASSERT_TRUE(z.p) << z.hra;
+    Proces &p = *z.p;
+    const std::string &vstup = z.vstup;
+    const size_t polovica = z.polovica;
     httplib::Client c = s.klient();
-    json zoznam;
-    for (int k = 0; k < 200; ++k) { // bounded: ten seconds for the first batches
-        zoznam = telo(c.Get("/api/v1/zive"));
-        if (zoznam["hry"].size() == 1 && zoznam["hry"][0]["den"].get<int64_t>() > 1) break;
-        usleep(50000);
-    }
-    ASSERT_EQ(zoznam["hry"].size(), 1u) << zoznam;
+    const json zoznam = z.hra;
     const int64_t id = zoznam["hry"][0]["id"];
     Sledovatel w(s.port, id);
     // The console lists it, and follows it from another process.
@@ -1876,30 +1904,13 @@ TEST(Server, AWorldGameKilledIsResumedForItsTicketAndRanked) {
     ASSERT_GT(s.port, 0) << s.p->chybovy;
     const std::string url = "http://127.0.0.1:" + std::to_string(s.port);
     const std::string hra = dir.cesta + "/hra";
-    fs_mkdir(hra);
-    Spustenie sp;
-    sp.argv = {PROGRAM, "--server", url, "--record", "hra.vandrola"};
-    sp.adresar = hra;
-    auto p = std::make_unique<Proces>(sp);
-    std::string n;
-    for (int i = 0; i < 200 && n.find("\nterminal") == std::string::npos; ++i) {
-        usleep(25000); // bounded: five seconds for the ticket and the head
-        n = obsah(hra + "/hra.vandrola");
-    }
-    const size_t i = n.find("seed ");
-    ASSERT_NE(i, std::string::npos) << n;
-    const std::string seed = n.substr(i + 5, n.find('\n', i) - i - 5);
-    const std::string vstup = nahraj_hru(static_cast<uint32_t>(std::stoul(seed))).vstup;
-    const size_t polovica = vstup.find('\n', vstup.size() / 2) + 1;
-    p->pis(vstup.substr(0, polovica));
+    ZivaKonzola z = do_polovice(s, hra);
+    ASSERT_TRUE(z.p) << z.hra;
+    auto &p = z.p;
+    const std::string &seed = z.seed, &vstup = z.vstup, &n = z.hlavicka;
+    const size_t polovica = z.polovica;
     httplib::Client c = s.klient();
-    json zoznam;
-    for (int k = 0; k < 200; ++k) { // bounded: ten seconds for the first batches
-        zoznam = telo(c.Get("/api/v1/zive"));
-        if (zoznam["hry"].size() == 1 && zoznam["hry"][0]["den"].get<int64_t>() > 1) break;
-        usleep(50000);
-    }
-    ASSERT_EQ(zoznam["hry"].size(), 1u) << zoznam;
+    const json zoznam = z.hra;
     kill(p->pid, SIGKILL);
     p->dokonci();
     const std::string listok = hra + "/.local/state/vandrola/hra-" + seed + ".listok";

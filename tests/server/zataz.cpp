@@ -74,6 +74,26 @@ double trvanie_ms(hodiny::time_point od) {
     return std::chrono::duration<double, std::milli>(hodiny::now() - od).count();
 }
 
+// A connection from loopback address `odkial` that has sent `ziadost`; -1
+// when it could not be made.
+int spoj(uint32_t odkial, const std::string &host, int port, const std::string &ziadost) {
+    const int s = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in z{};
+    z.sin_family = AF_INET;
+    z.sin_addr.s_addr = htonl(odkial);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_port = htons(static_cast<uint16_t>(port));
+    inet_pton(AF_INET, host.c_str(), &a.sin_addr);
+    if (s < 0 || bind(s, reinterpret_cast<sockaddr *>(&z), sizeof z) != 0 ||
+        connect(s, reinterpret_cast<sockaddr *>(&a), sizeof a) != 0 ||
+        send(s, ziadost.data(), ziadost.size(), MSG_NOSIGNAL) <= 0) {
+        if (s >= 0) close(s);
+        return -1;
+    }
+    return s;
+}
+
 int necinne(const std::string &host, int port, int n, int pid) {
     rlimit r{};
     getrlimit(RLIMIT_NOFILE, &r);
@@ -84,17 +104,8 @@ int necinne(const std::string &host, int port, int n, int pid) {
     const std::string ziadost = "GET /api/v1/zdravie HTTP/1.1\r\nHost: x\r\n\r\n";
     const auto od = hodiny::now();
     for (int i = 0; i < n; ++i) {
-        const int s = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_in z{};
-        z.sin_family = AF_INET;
-        z.sin_addr.s_addr = htonl(0x7f010000u + static_cast<uint32_t>(i / 32) + 1);
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_port = htons(static_cast<uint16_t>(port));
-        inet_pton(AF_INET, host.c_str(), &a.sin_addr);
-        if (s < 0 || bind(s, reinterpret_cast<sockaddr *>(&z), sizeof z) != 0 ||
-            connect(s, reinterpret_cast<sockaddr *>(&a), sizeof a) != 0 ||
-            send(s, ziadost.data(), ziadost.size(), MSG_NOSIGNAL) <= 0) {
+        const int s = spoj(0x7f010000u + static_cast<uint32_t>(i / 32) + 1, host, port, ziadost);
+        if (s < 0) {
             std::fprintf(stderr, "connection %d: %s\n", i, std::strerror(errno));
             return 1;
         }
@@ -197,22 +208,12 @@ int zive(const std::string &host, int port, int hier, int divakov, int pid) {
     }
     // The watchers, spread over the games, on one poll loop.
     std::vector<int> k;
-    const std::string ciel = host;
     for (int i = 0; i < divakov; ++i) {
-        const int s = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_in odkial{};
-        odkial.sin_family = AF_INET;
-        odkial.sin_addr.s_addr = htonl(0x7f020000u + static_cast<uint32_t>(i / 32) + 1);
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_port = htons(static_cast<uint16_t>(port));
-        inet_pton(AF_INET, ciel.c_str(), &a.sin_addr);
         const std::string q = "GET /api/v1/zive/" +
                               std::to_string(z[static_cast<size_t>(i) % z.size()].id) +
                               " HTTP/1.1\r\nHost: x\r\n\r\n";
-        if (s < 0 || bind(s, reinterpret_cast<sockaddr *>(&odkial), sizeof odkial) != 0 ||
-            connect(s, reinterpret_cast<sockaddr *>(&a), sizeof a) != 0 ||
-            send(s, q.data(), q.size(), MSG_NOSIGNAL) <= 0) {
+        const int s = spoj(0x7f020000u + static_cast<uint32_t>(i / 32) + 1, host, port, q);
+        if (s < 0) {
             std::fprintf(stderr, "watcher %d: %s\n", i, std::strerror(errno));
             return 1;
         }

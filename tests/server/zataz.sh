@@ -53,33 +53,29 @@ zataz "$dir/v.db" 1
 
 # 10 000 connections held open, idle after a request each, while one honest
 # player plays; then the costliest replay against an honest one.
+# One server on a database of its own at 127.0.0.1:18090, the load's
+# options given to it.
+jeden() {
+  local db=$1
+  shift
+  taskset -c "$server_cpu" "$build/server/vandrola-server" --listen 127.0.0.1:18090 \
+    --db "$dir/$db" --rate 0 2>/dev/null &
+  pidy=($!)
+  for i in $(seq 1 100); do # bounded: ten seconds for the server to listen
+    curl -sf http://127.0.0.1:18090/api/v1/zdravie >/dev/null 2>&1 && break
+    sleep 0.1
+  done
+  taskset -c "$zataz_cpu" "$build/tests/vandrola_zataz" "$@" --pid "${pidy[0]}" 127.0.0.1:18090
+  kill "${pidy[@]}"
+  wait "${pidy[@]}" 2>/dev/null || true
+  pidy=()
+}
 echo "SQLite, 1 server, 10 000 idle connections:"
-taskset -c "$server_cpu" "$build/server/vandrola-server" --listen 127.0.0.1:18090 \
-  --db "$dir/n.db" --rate 0 2>/dev/null &
-pidy=($!)
-for i in $(seq 1 100); do
-  curl -sf http://127.0.0.1:18090/api/v1/zdravie >/dev/null 2>&1 && break
-  sleep 0.1
-done
-taskset -c "$zataz_cpu" "$build/tests/vandrola_zataz" --necinne 10000 --pid "${pidy[0]}" 127.0.0.1:18090
-kill "${pidy[@]}"
-wait "${pidy[@]}" 2>/dev/null || true
-pidy=()
+jeden n.db --necinne 10000
 
 # 1 000 live games adding a line a second, 10 000 watchers following them.
 echo "SQLite, 1 server, 1 000 live games and 10 000 watchers:"
-taskset -c "$server_cpu" "$build/server/vandrola-server" --listen 127.0.0.1:18090 \
-  --db "$dir/z.db" --rate 0 2>/dev/null &
-pidy=($!)
-for i in $(seq 1 100); do
-  curl -sf http://127.0.0.1:18090/api/v1/zdravie >/dev/null 2>&1 && break
-  sleep 0.1
-done
-taskset -c "$zataz_cpu" "$build/tests/vandrola_zataz" --zive 1000 --divaci 10000 --pid "${pidy[0]}" \
-  127.0.0.1:18090
-kill "${pidy[@]}"
-wait "${pidy[@]}" 2>/dev/null || true
-pidy=()
+jeden z.db --zive 1000 --divaci 10000
 
 bin=$(ls -d /usr/lib/postgresql/*/bin 2>/dev/null | sort -V | tail -n 1)
 [ -x "$bin/initdb" ] || { echo "no PostgreSQL here: its rows are left out"; exit 0; }
