@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "nahravka/nahravka.h"
+#include "nahravka/protokol.h"
 
 namespace {
 
@@ -136,6 +137,11 @@ int sleduj(Hra &h, const Volby &v, const Sluzby &sl, const Hlas &hlas) {
             if (skoncila) return false;
             std::string r;
             if (!dalej(r, koniec)) return !(skoncila = true);
+            // A recording's bound holds for one followed, whatever the server sends.
+            if (data.size() + r.size() > najviac_nahravky) {
+                koniec = "the game is over the bound of a recording";
+                return !(skoncila = true);
+            }
             data += r;
             if (Citanie p = precitaj(data); p.n) {
                 n = std::move(*p.n);
@@ -282,7 +288,7 @@ int beh(Hra &h, const Volby &v, const std::string &predvolena, const Sluzby &slu
             // Played on for the ticket it was played for, kept by its seed.
             const auto l = sluzby.odklad.listok ? sluzby.odklad.listok(stara->seed) : std::nullopt;
             const std::string url = v.server + " ";
-            if (!l || !l->starts_with(url)) {
+            if (!l || !l->starts_with(url) || !listok_klienta(l->substr(url.size()))) {
                 hlas("vandrola: " + v.pokracuj + ": no ticket of " + v.server +
                      " is kept for this game\n");
                 return 1;

@@ -341,6 +341,12 @@ Svet svet(Siet siet, Sklad zaloha, std::function<void(const Zlyhanie &)> hlas, O
                     if (s->koniec) break;
                     std::string kus, chyba;
                     if (s->kusy(kus, chyba)) {
+                        // An event is at most a recording's worth of lines.
+                        if (s->buf.size() + kus.size() > 2 * najviac_tela) {
+                            s->data_konca = "an event over the bound of a recording";
+                            s->koniec = true;
+                            break;
+                        }
                         s->buf += kus;
                         s->znova = 0;
                         continue;
