@@ -357,6 +357,7 @@ int beh(Hra &h, const Volby &v, const std::string &predvolena, const Sluzby &slu
             // A world journey that reached its end is played on no more.
             if (pre_svet && (h.dohrana || h.basa) && h.semienko && sluzby.odklad.pusti)
                 sluzby.odklad.pusti(*h.semienko);
+            if ((h.dohrana || h.basa) && sluzby.dohrana) sluzby.dohrana();
         }
     }
     // Each failure told on a line of its own; the exit status from them all.

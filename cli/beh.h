@@ -68,6 +68,11 @@ struct Svet {
     // more will be sent. None where the platform sends none.
     std::function<void(const std::string &riadok)> riadok;
     std::function<bool()> posli_zive;
+    // The same batch where the platform sends it itself: the request to
+    // make (its path, the ticket it is sent for, its body), false when none
+    // is due; and its answer handed back, false once nothing more will be.
+    std::function<bool(std::string &cesta, std::string &listok, std::string &telo)> davka;
+    std::function<bool(int kod, const std::string &telo)> prijata;
     // The game's ticket (empty: none was had); and a game played on for a
     // ticket had before, in place of `novy`: its recording so far, whose
     // lines go to the server again (it takes only what it lacks).
@@ -105,6 +110,9 @@ struct Sluzby {
     std::function<Svet(const std::string &url, Sklad zaloha)> svet;
     // Where the platform keeps world games not yet taken.
     Odklad odklad;
+    // The journey reached its end: a game the platform keeps to be played
+    // on is kept no more. None where the recording's file is all it keeps.
+    std::function<void()> dohrana;
 };
 
 // Runs the mode the options ask for: the game (recorded with --record),

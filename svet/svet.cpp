@@ -31,10 +31,9 @@ struct Pripojenie {
     // them the server holds, its ticket once had, and whether it has ended
     // (its recording handed over, or the server refused it for good).
     struct Ziva {
-        Siet siet;
         std::mutex m;
         std::string riadky, listok;
-        int64_t poslane = 0;
+        int64_t poslane = 0, od = 0; // held by the server; the batch in flight's start
         bool koniec = false;
     } ziva;
 };
@@ -250,40 +249,47 @@ Svet svet(Siet siet, Sklad zaloha, std::function<void(const Zlyhanie &)> hlas, O
         st->ziva.listok = listok;
         st->ziva.riadky = nahravka;
     };
+    // The live game's lines, kept whether this platform sends them itself
+    // (`posli_zive`) or asks for each batch and hands back its answer.
+    sv.riadok = [st](const std::string &r) {
+        std::lock_guard z(st->ziva.m);
+        st->ziva.riadky += r;
+    };
+    sv.davka = [st](std::string &cesta, std::string &listok, std::string &telo) {
+        Pripojenie::Ziva &z = st->ziva;
+        std::lock_guard k(z.m);
+        if (z.koniec || z.listok.empty() || z.poslane >= static_cast<int64_t>(z.riadky.size()))
+            return false;
+        listok = z.listok;
+        z.od = z.poslane;
+        cesta = std::string(cesta_zivych) + "?od=" + std::to_string(z.od);
+        telo = z.riadky.substr(static_cast<size_t>(z.od));
+        return true;
+    };
+    sv.prijata = [st](int kod, const std::string &telo) {
+        Pripojenie::Ziva &z = st->ziva;
+        const json j = json::parse(telo, nullptr, false);
+        const auto dlzka = cislo(j, kluc_dlzky);
+        std::lock_guard k(z.m);
+        if (kod == 200 && dlzka) {
+            z.poslane = std::max(z.poslane, *dlzka);
+        } else if (kod == 409 && dlzka && j.contains(kluc_chyby) && *dlzka >= 0 && *dlzka < z.od &&
+                   *dlzka <= static_cast<int64_t>(z.riadky.size())) {
+            z.poslane = *dlzka; // it holds less than thought: from there again
+        } else if (kod >= 400 && kod < 500 && kod != 429) {
+            z.koniec = true; // refused for good: the game goes on unwatched
+        }
+        return !z.koniec;
+    };
     if (zive) {
-        st->ziva.siet = std::move(zive);
-        sv.riadok = [st](const std::string &r) {
-            std::lock_guard z(st->ziva.m);
-            st->ziva.riadky += r;
-        };
-        sv.posli_zive = [st] {
-            Pripojenie::Ziva &z = st->ziva;
-            std::string listok, nove;
-            int64_t od = 0;
-            {
-                std::lock_guard k(z.m);
-                if (z.koniec) return false;
-                if (z.listok.empty() || z.poslane >= static_cast<int64_t>(z.riadky.size()))
-                    return true;
-                listok = z.listok;
-                od = z.poslane;
-                nove = z.riadky.substr(static_cast<size_t>(od));
+        sv.posli_zive = [st, davka = sv.davka, prijata = sv.prijata, siet = std::move(zive)] {
+            std::string cesta, listok, telo;
+            if (!davka(cesta, listok, telo)) {
+                std::lock_guard k(st->ziva.m);
+                return !st->ziva.koniec;
             }
-            const Odpoved o =
-                z.siet({"POST", std::string(cesta_zivych) + "?od=" + std::to_string(od),
-                        "text/plain; charset=utf-8", listok, nove, 0});
-            const json j = json::parse(o.telo, nullptr, false);
-            const auto dlzka = cislo(j, kluc_dlzky);
-            std::lock_guard k(z.m);
-            if (o.kod == 200 && dlzka) {
-                z.poslane = std::max(z.poslane, *dlzka);
-            } else if (o.kod == 409 && dlzka && j.contains(kluc_chyby) && *dlzka >= 0 &&
-                       *dlzka < od && *dlzka <= static_cast<int64_t>(z.riadky.size())) {
-                z.poslane = *dlzka; // it holds less than thought: from there again
-            } else if (o.kod >= 400 && o.kod < 500 && o.kod != 429) {
-                z.koniec = true; // refused for good: the game goes on unwatched
-            }
-            return !z.koniec;
+            const Odpoved o = siet({"POST", cesta, "text/plain; charset=utf-8", listok, telo, 0});
+            return prijata(o.kod, o.telo);
         };
     }
     sv.zive = [st](std::vector<ZivaHra> &hry) {

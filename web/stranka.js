@@ -8,6 +8,7 @@
   const KLUC = 'desat.txt';
   const ZAMOK = 'vandrola/desat.txt'; // the Web Lock every tab takes for it
   const ODLOZENE = 'odlozene'; // world games not yet taken, by their ticket
+  const ROZOHRANE = 'rozohrane'; // games in progress, by the id of each
   const stav = document.getElementById('stav');
 
   const term = new Terminal({
@@ -196,9 +197,9 @@
   function otvorDb() {
     if (!db)
       db = new Promise((ok, zle) => {
-        const r = indexedDB.open(DB, 2);
+        const r = indexedDB.open(DB, 3);
         r.onupgradeneeded = () => {
-          for (const meno of [SKLAD, ODLOZENE])
+          for (const meno of [SKLAD, ODLOZENE, ROZOHRANE])
             if (!r.result.objectStoreNames.contains(meno)) r.result.createObjectStore(meno);
         };
         r.onsuccess = () => ok(r.result);
@@ -330,10 +331,147 @@
     };
     if (riadky.length > 0) document.getElementById('stiahni-nahravku').hidden = false;
     if (vysledok !== null) odkaz('svet.html?vysledok=' + vysledok, 'Tvoj výsledok');
+    if (zivaPumpa !== null) clearInterval(zivaPumpa);
+    // A journey left before its end (Ctrl-C, Ctrl-D) stays to be played on;
+    // a new game lets it go.
+    const rozohrata = rozohrana !== null && !hotova && riadky.length > 0;
+    if (rozohrata) {
+      ulozHru(true);
+      odkaz(location.pathname + '?pokracuj=' + encodeURIComponent(rozohrana.id), 'Pokračovať v hre');
+    }
     odkaz(location.pathname, 'Hrať znova'); // a new game, with a new seed
     if (adresa.has('seed'))
       odkaz(location.pathname + '?seed=' + encodeURIComponent(adresa.get('seed')), 'Tá istá hra ešte raz');
   }
+
+  // ---- the game in progress, kept to be played on ----
+  // Each line of its recording goes to the browser's storage as it is
+  // written, with a world game's ticket: a reload, a closed tab or a
+  // crashed browser plays it on from there. A tab holds its game by a Web
+  // Lock, so that two tabs never play one game; the tab's own session
+  // names the game it played.
+  const HRA = 'vandrola/hra';
+  let rozohrana = null; // {id, listok}: this tab's game, once it is kept
+  let hotova = false; // its journey ended: kept no more
+  const spoj = (kusy) => {
+    const b = new Uint8Array(kusy.reduce((n, k) => n + k.length, 0));
+    let i = 0;
+    for (const k of kusy) {
+      b.set(k, i);
+      i += k.length;
+    }
+    return b;
+  };
+  async function rozohrane(mode, f) {
+    const d = await otvorDb();
+    return new Promise((ok, zle) => {
+      const t = d.transaction(ROZOHRANE, mode, { durability: 'strict' });
+      const v = f(t.objectStore(ROZOHRANE));
+      t.oncomplete = () => ok(v.result);
+      t.onerror = t.onabort = () => zle(t.error);
+    });
+  }
+  // The game's lock, or null when another tab holds it.
+  function drzHru(id) {
+    if (!navigator.locks) return Promise.resolve(() => {});
+    return new Promise((ok) => {
+      navigator.locks
+        .request(HRA + '/' + id, { ifAvailable: true }, (l) => (l ? new Promise((pusti) => ok(pusti)) : ok(null)))
+        .catch(() => ok(null));
+    });
+  }
+  // The game in progress at this address: ?pokracuj=ID's, else this tab's
+  // of its last page, else one no other tab plays (its tab closed, its
+  // browser crashed). A game left at its prompt (Ctrl-C, Ctrl-D) is played
+  // on only when asked for by its id, and forgotten after a month. Its
+  // record, held; or a new game's.
+  const MESIAC = 30 * 24 * 3600 * 1000;
+  async function najdiRozohranu() {
+    const ziadana = adresa.get('pokracuj');
+    const moja = sessionStorage.getItem(HRA);
+    let kandidati = [];
+    try {
+      for (const k of await rozohrane('readonly', (s) => s.getAllKeys())) kandidati.push(k);
+    } catch (e) {
+      return null; // storage turned off: nothing is kept
+    }
+    if (ziadana !== null) kandidati = kandidati.filter((k) => k === ziadana);
+    else kandidati.sort((a, b) => (b === moja) - (a === moja));
+    for (const id of kandidati) {
+      const pusti = await drzHru(id);
+      if (!pusti) continue;
+      let z = null;
+      try {
+        z = await rozohrane('readonly', (s) => s.get(id));
+      } catch (e) {}
+      const nahravka = z && z.nahravka ? new Uint8Array(z.nahravka) : new Uint8Array(0);
+      if (ziadana !== null || (z && !z.odisla && z.adresa === location.search && nahravka.length > 0)) {
+        if (nahravka.length > 0) {
+          sessionStorage.setItem(HRA, id);
+          return { id, listok: z.listok || null, adresa: z.adresa, nahravka };
+        }
+      } else if (z && z.odisla && Date.now() - z.cas > MESIAC) {
+        rozohrane('readwrite', (s) => s.delete(id)).catch(() => {});
+      }
+      pusti();
+    }
+    const id = Date.now().toString(36) + Math.random().toString(36).slice(2);
+    if (!(await drzHru(id))) return null;
+    sessionStorage.setItem(HRA, id);
+    return { id, listok: null, adresa: location.search, nahravka: null };
+  }
+  // The newest state alone is written, one write at a time: a game typed
+  // fast never leaves its storage lines behind.
+  let zapisuje = false;
+  let dalsi = null;
+  async function zapisHru(f) {
+    dalsi = f;
+    if (zapisuje) return;
+    zapisuje = true;
+    while (dalsi) {
+      const g = dalsi;
+      dalsi = null;
+      try {
+        await rozohrane('readwrite', g);
+      } catch (e) {}
+    }
+    zapisuje = false;
+  }
+  function ulozHru(odisla = false) {
+    if (rozohrana === null || hotova) return;
+    const r = rozohrana;
+    // Read when it is written: the lines of then.
+    zapisHru((s) => s.put({ nahravka: spoj(riadky), listok: r.listok, adresa: r.adresa, cas: Date.now(), odisla }, r.id));
+  }
+  function zabudniHru() {
+    if (rozohrana !== null && !hotova) {
+      hotova = true;
+      const id = rozohrana.id;
+      zapisHru((s) => s.delete(id));
+    }
+    sessionStorage.removeItem(HRA);
+  }
+  const hraDalej = {
+    pokracuj(nechaj) {
+      const b = spoj(riadky).slice(0, nechaj); // a last line cut short is dropped
+      riadky.splice(0, riadky.length, b);
+      ulozHru();
+    },
+    drz(p, n) {
+      if (rozohrana === null) return;
+      rozohrana.listok = text(p, n);
+      ulozHru();
+    },
+    get listok() {
+      return rozohrana && rozohrana.listok !== null ? kodovac.encode(rozohrana.listok) : null;
+    },
+    pusti() {
+      if (rozohrana === null) return;
+      rozohrana.listok = null;
+      ulozHru();
+    },
+    dohrana: zabudniHru,
+  };
 
   // ---- recordings: every game recorded, a recording replayed ----
   // A recording to replay comes from ?replay=URL (this site's alone) or
@@ -614,14 +752,101 @@
     return false;
   }
 
+  // ---- live: the game's lines to the server, and a game followed ----
+  // A batch of new lines a second, asked of the game, sent beside it and
+  // silent: the game never waits for it, and its answer goes back to the
+  // game, which knows what the server holds.
+  let zivaPumpa = null;
+  let zivaVLete = false;
+  function zive(c, cn, l, ln, t, tn) {
+    const init = {
+      method: 'POST',
+      headers: { 'Content-Type': 'text/plain; charset=utf-8', Authorization: 'Bearer ' + text(l, ln) },
+      body: Module.HEAPU8.slice(t, t + tn),
+      cache: 'no-store',
+      redirect: 'error',
+    };
+    zivaVLete = true;
+    const ac = new AbortController();
+    const budik = setTimeout(() => ac.abort(), LEHOTA);
+    fetch(svetovy + text(c, cn), { ...init, signal: ac.signal })
+      .then(async (r) => ({ kod: r.status, telo: new Uint8Array(await r.arrayBuffer()) }))
+      .catch(() => ({ kod: 0, telo: new Uint8Array(0) }))
+      .then((o) => {
+        clearTimeout(budik);
+        zivaVLete = false;
+        const p = Module._malloc(o.telo.length + 1);
+        Module.HEAPU8.set(o.telo, p);
+        if (!Module._vandrola_zive_prijata(o.kod, p, o.telo.length)) clearInterval(zivaPumpa);
+        Module._free(p);
+      });
+  }
+  function pumpuj() {
+    zivaPumpa = setInterval(() => {
+      if (!pripravena || zivaVLete) return;
+      if (Module._vandrola_zive() < 0) clearInterval(zivaPumpa);
+    }, 1000);
+  }
+
+  // A stream from the server, read a part at a time by the game. The
+  // server says something every 15 s, so a minute of silence is a failure.
+  const prudy = new Map();
+  let dalsiPrud = 1;
+  function prud(c, n) {
+    const h = dalsiPrud++;
+    const p = { ac: new AbortController(), citac: null, chyba: '' };
+    p.otvoreny = fetch(text(c, n), { signal: p.ac.signal, cache: 'no-store', redirect: 'error' })
+      .then((r) => {
+        if (r.status === 200) p.citac = r.body.getReader();
+        else p.chyba = 'HTTP ' + r.status;
+      })
+      .catch(() => (p.chyba = 'server sa nedá zastihnúť'));
+    prudy.set(h, p);
+    return h;
+  }
+  async function kus(h) {
+    const p = prudy.get(h);
+    odpoved = new Uint8Array(0);
+    if (!p) return -1;
+    await p.otvoreny;
+    if (!p.citac) {
+      odpoved = kodovac.encode(p.chyba);
+      return -1;
+    }
+    let budik = null;
+    try {
+      const r = await Promise.race([
+        p.citac.read(),
+        new Promise((_, zle) => (budik = setTimeout(() => zle(new Error('server mlčí už minútu')), 60000))),
+      ]);
+      if (r.done) return -1;
+      odpoved = r.value;
+      return r.value.length;
+    } catch (e) {
+      p.ac.abort();
+      odpoved = kodovac.encode(e.message || 'spojenie sa prerušilo');
+      return -1;
+    } finally {
+      clearTimeout(budik);
+    }
+  }
+  function zavri(h) {
+    const p = prudy.get(h);
+    if (p) p.ac.abort();
+    prudy.delete(h);
+  }
+
   // ---- the address as the command line ----
   const adresa = new URLSearchParams(location.search);
   const argumenty = [];
   if (adresa.has('seed')) argumenty.push('--seed', adresa.get('seed'));
   if (adresa.has('scores')) argumenty.push('--scores');
-  const prehra = adresa.has('replay');
+  const cislo = /^[1-9][0-9]{0,17}$/.exec(adresa.get('watch') || '');
+  const sleduje = adresa.has('watch'); // a game being played, followed: nothing is typed
+  const prehra = adresa.has('replay') || sleduje;
   // A replay never touches the table; a game here is always recorded.
-  if (prehra) argumenty.push('--replay', 'nahravka');
+  if (sleduje);
+  else if (prehra) argumenty.push('--replay', 'nahravka');
   else if (!adresa.has('scores')) argumenty.push('--record', 'nahravka');
   if (adresa.has('speed')) rychlo(Number(adresa.get('speed')) || 0);
   document.getElementById('rychlost').hidden = !prehra;
@@ -656,8 +881,14 @@
       console.error(t);
       // The world's failure is told already, in the page's words; any other
       // in the page's language, its details left in the browser's console.
-      if (svetovy && t.startsWith('vandrola: ' + svetovy + ': ')) return;
-      if (t.startsWith('vandrola: ./desat.txt: ')) stav.textContent = 'Úložisko prehliadača nedovolí tabuľku uložiť.';
+      if (sleduje && t.startsWith('vandrola: ' + svetovy + ': game '))
+        stav.textContent = 'Hru číslo ' + cislo[0] + ' sa nedá sledovať (podrobnosti sú v konzole prehliadača).';
+      else if (svetovy && t.startsWith('vandrola: ' + svetovy + ': ')) return;
+      else if (rozohrana && rozohrana.nahravka && t.startsWith('vandrola: nahravka: ')) {
+        // A kept game that can't be played on is let go: the next is new.
+        zabudniHru();
+        stav.textContent = 'Rozohratú hru sa nepodarilo obnoviť, ďalšia hra bude nová.';
+      } else if (t.startsWith('vandrola: ./desat.txt: ')) stav.textContent = 'Úložisko prehliadača nedovolí tabuľku uložiť.';
       else if (t.startsWith('vandrola: nahravka: '))
         stav.textContent = 'Nahrávka sa nedá prehrať: nie je to nahrávka tejto hry, alebo je poškodená.';
       else stav.textContent = 'Hra skončila chybou (podrobnosti sú v konzole prehliadača).';
@@ -672,7 +903,21 @@
       get nahravka() {
         return nahravka;
       },
-      riadok: (b) => riadky.push(b),
+      riadok: (b) => {
+        riadky.push(b);
+        ulozHru();
+      },
+      pokracuj: hraDalej.pokracuj,
+      drz: hraDalej.drz,
+      get listok() {
+        return hraDalej.listok;
+      },
+      pusti: hraDalej.pusti,
+      dohrana: hraDalej.dohrana,
+      zive,
+      prud,
+      kus,
+      zavri,
       poziadaj,
       get odpoved() {
         return odpoved;
@@ -691,16 +936,45 @@
       },
     },
   };
-  // The game starts once its recording, if any, is here, and once it is
-  // known whether a server serves the page: a game of its own, not one of
-  // a given seed, then plays for the world's table.
+  // The game starts once its recording, if any, is here, once it is known
+  // whether a server serves the page, and once a game in progress, if any,
+  // is found. A game of its own, not one of a given seed, then plays for
+  // the world's table; one in progress plays on where it was left, for the
+  // world when it was the world's.
   const hraSveta = !prehra && !adresa.has('scores') && !adresa.has('seed') && !adresa.has('offline');
-  Promise.all([pripravNahravku(), hraSveta ? server() : false]).then(([, online]) => {
-    if (online) {
-      svetovy = new URL('.', location.href).href.replace(/\/$/, '');
+  const hraSa = !prehra && !adresa.has('scores');
+  const hladanie = hraSa ? najdiRozohranu() : Promise.resolve(null);
+  Promise.all([pripravNahravku(), hraSveta || sleduje ? server() : false, hladanie]).then(([, online, r]) => {
+    if (online) svetovy = new URL('.', location.href).href.replace(/\/$/, '');
+    let svetova = online && hraSveta;
+    if (sleduje) {
+      if (!cislo) {
+        stav.textContent = 'Sledovať sa dá hra s číslom zo zoznamu hier, ktoré sa práve hrajú.';
+        return;
+      }
+      if (!online) {
+        if (!stav.textContent) stav.textContent = 'Hry sa dajú sledovať len na stránke svetového servera.';
+        return;
+      }
+      argumenty.push('--server', svetovy, '--watch', cislo[0]);
+      document.getElementById('svet').hidden = false;
+    } else if (r && r.nahravka) {
+      // Played on from its recording, to the screen it was left at.
+      rozohrana = r;
+      nahravka = r.nahravka;
+      riadky.push(r.nahravka);
+      const seed = argumenty.indexOf('--seed');
+      if (seed >= 0) argumenty.splice(seed, 2);
+      argumenty.splice(argumenty.indexOf('--record'), 2, '--resume', 'nahravka');
+      svetova = online && r.listok !== null;
+    } else if (r) {
+      rozohrana = r;
+    }
+    if (svetova) {
       argumenty.push('--server', svetovy);
       document.getElementById('svet').hidden = false;
       posliOdlozene();
+      pumpuj();
     }
     const hra = document.createElement('script');
     hra.src = 'vandrola.js';

@@ -3,6 +3,8 @@
 
 #include <emscripten.h>
 
+#include <memory>
+
 #include "nahravka/nahravka.h"
 #include "web/siet.h"
 
@@ -23,6 +25,77 @@ EM_JS(void, web_hlas, (int kod, int pokusy, double ms, const char *b, int n),
 // A world game kept in the browser's storage until the world has it.
 EM_ASYNC_JS(int, web_odloz, (const char *b, int n), { return await Module.vandrola.odloz(b, n); });
 EM_ASYNC_JS(void, web_zabudni, (), { await Module.vandrola.zabudni(); });
+
+// The game in progress, kept in the browser's storage to be played on: its
+// recording cut to its first `nechaj` bytes, its ticket, its end.
+EM_JS(void, web_pokracuj, (double nechaj), { Module.vandrola.pokracuj(nechaj); });
+EM_JS(void, web_drz, (const char *b, int n), { Module.vandrola.drz(b, n); });
+EM_JS(int, web_listok_dlzka, (), { return Module.vandrola.listok ? Module.vandrola.listok.length : -1; });
+EM_JS(void, web_listok, (char *b), { HEAPU8.set(Module.vandrola.listok, b); });
+EM_JS(void, web_pusti_listok, (), { Module.vandrola.pusti(); });
+EM_JS(void, web_dohrana, (), { Module.vandrola.dohrana(); });
+
+// A live game's batch, sent by the page beside the game; its answer comes
+// back through `vandrola_zive_prijata`.
+EM_JS(void, web_zive, (const char *c, int cn, const char *l, int ln, const char *t, int tn),
+      { Module.vandrola.zive(c, cn, l, ln, t, tn); });
+
+// A stream from the server at its address: opened, read a part at a time (the part's
+// length, -1 at its end, the part or the reason in `web_odpoved`), closed.
+EM_JS(int, web_prud, (const char *c, int n), { return Module.vandrola.prud(c, n); });
+EM_ASYNC_JS(int, web_kus, (int h), { return await Module.vandrola.kus(h); });
+EM_JS(void, web_zavri, (int h), { Module.vandrola.zavri(h); });
+EM_JS(int, web_kus_dlzka, (), { return Module.vandrola.odpoved.length; });
+EM_JS(void, web_kus_data, (char *b), { HEAPU8.set(Module.vandrola.odpoved, b); });
+
+namespace {
+
+// The world of this page's game, for the batches the page sends beside it.
+struct Zive {
+    std::function<bool(std::string &, std::string &, std::string &)> davka;
+    std::function<bool(int, const std::string &)> prijata;
+};
+Zive &zive() {
+    static Zive z;
+    return z;
+}
+
+Kusy kusy(const std::string &cesta) {
+    auto h = std::shared_ptr<int>(new int(web_prud(cesta.data(), static_cast<int>(cesta.size()))),
+                                  [](int *p) {
+                                      web_zavri(*p);
+                                      delete p;
+                                  });
+    return [h](std::string &kus, std::string &chyba) {
+        const int n = web_kus(*h);
+        std::string b(static_cast<size_t>(web_kus_dlzka()), '\0');
+        web_kus_data(b.data());
+        if (n < 0) {
+            chyba = b.empty() ? "the stream ended" : b;
+            return false;
+        }
+        kus = std::move(b);
+        return true;
+    };
+}
+
+} // namespace
+
+// The page's timer, a second apart: 1 when a batch went out, 0 when none
+// was due, -1 once none will be.
+extern "C" EMSCRIPTEN_KEEPALIVE int vandrola_zive() {
+    Zive &z = zive();
+    if (!z.davka) return 0; // not yet: the game has not asked for its world
+    std::string cesta, listok, telo;
+    if (!z.davka(cesta, listok, telo)) return z.prijata(0, "") ? 0 : -1;
+    web_zive(cesta.data(), static_cast<int>(cesta.size()), listok.data(),
+             static_cast<int>(listok.size()), telo.data(), static_cast<int>(telo.size()));
+    return 1;
+}
+extern "C" EMSCRIPTEN_KEEPALIVE int vandrola_zive_prijata(int kod, const char *b, int n) {
+    Zive &z = zive();
+    return z.prijata && z.prijata(kod, std::string(b, static_cast<size_t>(n))) ? 1 : 0;
+}
 
 Sluzby stranka() {
     Sluzby s;
@@ -53,14 +126,37 @@ Sluzby stranka() {
         return std::string();
     };
     s.odklad.zmaz = [](const std::string &) { web_zabudni(); };
+    s.odklad.drz = [](uint32_t, const std::string &listok) {
+        web_drz(listok.data(), static_cast<int>(listok.size()));
+        return std::string();
+    };
+    s.odklad.listok = [](uint32_t) -> std::optional<std::string> {
+        const int n = web_listok_dlzka();
+        if (n < 0) return std::nullopt;
+        std::string l(static_cast<size_t>(n), '\0');
+        web_listok(l.data());
+        return l;
+    };
+    s.odklad.pusti = [](uint32_t) { web_pusti_listok(); };
+    s.pokracuj = [](const std::string &, size_t nechaj, Zapisovac &z) {
+        web_pokracuj(static_cast<double>(nechaj));
+        z = [](const std::string &r) {
+            web_riadok(r.data(), static_cast<int>(r.size()));
+            return true;
+        };
+        return std::string();
+    };
+    s.dohrana = [] { web_dohrana(); };
     s.svet = [odk = s.odklad](const std::string &url, Sklad zaloha) {
-        return svet(
+        Svet sv = svet(
             fetch(url), std::move(zaloha),
             [](const Zlyhanie &z) {
                 web_hlas(z.kod, z.pokusy, static_cast<double>(z.ms), z.preco.data(),
                          static_cast<int>(z.preco.size()));
             },
-            odk);
+            odk, {}, [url](const std::string &cesta) { return kusy(url + cesta); });
+        zive() = {sv.davka, sv.prijata};
+        return sv;
     };
     return s;
 }
