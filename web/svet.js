@@ -69,6 +69,42 @@
       ukaz(n + 1);
     };
   }
+  // The games being played, asked again every 10 s: each links to its
+  // game followed in the page's terminal.
+  const zive = document.querySelector('#zive tbody');
+  const zivyStav = document.getElementById('zive-stav');
+  const cas = (s) => new Date(s * 1000).toLocaleTimeString('sk-SK', { hour: '2-digit', minute: '2-digit' });
+  async function ukazZive() {
+    let j;
+    try {
+      const r = await fetch('api/v1/zive', { cache: 'no-store' });
+      if (!r.ok) throw new Error(String(r.status));
+      j = await r.json();
+    } catch (e) {
+      zivyStav.textContent = 'Zoznam hier, ktoré sa práve hrajú, nie je dostupný (' + e.message + ').';
+      return;
+    }
+    zive.replaceChildren();
+    for (const h of j.hry) {
+      const tr = document.createElement('tr');
+      bunka(tr, String(h.id));
+      bunka(tr, cas(h.zaciatok));
+      bunka(tr, String(h.den));
+      bunka(tr, String(h.ostava));
+      bunka(tr, String(h.divaci));
+      bunka(tr, cas(h.posledne));
+      const a = document.createElement('a');
+      a.href = 'index.html?watch=' + h.id;
+      a.textContent = 'Sledovať';
+      a.setAttribute('aria-label', 'Sledovať hru ' + h.id);
+      bunka(tr, a);
+      zive.append(tr);
+    }
+    zivyStav.textContent = j.hry.length ? 'Práve sa hrá ' + j.hry.length + (j.hry.length === 1 ? ' hra.' : j.hry.length < 5 ? ' hry.' : ' hier.') : 'Práve sa nehrá žiadna hra.';
+  }
+  ukazZive();
+  setInterval(ukazZive, 10000);
+
   // The player's own result: its page found by its rank.
   const hladany = Number(new URLSearchParams(location.search).get('vysledok'));
   const tvoj = Number.isInteger(hladany) && hladany > 0 ? hladany : null;

@@ -77,6 +77,27 @@ const vymaz = (page) =>
       }),
   );
 
+// The games in progress the page keeps: the address each was played at,
+// whether it was left at a prompt, and how many answers it holds.
+const rozohrane = (page) =>
+  page.evaluate(
+    () =>
+      new Promise((ok) => {
+        const r = indexedDB.open('vandrola');
+        r.onsuccess = () => {
+          const q = r.result.transaction('rozohrane').objectStore('rozohrane').getAll();
+          q.onsuccess = () =>
+            ok(
+              q.result.map((z) => ({
+                adresa: z.adresa,
+                odisla: z.odisla,
+                vstupy: new TextDecoder().decode(z.nahravka).split('\nv ').length - 1,
+              })),
+            );
+        };
+      }),
+  );
+
 async function ctrlD(page) {
   await page.keyboard.down('Control');
   await page.keyboard.press('KeyD');
@@ -205,6 +226,72 @@ async function main() {
     await ctrlD(page);
     await skoncil(page, 10000);
     rovnake(await vystup(page), akoTerminal(nahravka('ctrl-d.von')), 'Ctrl-D, the bytes of the program');
+    const dalej = await page.evaluate(() => {
+      const a = [...document.querySelectorAll('#stav a')].find((a) => a.textContent === 'Pokračovať v hre');
+      return a ? a.href : null;
+    });
+    over(/\?pokracuj=\w+$/.test(dalej || ''), `a game left with Ctrl-D links to playing it on (${dalej})`);
+    await page.goto(dalej);
+    await ukazuje(page, 'vezmeš? > ');
+    over(
+      (await rozohrane(page)).some((z) => z.adresa === '?seed=1009' && z.vstupy === 2),
+      'and its link plays it on, its two answers read again',
+    );
+    await ctrlD(page); // left again
+    await skoncil(page, 10000);
+
+    // A game in progress survives a reload and a closed tab: played on at
+    // once to the screen it was left at, it ends with the bytes of the game
+    // played straight through, and is kept no more.
+    await vymaz(page);
+    {
+      const cela = nahravka('cela-hra.vstup').toString('utf8').split('\n');
+      cela.pop();
+      const kus = (od, po) => Buffer.from(cela.slice(od, po).join('\n') + '\n');
+      const tretina = Math.floor(cela.length / 3);
+      // Until the storage holds every answer read so far.
+      const ulozena = (p) =>
+        p.waitForFunction(
+          async () => {
+            const v = Module.vandrola.riadky.map((r) => new TextDecoder().decode(r)).join('').split('\nv ').length - 1;
+            const r = await new Promise((ok) => {
+              const q = indexedDB.open('vandrola');
+              q.onsuccess = () => {
+                const g = q.result.transaction('rozohrane').objectStore('rozohrane').getAll();
+                g.onsuccess = () => ok(g.result);
+              };
+            });
+            const t = (z) => new TextDecoder().decode(z.nahravka);
+            return r.some((z) => z.adresa === '?seed=1009' && !z.odisla && t(z).split('\nv ').length - 1 === v);
+          },
+          { timeout: 20000, polling: 100 },
+        );
+      let hra = await browser.newPage();
+      await hra.goto(adresa + '?seed=1009');
+      await ukazuje(hra, "Ctrl-Pause'");
+      await napis(hra, kus(0, tretina));
+      await ulozena(hra);
+      const pred = (await vystup(hra)).length;
+      await hra.reload();
+      await hra.waitForFunction((n) => Module.vandrola.vystup().length >= n, { timeout: 20000, polling: 50 }, pred);
+      const znova = await vystup(hra);
+      await napis(hra, kus(tretina, 2 * tretina));
+      await ulozena(hra);
+      await hra.close();
+      hra = await browser.newPage();
+      await hra.goto(adresa + '?seed=1009');
+      await napis(hra, kus(2 * tretina));
+      await skoncil(hra);
+      rovnake(znova.subarray(0, pred), akoTerminal(nahravka('cela-hra.von')).subarray(0, pred), 'a game reloaded: its screen again at once');
+      rovnake(await vystup(hra), akoTerminal(nahravka('cela-hra.von')), 'a game reloaded and its tab closed ends with the bytes of the game played straight');
+      let zostala = true;
+      for (let i = 0; i < 100 && zostala; ++i) { // bounded: 10 s
+        zostala = (await rozohrane(hra)).some((z) => z.adresa === '?seed=1009' && !z.odisla);
+        if (zostala) await new Promise((ok) => setTimeout(ok, 100));
+      }
+      over(!zostala, 'a game played to its end is kept no more');
+      await hra.close();
+    }
 
     // A loaded file is read as the game reads any file: a short one gets
     // the default records after its own.

@@ -160,6 +160,89 @@ async function main() {
     over(desat.includes('Svet2') && desat.includes(''), `two browsers finishing at once are both ranked (${desat})`);
     await Promise.all(ine.map((k) => k.close()));
 
+    // A world game played live: listed in the world table's lobby, followed
+    // from there in another browser and from a terminal, reloaded halfway
+    // (played on for its ticket), and ranked. The player's page, both
+    // watchers and a watcher after the end show the bytes of the console's
+    // replay of the ranked recording.
+    {
+      const hrac = await (await kontext()).newPage();
+      await hrac.goto(adresa);
+      const s5 = await seed(hrac);
+      const riadky = vstup(s5, 'Zivy').toString('utf8').split('\n');
+      riadky.pop();
+      const pol = Math.floor(riadky.length / 2);
+      await hrac.click('#terminal');
+      await napis(hrac, Buffer.from(riadky.slice(0, pol).join('\n') + '\n'));
+      let id = null;
+      for (let i = 0; i < 100 && id === null; ++i) { // bounded: 10 s
+        const h = (await json(adresa, 'api/v1/zive')).hry.find((h) => h.den > 0);
+        if (h) id = h.id;
+        else await new Promise((ok) => setTimeout(ok, 100));
+      }
+      over(id !== null, `the game is live on the server (${id})`);
+      const divak = await (await kontext()).newPage();
+      await divak.goto(adresa + 'svet.html');
+      await divak.waitForSelector('#zive tbody a');
+      const odkaz = await divak.evaluate(() => document.querySelector('#zive tbody a').href);
+      over(odkaz === adresa + 'index.html?watch=' + id, `the lobby links to the game followed (${odkaz})`);
+      await ovladace(divak, "the world table's lobby");
+      await divak.click('#zive tbody a');
+      await divak.waitForFunction(() => Module.vandrola.vystup().length > 2000, { timeout: 20000, polling: 50 });
+      const terminal = spawn(HRA, ['--server', adresa.replace(/\/$/, ''), '--watch', String(id)], { stdio: ['ignore', 'pipe', 'pipe'] });
+      const zTerminalu = [];
+      terminal.stdout.on('data', (d) => zTerminalu.push(d));
+      const terminalSkoncil = new Promise((ok) => terminal.on('exit', ok));
+      // Reloaded once the server has what was typed: played on at once.
+      for (let i = 0; i < 100; ++i) { // bounded: 10 s
+        const h = (await json(adresa, 'api/v1/zive')).hry.find((h) => h.id === id);
+        if (h && h.divaci >= 2) break;
+        await new Promise((ok) => setTimeout(ok, 100));
+      }
+      await hrac.reload();
+      await hrac.waitForFunction(() => Module.arguments.includes('--resume'), { timeout: 20000 });
+      over(await svetova(hrac), 'the reloaded game plays on for the world');
+      await napis(hrac, Buffer.from(riadky.slice(pol).join('\n') + '\n'));
+      await skoncil(hrac);
+      await skoncil(divak);
+      const kod = await Promise.race([terminalSkoncil, new Promise((ok) => setTimeout(() => ok('timeout'), 30000))]);
+      if (kod === 'timeout') terminal.kill();
+      const v5 = (await json(adresa, 'api/v1/desat')).desat.find((v) => v.meno === 'Zivy');
+      over(!!v5, 'the game reloaded halfway is ranked');
+      const nahravka5 = path.join(profil, 'zivy.vandrola');
+      fs.writeFileSync(nahravka5, Buffer.from(await (await fetch(adresa + `api/v1/vysledky/${v5.id}/nahravka`)).arrayBuffer()));
+      const prehrata = execFileSync(HRA, ['--replay', nahravka5, '--speed', '0']);
+      // The page's own recording holds the answers the server ranked, then
+      // the last Enter read after the submission; replayed, it is the page's
+      // screen.
+      const vlastna = Buffer.from(await hrac.evaluate(() => Module.vandrola.riadky.flatMap((r) => Array.from(r))));
+      const odpovede = (b) =>
+        b
+          .toString('latin1')
+          .split('\n')
+          .filter((r) => r.startsWith('v '))
+          .map((r) => r.split(' ')[2]);
+      over(
+        JSON.stringify(odpovede(vlastna).slice(0, -1)) === JSON.stringify(odpovede(fs.readFileSync(nahravka5))),
+        "the page's recording, played on after the reload, holds the answers the server ranked",
+      );
+      const vlastnaSubor = path.join(profil, 'zivy-stranka.vandrola');
+      fs.writeFileSync(vlastnaSubor, vlastna);
+      rovnake(
+        await vystup(hrac),
+        akoTerminal(execFileSync(HRA, ['--replay', vlastnaSubor, '--speed', '0'])),
+        "the player's page, reloaded halfway: the bytes of the game played straight",
+      );
+      rovnake(await vystup(divak), akoTerminal(prehrata), 'the browser that followed it: the same bytes');
+      over(kod === 0, `the terminal that followed it ended with status 0 (${kod})`);
+      rovnake(Buffer.concat(zTerminalu), prehrata, 'the terminal that followed it: the same bytes');
+      const neskoro = await (await kontext()).newPage();
+      await neskoro.goto(odkaz);
+      await skoncil(neskoro);
+      rovnake(await vystup(neskoro), akoTerminal(prehrata), 'its link after the end: the whole game');
+      for (const p of [hrac, divak, neskoro]) await p.browserContext().close();
+    }
+
     // A health check answered 503 once, or late, is asked again or waited
     // for, and the game is the world's; one that fails twice is told in the
     // page's own words, and the game is played offline.
