@@ -416,6 +416,7 @@ Aplikacia api(Databaza db, Nastavenie n) {
             if (!z) return p.zavri();
             // Ended: by its result, or as abandoned (refused, or expired).
             const std::optional<Listok> l = dbm.listok(z->listok);
+            vysielac->listok(id, z->listok);
             if (!l || l->pouzity || l->plati_do <= n.teraz()) {
                 const auto v = dbm.podany(z->listok);
                 std::lock_guard k(d->m);
@@ -517,6 +518,24 @@ Aplikacia api(Databaza db, Nastavenie n) {
         }
     };
     a.chyba = zle;
+    // A watched game whose ticket expired with no result was abandoned: its
+    // watchers are told so and go. A minute late, so that a submission
+    // under way as it expired ends it with its verdict instead.
+    // A game ended on another server whose news was missed ends here too
+    // (a ticket is spent with its result in one transaction).
+    a.chvila = [=] {
+        for (const auto &[id, listok] : vysielac->sledovane()) {
+            try {
+                const std::optional<Listok> l = dbm.listok(listok);
+                if (l && !l->pouzity && l->plati_do >= n.teraz() - 60) continue;
+                const auto v = dbm.podany(listok);
+                vysielac->skonci(id, v ? ako_json(*v, dbm.miesto(*v)).dump()
+                                       : json{{kluc_opustenej, true}}.dump());
+            } catch (const Vypadok &) {
+                // Looked at again at the next turn.
+            }
+        }
+    };
     a.zapis = [metriky, hlas = n.hlas](const Ziadost &q, const Odpoved &o) {
         metriky->poziadavka(o.kod);
         if (!hlas) return;

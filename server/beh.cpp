@@ -44,30 +44,34 @@ int sluz(const VolbyServera &v, Databaza d, const sigset_t &signaly) {
     // Tickets handed out and never played for are removed a day after they
     // expired (a late submission is told it expired, not that it is
     // unknown), at the start and then every ten minutes, a bounded batch at
-    // a time: every page opened takes one, and none is kept for good.
+    // a time: every page opened takes one, and none is kept for good. The
+    // application's own duties come every ten seconds.
     std::mutex m;
     std::condition_variable cv;
     bool koniec = false;
+    Aplikacia app = api(d, n);
     std::thread upratovac([&] {
         std::unique_lock z(m);
-        do {
+        for (int kolo = 0;; ++kolo) {
             z.unlock();
-            try {
-                const int64_t pred = static_cast<int64_t>(std::time(nullptr)) - 24 * 3600;
-                int64_t spolu = 0, r = 0;
-                do {
-                    r = d.uprac(pred, 10000);
-                    spolu += r;
-                } while (r == 10000);
-                if (spolu > 0) n.hlas("removed " + std::to_string(spolu) + " expired tickets");
-            } catch (const Vypadok &e) {
-                n.hlas(std::string("expired tickets left for now: ") + e.what());
-            }
+            if (app.chvila) app.chvila();
+            if (kolo % 60 == 0) try {
+                    const int64_t pred = static_cast<int64_t>(std::time(nullptr)) - 24 * 3600;
+                    int64_t spolu = 0, r = 0;
+                    do {
+                        r = d.uprac(pred, 10000);
+                        spolu += r;
+                    } while (r == 10000);
+                    if (spolu > 0) n.hlas("removed " + std::to_string(spolu) + " expired tickets");
+                } catch (const Vypadok &e) {
+                    n.hlas(std::string("expired tickets left for now: ") + e.what());
+                }
             z.lock();
-        } while (!cv.wait_for(z, std::chrono::minutes(10), [&] { return koniec; }));
+            if (cv.wait_for(z, std::chrono::seconds(10), [&] { return koniec; })) break;
+        }
     });
     const int r = sluz_http(
-        v.hostitel, v.port, h, api(d, n),
+        v.hostitel, v.port, h, app,
         [&](int p) {
             std::fprintf(stderr, "vandrola-server: listening on %s:%d\n", v.hostitel.c_str(), p);
         },

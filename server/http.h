@@ -59,6 +59,8 @@ struct Aplikacia {
     std::function<void(Ziadost &, Odpoved &)> obsluz;
     std::function<Odpoved(int kod, const std::string &preco)> chyba;
     std::function<void(const Ziadost &, const Odpoved &)> zapis;
+    // What the application does every few seconds, from beside the loop.
+    std::function<void()> chvila;
 };
 
 struct Hranice {

@@ -139,7 +139,10 @@ void Vysielac::posli(int64_t id, int64_t od, const std::string &nove) {
     std::lock_guard z(m);
     auto &v = divaci[id];
     for (Divak *d : prec) std::erase_if(v, [d](const auto &x) { return x.get() == d; });
-    if (v.empty()) divaci.erase(id);
+    if (v.empty()) {
+        divaci.erase(id);
+        listky.erase(id);
+    }
 }
 
 void Vysielac::skonci(int64_t id, const std::string &koniec) {
@@ -151,6 +154,7 @@ void Vysielac::skonci(int64_t id, const std::string &koniec) {
             komu.swap(i->second);
             divaci.erase(i);
         }
+        listky.erase(id);
     }
     for (const auto &d : komu) {
         std::lock_guard z(d->m);
@@ -167,6 +171,24 @@ size_t Vysielac::pocet(int64_t id) {
     std::lock_guard z(m);
     const auto i = divaci.find(id);
     return i == divaci.end() ? 0 : i->second.size();
+}
+
+void Vysielac::listok(int64_t id, const std::string &l) {
+    std::lock_guard z(m);
+    listky[id] = l;
+}
+
+std::vector<std::pair<int64_t, std::string>> Vysielac::sledovane() {
+    std::lock_guard z(m);
+    std::vector<std::pair<int64_t, std::string>> r;
+    for (auto i = listky.begin(); i != listky.end();) {
+        if (!divaci.contains(i->first)) {
+            i = listky.erase(i);
+            continue;
+        }
+        r.push_back(*i++);
+    }
+    return r;
 }
 
 std::string udalost_riadkov(int64_t od, const std::string &riadky) {

@@ -54,6 +54,7 @@ struct Divak {
 struct Vysielac {
     std::mutex m;
     std::map<int64_t, std::vector<std::shared_ptr<Divak>>> divaci;
+    std::map<int64_t, std::string> listky; // each watched game's ticket, never published
     // Keeps `d` for game `id`'s lines: what comes is held until `zacni`.
     void pridaj(int64_t id, const std::shared_ptr<Divak> &d);
     // Sends `d` the lines `riadky`, the game's as read after `pridaj`, from
@@ -65,6 +66,10 @@ struct Vysielac {
     // The game's end (an event's data), to every watcher of it; they go.
     void skonci(int64_t id, const std::string &koniec);
     size_t pocet(int64_t id);
+    // Game `id` is played for ticket `listok`; the watched games and their
+    // tickets, to be looked at now and then.
+    void listok(int64_t id, const std::string &listok);
+    std::vector<std::pair<int64_t, std::string>> sledovane();
 };
 
 // Server-Sent Events: the recording's bytes `riadky` (whole lines) from

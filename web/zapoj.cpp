@@ -30,7 +30,8 @@ EM_ASYNC_JS(void, web_zabudni, (), { await Module.vandrola.zabudni(); });
 // recording cut to its first `nechaj` bytes, its ticket, its end.
 EM_JS(void, web_pokracuj, (double nechaj), { Module.vandrola.pokracuj(nechaj); });
 EM_JS(void, web_drz, (const char *b, int n), { Module.vandrola.drz(b, n); });
-EM_JS(int, web_listok_dlzka, (), { return Module.vandrola.listok ? Module.vandrola.listok.length : -1; });
+EM_JS(int, web_listok_dlzka, (),
+      { return Module.vandrola.listok ? Module.vandrola.listok.length : -1; });
 EM_JS(void, web_listok, (char *b), { HEAPU8.set(Module.vandrola.listok, b); });
 EM_JS(void, web_pusti_listok, (), { Module.vandrola.pusti(); });
 EM_JS(void, web_dohrana, (), { Module.vandrola.dohrana(); });

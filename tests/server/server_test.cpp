@@ -1537,8 +1537,8 @@ struct Sledovatel {
     std::thread t;
     std::string surove;
     std::atomic<bool> hotovo{false};
-    Sledovatel(int port, int64_t id) {
-        t = std::thread([this, port, id] {
+    Sledovatel(int port, int64_t id, int sekund = 20) {
+        t = std::thread([this, port, id, sekund] {
             const int k = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
             sockaddr_in a{};
             a.sin_family = AF_INET;
@@ -1548,7 +1548,7 @@ struct Sledovatel {
                 const std::string q =
                     "GET /api/v1/zive/" + std::to_string(id) + " HTTP/1.1\r\nHost: x\r\n\r\n";
                 (void)!send(k, q.data(), q.size(), MSG_NOSIGNAL);
-                const auto do_ = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+                const auto do_ = std::chrono::steady_clock::now() + std::chrono::seconds(sekund);
                 char b[4096];
                 auto koniec = [this] { // the end event, whole, among the last bytes
                     const size_t i = surove.find("event: koniec",
@@ -1735,6 +1735,40 @@ ZivaKonzola do_polovice(const Server &s, const std::string &hra) {
 // reach the server a batch a second, a watcher who joins halfway gets the
 // game so far at once and then the rest, and ends with the game's result;
 // what it got is the game's own recording, byte for byte.
+// A game left unfinished ends for its watchers when its ticket expires:
+// they are told it was abandoned, and it is listed no more.
+TEST_P(Databazy, AWatchedGameWhoseTicketExpiresEndsAsAbandoned) {
+    const std::string db = nova();
+    Server s(db);
+    ASSERT_GT(s.port, 0) << s.p->chybovy;
+    httplib::Client c = s.klient();
+    const Listok l = novy(c);
+    const std::string h = zahraj_nahraj(l.seed).nahravka;
+    const size_t a = h.find('\n', h.find("\nv ") + 1) + 1;
+    auto r = pripis(c, l.id, 0, h.substr(0, a));
+    ASSERT_EQ(kod(r), 200);
+    const int64_t id = telo(r)["id"];
+    Sledovatel w(s.port, id, 60);
+    for (int i = 0; i < 100 && telo(c.Get("/api/v1/zive"))["hry"][0].value("divaci", 0) < 1; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    const std::string prepadol = "UPDATE listky SET plati_do = " +
+                                 std::to_string(std::time(nullptr) - 3600) + " WHERE id = '" +
+                                 l.id + "'";
+    if (GetParam() == "postgres") {
+        ASSERT_TRUE(sql(db, prepadol));
+    } else {
+        sqlite3 *d = nullptr;
+        ASSERT_EQ(sqlite3_open(db.c_str(), &d), SQLITE_OK);
+        sqlite3_busy_timeout(d, 10000);
+        ASSERT_EQ(sqlite3_exec(d, prepadol.c_str(), nullptr, nullptr, nullptr), SQLITE_OK);
+        sqlite3_close(d);
+    }
+    const auto [riadky, koniec] = w.precitane();
+    EXPECT_EQ(riadky, h.substr(0, a));
+    EXPECT_EQ(koniec, R"({"opustena":true})");
+    EXPECT_TRUE(telo(c.Get("/api/v1/zive"))["hry"].empty());
+}
+
 TEST(Server, AConsoleGameIsWatchedLiveAsItIsPlayed) {
     Adresar dir;
     Server s(dir.cesta + "/v.db");
