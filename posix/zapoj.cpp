@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "posix/zapoj.h"
 
+#include <dlfcn.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -17,12 +18,10 @@
 #include <thread>
 
 #include "nahravka/nahravka.h"
+#include "posix/klient.h"
 #include "posix/konzola.h"
 #include "posix/odklad.h"
 #include "topten/pamat.h"
-#ifdef VANDROLA_SIET
-#include "posix/siet.h"
-#endif
 
 void hlas(const std::string &text) {
     std::fputs(text.c_str(), stderr);
@@ -103,7 +102,7 @@ std::string vytvor(const std::string &cesta, Zapisovac &zapis) {
 
 } // namespace
 
-Sluzby sluzby() {
+Sluzby sluzby(const std::string &klient) {
     Sluzby s;
     s.ms = [] {
         return static_cast<int64_t>(std::chrono::duration_cast<std::chrono::milliseconds>(
@@ -115,49 +114,43 @@ Sluzby sluzby() {
     s.vytvor = vytvor;
     s.pokracuj = pokracuj;
     s.odklad = odklad();
-#ifdef VANDROLA_SIET
-    // The local table only shows in the world's stead, never changed. A
-    // request that waits is told at 2 s, then every 10 s.
-    s.svet = [odk = s.odklad](const std::string &url, Sklad zaloha) {
-        auto caka = [url](int64_t ms) {
-            const int64_t s = ms / 1000;
-            if (s >= 2 && (s - 2) % 10 == 0)
-                hlas("vandrola: " + url + ": waiting for the server's answer, " +
-                     std::to_string(s) + " s so far\n");
-        };
-        // The live game's batches from a thread of their own, a second
-        // apart, on a client of their own that tells no waits: the game
-        // never waits for them. The thread ends with the game's world.
-        Svet sv =
-            svet(http(url, caka), bez_ukladania(std::move(zaloha)), {}, odk, http(url), prudy(url));
-        struct Pumpa {
-            std::mutex m;
-            std::condition_variable cv;
-            bool dost = false;
-            std::thread t;
-            ~Pumpa() {
-                {
-                    std::lock_guard z(m);
-                    dost = true;
-                }
-                cv.notify_all();
-                if (t.joinable()) t.join();
+    if (!klient.empty()) {
+        // The world's client, loaded from its fixed path when a game first
+        // plays for a server (the group of a setgid copy long dropped), and
+        // kept loaded: what it gave lives on in the game.
+        s.svet = [klient, odk = s.odklad](const std::string &url, Sklad zaloha) {
+            void *k = ::dlopen(klient.c_str(), RTLD_NOW | RTLD_LOCAL);
+            const auto vstup =
+                k ? reinterpret_cast<KlientVstup>(::dlsym(k, VANDROLA_KLIENT_VSTUP)) : nullptr;
+            Svet sv;
+            std::string chyba;
+            if (!k) {
+                const char *e = ::dlerror();
+                chyba = e ? e : "it could not be loaded";
+            } else if (!vstup || !vstup(VANDROLA_VERZIA, url, zaloha, odk, sv)) {
+                chyba = klient + ": not the world's client of vandrola " VANDROLA_VERZIA;
             }
-        };
-        auto p = std::make_shared<Pumpa>();
-        p->t = std::thread([raw = p.get(), posli = sv.posli_zive] {
-            std::unique_lock z(raw->m);
-            while (!raw->cv.wait_for(z, std::chrono::seconds(1), [raw] { return raw->dost; })) {
-                z.unlock();
-                const bool dalej = posli();
-                z.lock();
-                if (!dalej) break;
+            if (!chyba.empty()) {
+                // The game plays on offline, and says why at its end.
+                sv.novy = [chyba](uint32_t &) { return chyba; };
+                sv.sklad = [zaloha](std::function<std::string()>) { return zaloha; };
+                sv.chyba = [chyba] { return "the world's client: " + chyba; };
+                sv.listok = [] { return std::string(); };
+                sv.pokracuj = [](const std::string &, const std::string &) {};
+                sv.zive = [chyba](std::vector<ZivaHra> &) { return chyba; };
+                sv.sleduj = [chyba](long long) {
+                    return [chyba](std::string &, std::string &koniec) {
+                        koniec = chyba;
+                        return false;
+                    };
+                };
+                sv.odovzdaj = [chyba](const std::string &, const std::string &,
+                                      std::optional<Tabulka> &,
+                                      std::optional<Miesto> &) { return chyba; };
             }
-        });
-        sv.posli_zive = [p] { return !p->dost; };
-        return sv;
-    };
-#endif
+            return sv;
+        };
+    }
     if (::isatty(STDOUT_FILENO)) {
         s.ozvena = [](const std::string &b) {
             size_t n = 0;

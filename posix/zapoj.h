@@ -19,5 +19,7 @@ void zapoj(Hra &h, Subor s);
 
 // The steady clock, sleep, and recordings as files: one read whole (a
 // regular file of at most `najviac_nahravky` bytes), one written a line at
-// a time. Answers are echoed when standard output is a terminal.
-Sluzby sluzby();
+// a time. Answers are echoed when standard output is a terminal. The
+// world's client is the shared object at `klient` (an absolute path fixed
+// when the game was built; empty: this build has none).
+Sluzby sluzby(const std::string &klient);

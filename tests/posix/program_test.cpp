@@ -119,6 +119,33 @@ std::string na_terminale(const char *term, const std::string &adresar) {
 
 // On a terminal the screen is cleared with escape codes, unless the terminal
 // says it is dumb; a pipe gets a form feed whatever TERM says.
+// The network's code is mapped only by a game that plays for a server,
+// once it does: an offline game, waiting for its player, maps none of it.
+TEST(Program, OnlyAGameForAServerMapsTheNetworksCode) {
+    int port = 0;
+    const int s = pocuvaj(port);
+    ASSERT_GE(s, 0);
+    const std::string url = "http://127.0.0.1:" + std::to_string(port);
+    Spustenie offline, svetova;
+    offline.argv = {PROGRAM, "--seed", "1009"};
+    svetova.argv = {PROGRAM, "--server", url};
+    {
+        Proces p(offline);
+        ASSERT_TRUE(p.cakaj("'Ctrl-Pause'"));
+        EXPECT_EQ(siet_v_pamati(p.pid), std::vector<std::string>{});
+    }
+    Proces p(svetova);
+    pollfd f{s, POLLIN, 0};
+    ASSERT_EQ(poll(&f, 1, 10000), 1) << "the game never asked the server";
+    const auto siet = siet_v_pamati(p.pid);
+    for (const char *k : {"vandrola-svet", "libssl", "libcpp-httplib"})
+        EXPECT_NE(std::find(siet.begin(), siet.end(), k), siet.end()) << k;
+    close(s); // no answer: the game plays on offline, and says so at its end
+    const Skoncenie e = p.dokonci();
+    EXPECT_EQ(e.status, 1);
+    EXPECT_TRUE(e.chyby.starts_with("vandrola: " + url + ": ")) << e.chyby;
+}
+
 TEST(Program, ClearsATerminalAsItsTermAllows) {
     const std::string esc = "\x1b[H\x1b[2J";
     const struct {

@@ -84,6 +84,7 @@ TEST_F(Setgid, TheGroupIsGoneBeforeThePlayerTypesAndTheSystemTableIsUpdated) {
     Proces p(ako_nobody({"--seed", std::to_string(SEED)}));
     ASSERT_TRUE(p.cakaj("'Ctrl-Pause'"));
     EXPECT_EQ(skupiny(p.pid), "Gid:\t65534\t65534\t65534\t65534\nGroups:\t \n"); // no games
+    EXPECT_EQ(siet_v_pamati(p.pid), std::vector<std::string>{}); // offline: no network code
     p.pis(z.vstup);
     Skoncenie k = p.dokonci();
     EXPECT_EQ(k.status, 0) << k.chyby;
@@ -219,6 +220,9 @@ TEST_F(Setgid, PlayingForTheWorldTableTheGroupIsGoneBeforeAnyNetworkUse) {
     const int k = accept4(s, nullptr, nullptr, SOCK_CLOEXEC);
     ASSERT_GE(k, 0);
     EXPECT_EQ(skupiny(p.pid), "Gid:\t65534\t65534\t65534\t65534\nGroups:\t \n"); // no games
+    const auto siet = siet_v_pamati(p.pid); // loaded once the group was gone
+    EXPECT_NE(std::find(siet.begin(), siet.end(), "vandrola-svet"), siet.end());
+    EXPECT_NE(std::find(siet.begin(), siet.end(), "libssl"), siet.end());
     close(k); // no answer: the game plays on, and says so at its end
     close(s);
     Skoncenie e = p.dokonci();

@@ -10,8 +10,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <fstream>
 
 const std::string PROGRAM = VANDROLA_BIN;
 const std::string PEVNY = PEVNY_CAS;
@@ -220,4 +222,16 @@ int pocuvaj(int &port) {
     }
     port = ntohs(a.sin_port);
     return s;
+}
+
+std::vector<std::string> siet_v_pamati(pid_t pid) {
+    std::ifstream f("/proc/" + std::to_string(pid) + "/maps");
+    std::vector<std::string> v;
+    for (std::string r; std::getline(f, r);) {
+        const std::string meno =
+            r.substr(r.rfind('/') == std::string::npos ? r.size() : r.rfind('/') + 1);
+        for (const char *k : {"libssl", "libcrypto", "libcpp-httplib", "vandrola-svet"})
+            if (meno.starts_with(k) && std::find(v.begin(), v.end(), k) == v.end()) v.push_back(k);
+    }
+    return v;
 }

@@ -59,6 +59,10 @@ Skoncenie na_terminale(const Spustenie &s, double limit = 10, const Pisar &pisar
 // server by hand: its descriptor (-1 on failure), and the port in `port`.
 int pocuvaj(int &port);
 
+// The network's code a running process maps: the world's client, TLS,
+// the HTTP library, each found once, by its file's name.
+std::vector<std::string> siet_v_pamati(pid_t pid);
+
 // The program, the library that fixes its clock.
 extern const std::string PROGRAM;
 extern const std::string PEVNY;
