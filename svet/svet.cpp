@@ -1,8 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "svet/svet.h"
 
-#include <nlohmann/json.hpp>
-
 #include <algorithm>
 #include <cstdio>
 #include <memory>
@@ -10,10 +8,9 @@
 #include <optional>
 
 #include "nahravka/protokol.h"
+#include "svet/json.h"
 
 namespace {
-
-using json = nlohmann::json;
 
 struct Pripojenie {
     Siet siet;
@@ -42,11 +39,9 @@ struct Pripojenie {
 // cut short and with nothing in it a terminal would take as a command.
 std::string preco(const Odpoved &o) {
     if (o.kod == 0) return o.chyba;
-    const json j = json::parse(o.telo, nullptr, false);
     std::string r = "HTTP " + std::to_string(o.kod);
-    if (j.is_object() && j.contains(kluc_chyby) && j[kluc_chyby].is_string()) {
-        r += ": " + bez_riadiacich(j[kluc_chyby].get<std::string>().substr(0, 200));
-    }
+    if (const auto e = retazec(citaj_json(o.telo), kluc_chyby))
+        r += ": " + bez_riadiacich(e->substr(0, 200));
     return r;
 }
 
@@ -95,12 +90,6 @@ std::optional<Tabulka> desat(Pripojenie &s, Zlyhanie &z) {
     return std::nullopt;
 }
 
-// A number of the answer's JSON object, or none.
-std::optional<int64_t> cislo(const json &j, const char *k) {
-    if (!j.is_object() || !j.contains(k) || !j[k].is_number_integer()) return std::nullopt;
-    return j[k].get<int64_t>();
-}
-
 // How a submission ended: ranked, taken without its rank known, refused
 // for good, or not had by the world (no answer, the server's trouble).
 struct Odovzdanie {
@@ -113,7 +102,7 @@ Odovzdanie odovzdaj(Pripojenie &s, const std::string &nahravka) {
     using Ako = Odovzdanie::Ako;
     const Vybavena v =
         posli(s, {"POST", cesta_vysledkov, "text/plain; charset=utf-8", s.listok, nahravka, 0});
-    const json j = json::parse(v.o.telo, nullptr, false);
+    const Hodnota j = citaj_json(v.o.telo);
     if (v.o.kod == 201) {
         if (auto m = cislo(j, kluc_poradia)) return {Ako::zaradena, m, {}};
         // Taken, most likely: kept all the same, since sent again it is
@@ -125,8 +114,7 @@ Odovzdanie odovzdaj(Pripojenie &s, const std::string &nahravka) {
         const Vybavena r = posli(
             s, {"GET", std::string(cesta_vysledkov) + "/" + std::to_string(*cislo(j, kluc_id)), "",
                 "", "", 0});
-        if (auto m = cislo(json::parse(r.o.telo, nullptr, false), kluc_poradia);
-            r.o.kod == 200 && m)
+        if (auto m = cislo(citaj_json(r.o.telo), kluc_poradia); r.o.kod == 200 && m)
             return {Ako::zaradena, m, {}};
         return {Ako::vzata, {}, zlyhanie(r)};
     }
@@ -140,7 +128,7 @@ Odovzdanie odovzdaj(Pripojenie &s, const std::string &nahravka) {
 std::optional<Miesto> mimo_desiatky(Pripojenie &s, int64_t miesto) {
     if (miesto <= 10) return std::nullopt;
     const Vybavena v = posli(s, {"GET", std::string(cesta_vysledkov) + "?kolko=1", "", "", "", 0});
-    const auto spolu = cislo(json::parse(v.o.telo, nullptr, false), kluc_spolu);
+    const auto spolu = cislo(citaj_json(v.o.telo), kluc_spolu);
     return Miesto{miesto, spolu.value_or(miesto)};
 }
 
@@ -167,11 +155,9 @@ Svet svet(Siet siet, Sklad zaloha, std::function<void(const Zlyhanie &)> hlas, O
     Svet sv;
     sv.novy = [st](uint32_t &seed) {
         const Vybavena v = posli(*st, {"POST", cesta_hier, "application/json", "", "", 0});
-        const json j = json::parse(v.o.telo, nullptr, false);
+        const Hodnota j = citaj_json(v.o.telo);
         const auto n = cislo(j, kluc_seedu);
-        std::string l = j.is_object() && j.contains(kluc_listka) && j[kluc_listka].is_string()
-                            ? j[kluc_listka].get<std::string>()
-                            : "";
+        std::string l = retazec(j, kluc_listka).value_or("");
         if (v.o.kod != 201) {
             zlyhaj(*st, zlyhanie(v));
         } else if (!n || *n < 0 || *n > 0xFFFFFFFFLL || !listok_klienta(l)) {
@@ -268,12 +254,12 @@ Svet svet(Siet siet, Sklad zaloha, std::function<void(const Zlyhanie &)> hlas, O
     };
     sv.prijata = [st](int kod, const std::string &telo) {
         Pripojenie::Ziva &z = st->ziva;
-        const json j = json::parse(telo, nullptr, false);
+        const Hodnota j = citaj_json(telo);
         const auto dlzka = cislo(j, kluc_dlzky);
         std::lock_guard k(z.m);
         if (kod == 200 && dlzka) {
             z.poslane = std::max(z.poslane, *dlzka);
-        } else if (kod == 409 && dlzka && j.contains(kluc_chyby) && *dlzka >= 0 && *dlzka < z.od &&
+        } else if (kod == 409 && dlzka && j[kluc_chyby] && *dlzka >= 0 && *dlzka < z.od &&
                    *dlzka <= static_cast<int64_t>(z.riadky.size())) {
             z.poslane = *dlzka; // it holds less than thought: from there again
         } else if (kod >= 400 && kod < 500 && kod != 429) {
@@ -295,10 +281,10 @@ Svet svet(Siet siet, Sklad zaloha, std::function<void(const Zlyhanie &)> hlas, O
     sv.zive = [st](std::vector<ZivaHra> &hry) {
         const Vybavena v = posli(*st, {"GET", cesta_zivych, "", "", "", 0});
         if (v.o.kod != 200) return povedz(zlyhanie(v));
-        const json j = json::parse(v.o.telo, nullptr, false);
-        if (!j.is_object() || !j.contains(kluc_hier) || !j[kluc_hier].is_array())
-            return povedz(nezrozumitelna(v, "the server's answer is not a list of games"));
-        for (const json &x : j[kluc_hier])
+        const Hodnota j = citaj_json(v.o.telo);
+        const std::vector<Hodnota> *p = pole(j, kluc_hier);
+        if (!p) return povedz(nezrozumitelna(v, "the server's answer is not a list of games"));
+        for (const Hodnota &x : *p)
             hry.push_back({cislo(x, kluc_id).value_or(0), cislo(x, kluc_dna).value_or(0),
                            cislo(x, kluc_ostava).value_or(0), cislo(x, kluc_divakov).value_or(0)});
         return std::string();
