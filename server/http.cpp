@@ -144,7 +144,8 @@ asio::awaitable<void> napis(Stav &s, beast::tcp_stream &st, Odpoved &o, unsigned
     r.keep_alive(zostane);
     const size_t dlzka = o.telo.size();
     if (!hlava) r.body() = std::move(o.telo);
-    r.content_length(dlzka);
+    // A 304 has no body and names none: its length would be the 200's.
+    if (o.kod != 304) r.content_length(dlzka);
     st.expires_after(trvanie(s.h.sekund_odpovede));
     co_await http::async_write(st, r, asio::redirect_error(asio::use_awaitable, ec));
 }

@@ -5,8 +5,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cstdio>
+#include <ctime>
 #include <optional>
+#include <string_view>
 #include <utility>
 
 #include "konzola/text.h"
@@ -40,11 +44,11 @@ bool bezpecna(const std::string &c) {
     return true;
 }
 
-// The whole file, when it is a regular one (a FIFO is never waited for).
-std::optional<std::string> precitaj(const std::string &cesta) {
+// The whole file, when it is a regular one (a FIFO is never waited for),
+// and its status.
+std::optional<std::string> precitaj(const std::string &cesta, struct stat &st) {
     const int fd = open(cesta.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
     if (fd < 0) return std::nullopt;
-    struct stat st {};
     std::optional<std::string> von;
     if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
         std::string b(static_cast<size_t>(st.st_size), '\0');
@@ -83,6 +87,62 @@ std::optional<std::pair<size_t, size_t>> rozsah(const std::string &r, size_t n, 
     return std::pair{od, po};
 }
 
+// Whether `kodovanie` is among the client's Accept-Encoding, its weight
+// not 0.
+bool berie(const std::string &hlavicka, std::string_view kodovanie) {
+    for (size_t i = 0; i < hlavicka.size();) {
+        size_t j = hlavicka.find(',', i);
+        if (j == std::string::npos) j = hlavicka.size();
+        std::string_view p(hlavicka.data() + i, j - i);
+        i = j + 1;
+        const size_t bodkociarka = p.find(';');
+        std::string_view meno = p.substr(0, bodkociarka), parametre;
+        if (bodkociarka != std::string_view::npos) parametre = p.substr(bodkociarka + 1);
+        while (!meno.empty() && (meno.front() == ' ' || meno.front() == '\t'))
+            meno.remove_prefix(1);
+        while (!meno.empty() && (meno.back() == ' ' || meno.back() == '\t')) meno.remove_suffix(1);
+        if (meno.size() != kodovanie.size() ||
+            !std::equal(meno.begin(), meno.end(), kodovanie.begin(),
+                        [](char a, char b) { return std::tolower(a) == b; }))
+            continue;
+        // q=0, q=0.0, q=0.000: refused.
+        const size_t q = parametre.find("q=");
+        if (q == std::string_view::npos) return true;
+        std::string_view v = parametre.substr(q + 2);
+        while (!v.empty() && (v.back() == ' ' || v.back() == '\t')) v.remove_suffix(1);
+        return v.find_first_not_of("0.") != std::string_view::npos;
+    }
+    return false;
+}
+
+std::string http_datum(time_t t) {
+    std::tm tm{};
+    char b[64];
+    if (!gmtime_r(&t, &tm) || !std::strftime(b, sizeof b, "%a, %d %b %Y %H:%M:%S GMT", &tm))
+        return {};
+    return b;
+}
+
+std::optional<time_t> z_http_datumu(const std::string &s) {
+    std::tm tm{};
+    const char *k = strptime(s.c_str(), "%a, %d %b %Y %H:%M:%S GMT", &tm);
+    if (!k || *k) return std::nullopt;
+    return timegm(&tm);
+}
+
+// Whether an If-None-Match names `etag` (or is "*").
+bool zhoduje(const std::string &ziadane, const std::string &etag) {
+    if (ziadane.find('*') != std::string::npos && ziadane.find('"') == std::string::npos)
+        return true;
+    for (size_t i = 0; (i = ziadane.find('"', i)) != std::string::npos;) {
+        const size_t j = ziadane.find('"', i + 1);
+        if (j == std::string::npos) break;
+        if (ziadane.compare(i, j - i + 1, etag) == 0) return true;
+        i = j + 1;
+    }
+    return false;
+}
+
 } // namespace
 
 bool subor(const std::string &koren, const Ziadost &z, Odpoved &o) {
@@ -93,13 +153,51 @@ bool subor(const std::string &koren, const Ziadost &z, Odpoved &o) {
         cesta += "index.html";
     else if (stat(cesta.c_str(), &st) == 0 && S_ISDIR(st.st_mode))
         cesta += "/index.html";
-    std::optional<std::string> b = precitaj(cesta);
+    std::optional<std::string> b = precitaj(cesta, st);
     if (!b) return false;
     o.kod = 200;
     o.druh = druh(cesta);
     o.hlavicky.emplace_back("Accept-Ranges", "bytes");
+    o.hlavicky.emplace_back("Vary", "Accept-Encoding");
+    // Compressed once when the page was built, beside the file: sent to a
+    // client that takes it, whole (a range is of the file as it is). One
+    // older than the file is stale and never sent.
+    std::string kodovanie;
+    const std::string rozsah_ = z.hlavicka("range");
+    if (rozsah_.empty()) {
+        const std::string berie_ = z.hlavicka("accept-encoding");
+        for (const auto &[meno, pripona] : {std::pair{"br", ".br"}, std::pair{"gzip", ".gz"}}) {
+            if (!berie(berie_, meno)) continue;
+            struct stat sk {};
+            std::optional<std::string> k = precitaj(cesta + pripona, sk);
+            if (!k || sk.st_mtim.tv_sec < st.st_mtim.tv_sec ||
+                (sk.st_mtim.tv_sec == st.st_mtim.tv_sec && sk.st_mtim.tv_nsec < st.st_mtim.tv_nsec))
+                continue;
+            kodovanie = meno;
+            b = std::move(k);
+            break;
+        }
+    }
+    // Validators of the file as it is now, one for each encoding of it: a
+    // returning client is told 304 and fetches nothing that did not change.
+    char etag[80];
+    std::snprintf(etag, sizeof etag, "\"%llx-%llx-%llx%s%s\"",
+                  static_cast<unsigned long long>(st.st_mtim.tv_sec),
+                  static_cast<unsigned long long>(st.st_mtim.tv_nsec),
+                  static_cast<unsigned long long>(st.st_size), kodovanie.empty() ? "" : "-",
+                  kodovanie.c_str());
+    o.hlavicky.emplace_back("ETag", etag);
+    o.hlavicky.emplace_back("Last-Modified", http_datum(st.st_mtim.tv_sec));
+    o.hlavicky.emplace_back("Cache-Control", "no-cache");
+    if (!kodovanie.empty()) o.hlavicky.emplace_back("Content-Encoding", kodovanie);
+    const std::string ak_nie = z.hlavicka("if-none-match");
+    const auto od = z_http_datumu(z.hlavicka("if-modified-since"));
+    if (!ak_nie.empty() ? zhoduje(ak_nie, etag) : od && st.st_mtim.tv_sec <= *od) {
+        o.kod = 304;
+        return true;
+    }
     bool zly = false;
-    const auto r = rozsah(z.hlavicka("range"), b->size(), zly);
+    const auto r = rozsah(rozsah_, b->size(), zly);
     if (zly) {
         o.kod = 416;
         o.hlavicky.emplace_back("Content-Range", "bytes */" + std::to_string(b->size()));

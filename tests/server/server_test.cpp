@@ -1065,6 +1065,51 @@ TEST(Server, ThePageIsServedAsItIsAndNothingBesideIt) {
     EXPECT_FALSE(r->has_header("Content-Encoding"));
     EXPECT_EQ(r->get_header_value("Content-Type"), "text/javascript");
     EXPECT_EQ(r->body, skript);
+    // Compressed once beside the file, it is sent to a client that takes it
+    // (never compressed afresh), whole; one older than the file is stale.
+    zapis_subor(dir.cesta + "/web/velky.js.gz", "GZ");
+    zapis_subor(dir.cesta + "/web/velky.js.br", "BR");
+    zapis_subor(dir.cesta + "/web/stary.js.gz", "GZ");
+    zapis_subor(dir.cesta + "/web/stary.js", "stary");
+    const timespec davno[2] = {{1000, 0}, {1000, 0}};
+    utimensat(AT_FDCWD, (dir.cesta + "/web/stary.js.gz").c_str(), davno, 0);
+    const struct {
+        const char *cesta, *berie, *rozsah, *kodovanie, *telo;
+    } pripady[] = {
+        {"/velky.js", "br, gzip", "", "br", "BR"},
+        {"/velky.js", "gzip, deflate", "", "gzip", "GZ"},
+        {"/velky.js", "br;q=0, GZIP;q=0.5", "", "gzip", "GZ"},
+        {"/velky.js", "gzip;q=0.000, identity", "", "", nullptr},
+        {"/velky.js", "", "", "", nullptr},
+        {"/velky.js", "br", "bytes=0-1", "", "xx"},
+        {"/stary.js", "gzip", "", "", "stary"},
+    };
+    for (const auto &p : pripady) {
+        SCOPED_TRACE(std::string(p.cesta) + " " + p.berie + " " + p.rozsah);
+        httplib::Headers h{{"Accept-Encoding", p.berie}};
+        if (*p.rozsah) h.emplace("Range", p.rozsah);
+        r = c.Get(p.cesta, h);
+        ASSERT_TRUE(r);
+        EXPECT_EQ(r->get_header_value("Content-Encoding"), p.kodovanie);
+        EXPECT_EQ(r->get_header_value("Vary"), "Accept-Encoding");
+        EXPECT_EQ(r->body, p.telo ? p.telo : skript);
+    }
+    // A returning client asks with its validators and fetches nothing that
+    // did not change: each encoding has its own, and a change is a new one.
+    r = c.Get("/velky.js", {{"Accept-Encoding", "br"}});
+    const std::string etag = r->get_header_value("ETag"), kedy = r->get_header_value("Last-Modified");
+    ASSERT_FALSE(etag.empty());
+    ASSERT_FALSE(kedy.empty());
+    r = c.Get("/velky.js", {{"Accept-Encoding", "br"}, {"If-None-Match", "\"x\", " + etag}});
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->status, 304);
+    EXPECT_EQ(r->body, "");
+    EXPECT_EQ(r->get_header_value("ETag"), etag);
+    EXPECT_EQ(kod(c.Get("/velky.js", {{"Accept-Encoding", "gzip"}, {"If-None-Match", etag}})), 200);
+    EXPECT_EQ(kod(c.Get("/velky.js", {{"If-Modified-Since", kedy}})), 304);
+    EXPECT_EQ(kod(c.Get("/", {{"If-Modified-Since", "Thu, 01 Jan 1970 00:00:00 GMT"}})), 200);
+    zapis_subor(dir.cesta + "/web/velky.js", skript + "y");
+    EXPECT_EQ(kod(c.Get("/velky.js", {{"If-None-Match", etag}})), 200);
     for (const char *cesta : {"/../tajne.txt", "/%2e%2e/tajne.txt", "/web/../../tajne.txt"})
         EXPECT_EQ(kod(c.Get(cesta)), 404) << cesta;
     // The operator's folder is served as it is: a link put in it is followed.
