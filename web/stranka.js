@@ -893,7 +893,13 @@
         stav.textContent = 'Nahrávka sa nedá prehrať: nie je to nahrávka tejto hry, alebo je poškodená.';
       else stav.textContent = 'Hra skončila chybou (podrobnosti sú v konzole prehliadača).';
     },
-    onRuntimeInitialized: () => (pripravena = true),
+    // The game is loaded while the page asks what it is to play; it starts
+    // once both are done.
+    noInitialRun: true,
+    onRuntimeInitialized: () => {
+      pripravena = true;
+      zacni();
+    },
     vandrola: {
       citaj,
       zapis,
@@ -944,6 +950,16 @@
   const hraSveta = !prehra && !adresa.has('scores') && !adresa.has('seed') && !adresa.has('offline');
   const hraSa = !prehra && !adresa.has('scores');
   const hladanie = hraSa ? najdiRozohranu() : Promise.resolve(null);
+  let dohodnute = false; // the options are settled
+  let zacala = false;
+  function zacni() {
+    if (!pripravena || !dohodnute || zacala) return;
+    zacala = true;
+    Module.callMain(argumenty);
+  }
+  const hra = document.createElement('script');
+  hra.src = 'vandrola.js';
+  document.body.appendChild(hra);
   Promise.all([pripravNahravku(), hraSveta || sleduje ? server() : false, hladanie]).then(([, online, r]) => {
     if (online) svetovy = new URL('.', location.href).href.replace(/\/$/, '');
     let svetova = online && hraSveta;
@@ -976,8 +992,7 @@
       posliOdlozene();
       pumpuj();
     }
-    const hra = document.createElement('script');
-    hra.src = 'vandrola.js';
-    document.body.appendChild(hra);
+    dohodnute = true;
+    zacni();
   });
 })();
