@@ -10,6 +10,17 @@
   const ODLOZENE = 'odlozene'; // world games not yet taken, by their ticket
   const ROZOHRANE = 'rozohrane'; // games in progress, by the id of each
   const stav = document.getElementById('stav');
+  // The address as the command line, and the game in progress looked for
+  // at once: the storage's answer comes while the terminal is made.
+  const adresa = new URLSearchParams(location.search);
+  const cislo = /^[1-9][0-9]{0,17}$/.exec(adresa.get('watch') || '');
+  const sleduje = adresa.has('watch'); // a game being played, followed: nothing is typed
+  const prehra = adresa.has('replay') || sleduje;
+  const hraSa = !prehra && !adresa.has('scores');
+  let db = null;
+  const HRA = 'vandrola/hra';
+  const MESIAC = 30 * 24 * 3600 * 1000;
+  const hladanie = hraSa ? najdiRozohranu() : Promise.resolve(null);
 
   const term = new Terminal({
     cols: 80,
@@ -193,7 +204,6 @@
   // ---- the table in the browser's storage ----
   // IndexedDB, not localStorage: a transaction that has completed in one tab
   // is what the next one reads in any other, which the lock relies on.
-  let db = null;
   function otvorDb() {
     if (!db)
       db = new Promise((ok, zle) => {
@@ -350,7 +360,6 @@
   // crashed browser plays it on from there. A tab holds its game by a Web
   // Lock, so that two tabs never play one game; the tab's own session
   // names the game it played.
-  const HRA = 'vandrola/hra';
   let rozohrana = null; // {id, listok}: this tab's game, once it is kept
   let hotova = false; // its journey ended: kept no more
   const spoj = (kusy) => {
@@ -385,7 +394,6 @@
   // browser crashed). A game left at its prompt (Ctrl-C, Ctrl-D) is played
   // on only when asked for by its id, and forgotten after a month. Its
   // record, held; or a new game's.
-  const MESIAC = 30 * 24 * 3600 * 1000;
   async function najdiRozohranu() {
     const ziadana = adresa.get('pokracuj');
     const moja = sessionStorage.getItem(HRA);
@@ -573,14 +581,17 @@
 
   // One request to the server, bounded and with its wait told: its status
   // (0: no answer), its body or the reason there was none, and the time.
-  async function ziadaj(url, init, uz, lehota = LEHOTA) {
-    const ac = new AbortController();
-    const budik = setTimeout(() => ac.abort(), lehota);
-    const od = performance.now();
+  // `ranny`: the same request, sent as the page began to load.
+  async function ziadaj(url, init, uz, lehota = LEHOTA, ranny = null) {
+    const ac = ranny ? ranny.ac : new AbortController();
+    const od = ranny ? ranny.od : performance.now();
+    const budik = setTimeout(() => ac.abort(), lehota - (performance.now() - od));
     const koniecCakania = cakaj(uz);
     const o = { kod: 0, telo: new Uint8Array(0), chyba: '', ms: 0 };
     try {
-      const r = await fetch(url, { ...init, signal: ac.signal, cache: 'no-store', redirect: 'error' });
+      const r = await (ranny
+        ? ranny.odpoved
+        : fetch(url, { ...init, signal: ac.signal, cache: 'no-store', redirect: 'error' }));
       o.telo = new Uint8Array(await r.arrayBuffer());
       o.kod = r.status;
     } catch (e) {
@@ -594,8 +605,8 @@
   }
   // Sent once more when there was no answer or the server asked to come
   // back, as the game's own requests are.
-  async function ziadajZnova(url, init) {
-    let o = await ziadaj(url, init, 0);
+  async function ziadajZnova(url, init, ranny = null) {
+    let o = await ziadaj(url, init, 0, LEHOTA, ranny);
     o.pokusy = 1;
     if (o.kod === 0 || o.kod === 503) {
       const prve = o.ms;
@@ -744,7 +755,7 @@
   // static server has no such path (404): the page plays offline, silently.
   // Any other failure is the world's, and the line says so.
   async function server() {
-    const o = await ziadajZnova('api/v1/zdravie', {});
+    const o = await ziadajZnova('api/v1/zdravie', {}, window.vandrolaZdravie || null);
     if (o.kod === 404) return false;
     const j = o.kod === 200 ? json(o.telo) : null;
     if (j && j.stav === 'ok') return true;
@@ -837,13 +848,9 @@
   }
 
   // ---- the address as the command line ----
-  const adresa = new URLSearchParams(location.search);
   const argumenty = [];
   if (adresa.has('seed')) argumenty.push('--seed', adresa.get('seed'));
   if (adresa.has('scores')) argumenty.push('--scores');
-  const cislo = /^[1-9][0-9]{0,17}$/.exec(adresa.get('watch') || '');
-  const sleduje = adresa.has('watch'); // a game being played, followed: nothing is typed
-  const prehra = adresa.has('replay') || sleduje;
   // A replay never touches the table; a game here is always recorded.
   if (sleduje);
   else if (prehra) argumenty.push('--replay', 'nahravka');
@@ -896,6 +903,24 @@
     // The game is loaded while the page asks what it is to play; it starts
     // once both are done.
     noInitialRun: true,
+    // The code the page began to compile as it loaded; fetched again and
+    // compiled whole where the server sent it as something else than wasm.
+    instantiateWasm(imports, hotovy) {
+      const kod = window.vandrolaWasm || Promise.reject(new Error('not compiled yet'));
+      kod
+        .catch(() =>
+          fetch('vandrola.wasm', { credentials: 'same-origin' })
+            .then((r) => r.arrayBuffer())
+            .then((b) => WebAssembly.compile(b)),
+        )
+        .then((m) => WebAssembly.instantiate(m, imports))
+        .then((i) => hotovy(i))
+        .catch((e) => {
+          stav.textContent = 'Hru sa nepodarilo načítať (podrobnosti sú v konzole prehliadača).';
+          console.error(e);
+        });
+      return {};
+    },
     onRuntimeInitialized: () => {
       pripravena = true;
       zacni();
@@ -948,8 +973,6 @@
   // the world's table; one in progress plays on where it was left, for the
   // world when it was the world's.
   const hraSveta = !prehra && !adresa.has('scores') && !adresa.has('seed') && !adresa.has('offline');
-  const hraSa = !prehra && !adresa.has('scores');
-  const hladanie = hraSa ? najdiRozohranu() : Promise.resolve(null);
   let dohodnute = false; // the options are settled
   let zacala = false;
   function zacni() {
