@@ -1097,7 +1097,8 @@ TEST(Server, ThePageIsServedAsItIsAndNothingBesideIt) {
     // A returning client asks with its validators and fetches nothing that
     // did not change: each encoding has its own, and a change is a new one.
     r = c.Get("/velky.js", {{"Accept-Encoding", "br"}});
-    const std::string etag = r->get_header_value("ETag"), kedy = r->get_header_value("Last-Modified");
+    const std::string etag = r->get_header_value("ETag"),
+                      kedy = r->get_header_value("Last-Modified");
     ASSERT_FALSE(etag.empty());
     ASSERT_FALSE(kedy.empty());
     r = c.Get("/velky.js", {{"Accept-Encoding", "br"}, {"If-None-Match", "\"x\", " + etag}});
@@ -1780,6 +1781,46 @@ ZivaKonzola do_polovice(const Server &s, const std::string &hra) {
 // reach the server a batch a second, a watcher who joins halfway gets the
 // game so far at once and then the rest, and ends with the game's result;
 // what it got is the game's own recording, byte for byte.
+// The server killed during live games: every batch it acknowledged is
+// there when it is back, and the games go on from where it had them.
+TEST_P(Databazy, LiveGamesOutliveTheServersKill) {
+    const std::string db = nova();
+    auto s = std::make_unique<Server>(db);
+    ASSERT_GT(s->port, 0) << s->p->chybovy;
+    httplib::Client c = s->klient();
+    struct Hra {
+        Listok l;
+        std::string h;
+        size_t pol = 0;
+        int64_t id = 0;
+    };
+    std::vector<Hra> hry(3);
+    for (Hra &g : hry) {
+        g.l = novy(c);
+        g.h = zahraj_nahraj(g.l.seed).nahravka;
+        g.pol = g.h.find('\n', g.h.size() / 2) + 1;
+        auto r = pripis(c, g.l.id, 0, g.h.substr(0, g.pol));
+        ASSERT_EQ(kod(r), 200);
+        g.id = telo(r)["id"];
+    }
+    kill(s->p->pid, SIGKILL);
+    s->p->dokonci();
+    s = std::make_unique<Server>(db);
+    ASSERT_GT(s->port, 0) << s->p->chybovy;
+    httplib::Client c2 = s->klient();
+    EXPECT_EQ(telo(c2.Get("/api/v1/zive"))["hry"].size(), hry.size());
+    for (Hra &g : hry) {
+        Sledovatel w(s->port, g.id);
+        // Where the server had it: its first batch sent again adds nothing.
+        auto r = pripis(c2, g.l.id, 0, g.h.substr(0, g.h.find('\n') + 1));
+        EXPECT_EQ(kod(r), 200);
+        EXPECT_EQ(telo(r)["dlzka"], static_cast<int64_t>(g.pol));
+        ASSERT_EQ(kod(pripis(c2, g.l.id, g.pol, g.h.substr(g.pol))), 200);
+        ASSERT_EQ(kod(podaj(c2, g.l.id, g.h)), 201);
+        EXPECT_EQ(w.precitane().first, g.h);
+    }
+}
+
 // A game left unfinished ends for its watchers when its ticket expires:
 // they are told it was abandoned, and it is listed no more.
 TEST_P(Databazy, AWatchedGameWhoseTicketExpiresEndsAsAbandoned) {
@@ -1796,9 +1837,9 @@ TEST_P(Databazy, AWatchedGameWhoseTicketExpiresEndsAsAbandoned) {
     Sledovatel w(s.port, id, 60);
     for (int i = 0; i < 100 && telo(c.Get("/api/v1/zive"))["hry"][0].value("divaci", 0) < 1; ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    const std::string prepadol = "UPDATE listky SET plati_do = " +
-                                 std::to_string(std::time(nullptr) - 3600) + " WHERE id = '" +
-                                 l.id + "'";
+    const std::string prepadol =
+        "UPDATE listky SET plati_do = " + std::to_string(std::time(nullptr) - 3600) +
+        " WHERE id = '" + l.id + "'";
     if (GetParam() == "postgres") {
         ASSERT_TRUE(sql(db, prepadol));
     } else {
