@@ -218,6 +218,18 @@
     return db;
   }
 
+  // One request `f` makes of the store `meno`, its result once its
+  // transaction is durable.
+  async function transakcia(meno, mode, f) {
+    const d = await otvorDb();
+    return new Promise((ok, zle) => {
+      const t = d.transaction(meno, mode, { durability: 'strict' });
+      const v = f(t.objectStore(meno));
+      t.oncomplete = () => ok(v.result);
+      t.onerror = t.onabort = () => zle(t.error);
+    });
+  }
+
   async function precitaj() {
     try {
       const d = await otvorDb();
@@ -371,14 +383,8 @@
     }
     return b;
   };
-  async function rozohrane(mode, f) {
-    const d = await otvorDb();
-    return new Promise((ok, zle) => {
-      const t = d.transaction(ROZOHRANE, mode, { durability: 'strict' });
-      const v = f(t.objectStore(ROZOHRANE));
-      t.oncomplete = () => ok(v.result);
-      t.onerror = t.onabort = () => zle(t.error);
-    });
+  function rozohrane(mode, f) {
+    return transakcia(ROZOHRANE, mode, f); // a declaration: the search at the top runs before this line
   }
   // The game's lock, or null when another tab holds it.
   function drzHru(id) {
@@ -663,14 +669,8 @@
 
   // A world game not yet taken, kept with its ticket (its last line) in this
   // browser's storage for the site, until the world has it.
-  async function odlozene(mode, f) {
-    const d = await otvorDb();
-    return new Promise((ok, zle) => {
-      const t = d.transaction(ODLOZENE, mode, { durability: 'strict' });
-      const v = f(t.objectStore(ODLOZENE));
-      t.oncomplete = () => ok(v.result);
-      t.onerror = t.onabort = () => zle(t.error);
-    });
+  function odlozene(mode, f) {
+    return transakcia(ODLOZENE, mode, f);
   }
   let odlozenaKluc = null;
   async function odloz(p, n) {
