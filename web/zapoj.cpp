@@ -42,7 +42,7 @@ EM_JS(void, web_zive, (const char *c, int cn, const char *l, int ln, const char 
       { Module.vandrola.zive(c, cn, l, ln, t, tn); });
 
 // A stream from the server at its address: opened, read a part at a time (the part's
-// length, -1 at its end, the part or the reason in `web_odpoved`), closed.
+// length, -1 at its end; the part, or the reason, in the page's answer), closed.
 EM_JS(int, web_prud, (const char *c, int n), { return Module.vandrola.prud(c, n); });
 EM_ASYNC_JS(int, web_kus, (int h), { return await Module.vandrola.kus(h); });
 EM_JS(void, web_zavri, (int h), { Module.vandrola.zavri(h); });
