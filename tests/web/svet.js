@@ -188,7 +188,10 @@ async function main() {
       over(odkaz === adresa + 'index.html?watch=' + id, `the lobby links to the game followed (${odkaz})`);
       await ovladace(divak, "the world table's lobby");
       await divak.click('#zive tbody a');
-      await divak.waitForFunction(() => Module.vandrola.vystup().length > 2000, { timeout: 20000, polling: 50 });
+      const druhy = await (await kontext()).newPage(); // a second browser, by the link itself
+      await druhy.goto(odkaz);
+      for (const p of [divak, druhy])
+        await p.waitForFunction(() => Module.vandrola.vystup().length > 2000, { timeout: 20000, polling: 50 });
       const terminal = spawn(HRA, ['--server', adresa.replace(/\/$/, ''), '--watch', String(id)], { stdio: ['ignore', 'pipe', 'pipe'] });
       const zTerminalu = [];
       terminal.stdout.on('data', (d) => zTerminalu.push(d));
@@ -196,7 +199,7 @@ async function main() {
       // Reloaded once the server has what was typed: played on at once.
       for (let i = 0; i < 100; ++i) { // bounded: 10 s
         const h = (await json(adresa, 'api/v1/zive')).hry.find((h) => h.id === id);
-        if (h && h.divaci >= 2) break;
+        if (h && h.divaci >= 3) break;
         await new Promise((ok) => setTimeout(ok, 100));
       }
       await hrac.reload();
@@ -205,6 +208,7 @@ async function main() {
       await napis(hrac, Buffer.from(riadky.slice(pol).join('\n') + '\n'));
       await skoncil(hrac);
       await skoncil(divak);
+      await skoncil(druhy);
       const kod = await Promise.race([terminalSkoncil, new Promise((ok) => setTimeout(() => ok('timeout'), 30000))]);
       if (kod === 'timeout') terminal.kill();
       const v5 = (await json(adresa, 'api/v1/desat')).desat.find((v) => v.meno === 'Zivy');
@@ -233,14 +237,15 @@ async function main() {
         akoTerminal(execFileSync(HRA, ['--replay', vlastnaSubor, '--speed', '0'])),
         "the player's page, reloaded halfway: the bytes of the game played straight",
       );
-      rovnake(await vystup(divak), akoTerminal(prehrata), 'the browser that followed it: the same bytes');
+      rovnake(await vystup(divak), akoTerminal(prehrata), 'the browser that followed it from the lobby: the same bytes');
+      rovnake(await vystup(druhy), akoTerminal(prehrata), 'a second browser that followed it at once: the same bytes');
       over(kod === 0, `the terminal that followed it ended with status 0 (${kod})`);
       rovnake(Buffer.concat(zTerminalu), prehrata, 'the terminal that followed it: the same bytes');
       const neskoro = await (await kontext()).newPage();
       await neskoro.goto(odkaz);
       await skoncil(neskoro);
       rovnake(await vystup(neskoro), akoTerminal(prehrata), 'its link after the end: the whole game');
-      for (const p of [hrac, divak, neskoro]) await p.browserContext().close();
+      for (const p of [hrac, divak, druhy, neskoro]) await p.browserContext().close();
     }
 
     // A health check answered 503 once, or late, is asked again or waited
