@@ -753,10 +753,11 @@
   let svetovy = ''; // the server this game plays for, if any
   // Served by a score server: its health answers on this page's path. A
   // static server has no such path (404): the page plays offline, silently.
-  // Any other failure is the world's, and the line says so.
+  // Any other failure is the world's, and the line says so. True when it is
+  // well, null for a static server, false when it failed.
   async function server() {
     const o = await ziadajZnova('api/v1/zdravie', {}, window.vandrolaZdravie || null);
-    if (o.kod === 404) return false;
+    if (o.kod === 404) return null;
     const j = o.kod === 200 ? json(o.telo) : null;
     if (j && j.stav === 'ok') return true;
     neda(dovod(o.kod === 200 ? -1 : o.kod, o.pokusy, o.ms, o.chyba));
@@ -983,8 +984,9 @@
   const hra = document.createElement('script');
   hra.src = 'vandrola.js';
   document.body.appendChild(hra);
-  Promise.all([pripravNahravku(), hraSveta || sleduje ? server() : false, hladanie]).then(([, online, r]) => {
-    if (online) svetovy = new URL('.', location.href).href.replace(/\/$/, '');
+  Promise.all([pripravNahravku(), hraSveta || sleduje ? server() : null, hladanie]).then(([, online, r]) => {
+    const adresaSveta = new URL('.', location.href).href.replace(/\/$/, '');
+    if (online) svetovy = adresaSveta;
     let svetova = online && hraSveta;
     if (sleduje) {
       if (!cislo) {
@@ -1005,7 +1007,11 @@
       const seed = argumenty.indexOf('--seed');
       if (seed >= 0) argumenty.splice(seed, 2);
       argumenty.splice(argumenty.indexOf('--record'), 2, '--resume', 'nahravka');
-      svetova = online && r.listok !== null;
+      // A world game plays on for its ticket even while its server can't be
+      // reached: the world's failure is told, and the finished game is kept
+      // for the next visit, as any world game's.
+      svetova = online !== null && r.listok !== null;
+      if (svetova) svetovy = adresaSveta;
     } else if (r) {
       rozohrana = r;
     }

@@ -337,6 +337,58 @@ async function main() {
     );
     over((await odlozene(page)) === 0, 'and kept no longer');
 
+    // A world game reloaded while its server's API is down (a proxy answers
+    // 503 for it, the page's files still come) plays on for its ticket: the
+    // world's failure told, the finished game kept in the browser, and
+    // ranked at the next visit once the API is back.
+    {
+      let dole = false;
+      const pr = await proxy(srv.port, async (req, res) => {
+        if (!dole || !req.url.includes('/api/')) return false;
+        res.writeHead(503, { 'Content-Type': 'application/json' });
+        res.end('{"chyba": "down"}');
+        return true;
+      });
+      proxy_.push(pr);
+      const cez = `http://127.0.0.1:${pr.address().port}/`;
+      const k = await kontext();
+      const p = await k.newPage();
+      await p.goto(cez);
+      const s6 = await seed(p);
+      const riadky6 = vstup(s6, 'Svet6').toString('utf8').split('\n');
+      riadky6.pop();
+      const pol = Math.floor(riadky6.length / 2);
+      await p.click('#terminal');
+      await napis(p, Buffer.from(riadky6.slice(0, pol).join('\n') + '\n'));
+      await p.waitForFunction(
+        async () => {
+          const r = await new Promise((ok) => {
+            const q = indexedDB.open('vandrola');
+            q.onsuccess = () => {
+              const g = q.result.transaction('rozohrane').objectStore('rozohrane').getAll();
+              g.onsuccess = () => ok(g.result);
+            };
+          });
+          const v = Module.vandrola.riadky.map((x) => new TextDecoder().decode(x)).join('');
+          return r.some((z) => z.listok && new TextDecoder().decode(z.nahravka) === v);
+        },
+        { timeout: 20000, polling: 100 },
+      );
+      dole = true;
+      await p.reload();
+      await p.waitForFunction(() => Module.arguments.includes('--resume'), { timeout: 30000 });
+      over(await svetova(p), 'reloaded while the world is down, the world game plays on for its ticket');
+      await napis(p, Buffer.from(riadky6.slice(pol).join('\n') + '\n'));
+      await skoncil(p);
+      over((await odlozene(p)) === 1, 'and, finished, is kept in the browser');
+      dole = false;
+      await p.goto(cez);
+      await p.waitForSelector('p.odlozena', { timeout: 20000 });
+      const svet6 = (await json(adresa, 'api/v1/desat')).desat.find((v) => v.meno === 'Svet6');
+      over(!!svet6, 'and is ranked at the next visit, under the name typed');
+      await k.close();
+    }
+
     // A given seed on the served page: that game, offline, not the world's.
     {
       const k = await kontext();
