@@ -55,7 +55,8 @@ int sluz(const VolbyServera &v, Databaza d, const sigset_t &signaly) {
         for (int kolo = 0;; ++kolo) {
             z.unlock();
             if (app.chvila) app.chvila();
-            if (kolo % 60 == 0) try {
+            if (kolo % 60 == 0) { // every ten minutes
+                try {
                     const int64_t pred = static_cast<int64_t>(std::time(nullptr)) - 24 * 3600;
                     int64_t spolu = 0, r = 0;
                     do {
@@ -66,6 +67,7 @@ int sluz(const VolbyServera &v, Databaza d, const sigset_t &signaly) {
                 } catch (const Vypadok &e) {
                     n.hlas(std::string("expired tickets left for now: ") + e.what());
                 }
+            }
             z.lock();
             if (cv.wait_for(z, std::chrono::seconds(10), [&] { return koniec; })) break;
         }
