@@ -146,6 +146,21 @@ TEST(Program, OnlyAGameForAServerMapsTheNetworksCode) {
     EXPECT_TRUE(e.chyby.starts_with("vandrola: " + url + ": ")) << e.chyby;
 }
 
+// A world client that can't be loaded is the world's failure: the game
+// plays offline and says why at its end.
+TEST(Program, AWorldClientThatCannotBeLoadedIsToldAndTheGamePlaysOffline) {
+    Adresar dir;
+    Spustenie s;
+    s.argv = {BEZ_KLIENTA, "--server", "http://127.0.0.1:1"};
+    s.adresar = dir.cesta;
+    const Skoncenie k = spusti(s, "\n");
+    EXPECT_EQ(k.status, 1);
+    EXPECT_NE(k.von.find("Ctrl-Pause'"), std::string::npos) << k.von;
+    EXPECT_TRUE(k.chyby.starts_with("vandrola: http://127.0.0.1:1: the world's client: "))
+        << k.chyby;
+    EXPECT_NE(k.chyby.find("/nikde/vandrola-svet.so"), std::string::npos) << k.chyby;
+}
+
 TEST(Program, ClearsATerminalAsItsTermAllows) {
     const std::string esc = "\x1b[H\x1b[2J";
     const struct {
