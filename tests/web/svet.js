@@ -95,6 +95,18 @@ async function seed(page) {
   return m ? m[1] : null;
 }
 const vstup = (s, meno) => execFileSync(HRAC, [s, meno]);
+// A world game begun on `page` at `adresa` and played halfway: its answers
+// (a line each) and how many were typed.
+async function do_polovice(page, adresa, meno) {
+  await page.goto(adresa);
+  const s = await seed(page);
+  const riadky = vstup(s, meno).toString('utf8').split('\n');
+  riadky.pop();
+  const pol = Math.floor(riadky.length / 2);
+  await page.click('#terminal');
+  await napis(page, Buffer.from(riadky.slice(0, pol).join('\n') + '\n'));
+  return { riadky, pol };
+}
 
 async function main() {
   if (!chromium()) {
@@ -167,13 +179,7 @@ async function main() {
     // replay of the ranked recording.
     {
       const hrac = await (await kontext()).newPage();
-      await hrac.goto(adresa);
-      const s5 = await seed(hrac);
-      const riadky = vstup(s5, 'Zivy').toString('utf8').split('\n');
-      riadky.pop();
-      const pol = Math.floor(riadky.length / 2);
-      await hrac.click('#terminal');
-      await napis(hrac, Buffer.from(riadky.slice(0, pol).join('\n') + '\n'));
+      const { riadky, pol } = await do_polovice(hrac, adresa, 'Zivy');
       let id = null;
       for (let i = 0; i < 100 && id === null; ++i) { // bounded: 10 s
         const h = (await json(adresa, 'api/v1/zive')).hry.find((h) => h.den > 0);
@@ -353,13 +359,7 @@ async function main() {
       const cez = `http://127.0.0.1:${pr.address().port}/`;
       const k = await kontext();
       const p = await k.newPage();
-      await p.goto(cez);
-      const s6 = await seed(p);
-      const riadky6 = vstup(s6, 'Svet6').toString('utf8').split('\n');
-      riadky6.pop();
-      const pol = Math.floor(riadky6.length / 2);
-      await p.click('#terminal');
-      await napis(p, Buffer.from(riadky6.slice(0, pol).join('\n') + '\n'));
+      const { riadky: riadky6, pol } = await do_polovice(p, cez, 'Svet6');
       await p.waitForFunction(
         async () => {
           const r = await new Promise((ok) => {
