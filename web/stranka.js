@@ -465,27 +465,6 @@
     }
     sessionStorage.removeItem(HRA);
   }
-  const hraDalej = {
-    pokracuj(nechaj) {
-      const b = spoj(riadky).slice(0, nechaj); // a last line cut short is dropped
-      riadky.splice(0, riadky.length, b);
-      ulozHru();
-    },
-    drz(p, n) {
-      if (rozohrana === null) return;
-      rozohrana.listok = text(p, n);
-      ulozHru();
-    },
-    get listok() {
-      return rozohrana && rozohrana.listok !== null ? kodovac.encode(rozohrana.listok) : null;
-    },
-    pusti() {
-      if (rozohrana === null) return;
-      rozohrana.listok = null;
-      ulozHru();
-    },
-    dohrana: zabudniHru,
-  };
 
   // ---- recordings: every game recorded, a recording replayed ----
   // A recording to replay comes from ?replay=URL (this site's alone) or
@@ -939,13 +918,27 @@
         riadky.push(b);
         ulozHru();
       },
-      pokracuj: hraDalej.pokracuj,
-      drz: hraDalej.drz,
-      get listok() {
-        return hraDalej.listok;
+      // The game in progress: its recording cut to what the game keeps of
+      // it, its ticket held, read back and let go, its journey's end.
+      pokracuj(nechaj) {
+        const b = spoj(riadky).slice(0, nechaj); // a last line cut short is dropped
+        riadky.splice(0, riadky.length, b);
+        ulozHru();
       },
-      pusti: hraDalej.pusti,
-      dohrana: hraDalej.dohrana,
+      drz(p, n) {
+        if (rozohrana === null) return;
+        rozohrana.listok = text(p, n);
+        ulozHru();
+      },
+      get listok() {
+        return rozohrana && rozohrana.listok !== null ? kodovac.encode(rozohrana.listok) : null;
+      },
+      pusti() {
+        if (rozohrana === null) return;
+        rozohrana.listok = null;
+        ulozHru();
+      },
+      dohrana: zabudniHru,
       zive,
       prud,
       kus,

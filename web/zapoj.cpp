@@ -88,6 +88,8 @@ extern "C" EMSCRIPTEN_KEEPALIVE int vandrola_zive() {
     Zive &z = zive();
     if (!z.davka) return 0; // not yet: the game has not asked for its world
     std::string cesta, listok, telo;
+    // None due: an answer of no status changes nothing and says whether
+    // any will be.
     if (!z.davka(cesta, listok, telo)) return z.prijata(0, "") ? 0 : -1;
     web_zive(cesta.data(), static_cast<int>(cesta.size()), listok.data(),
              static_cast<int>(listok.size()), telo.data(), static_cast<int>(telo.size()));

@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <map>
+#include <memory>
 
 #include "tests/spolocne/hrac.h"
 #include "tests/spolocne/proces.h"
@@ -24,6 +25,18 @@ Spustenie program(const Adresar &dir, std::vector<std::string> argv) {
     s.argv = argv;
     s.adresar = dir.cesta;
     return s;
+}
+
+// A recorded game given the first half of `z`'s input (up to `pol`), all of
+// it read and recorded, waiting for more.
+std::unique_ptr<Proces> do_polovice(const Adresar &dir, const Zaznamenana &z, size_t &pol) {
+    auto p = std::make_unique<Proces>(
+        program(dir, {"--record", "z.vandrola", "--seed", std::to_string(SEED)}));
+    pol = z.vstup.find('\n', z.vstup.size() / 2) + 1;
+    p->pis(z.vstup.substr(0, pol));
+    if (!p->cakaj(z.von.substr(0, z.von.size() / 3))) return nullptr;
+    usleep(100000); // all it was given read and recorded
+    return p;
 }
 
 // Every file of a folder with its bytes (a large one by its size).
@@ -77,14 +90,11 @@ TEST(Nahravanie, AKilledGameLeavesARecordingThatReplaysItsCompleteLines) {
     const Zaznamenana z = zaznamenaj(stara_tabulka());
     Adresar dir;
     zapis_subor(dir.subor(), stara_tabulka());
-    Proces p(program(dir, {"--record", "z.vandrola", "--seed", std::to_string(SEED)}));
-    const size_t pol = z.vstup.find('\n', z.vstup.size() / 2) + 1;
-    p.pis(z.vstup.substr(0, pol));
-    ASSERT_TRUE(p.cakaj(z.von.substr(0, z.von.size() / 3)));
-    // The game waits for more input, all it read recorded; then it dies.
-    usleep(100000);
-    kill(p.pid, SIGKILL);
-    Skoncenie k = p.dokonci();
+    size_t pol = 0;
+    const auto p = do_polovice(dir, z, pol);
+    ASSERT_TRUE(p);
+    kill(p->pid, SIGKILL); // then it dies
+    Skoncenie k = p->dokonci();
     EXPECT_EQ(k.signal, SIGKILL);
     std::string nahravka = obsah(dir.cesta + "/z.vandrola");
     nahravka += "v 99999 30"; // and a line cut short, as by a kill in its write
@@ -104,13 +114,11 @@ TEST(Nahravanie, AGameKilledOrHungUpIsResumedAndEndsAsPlayedStraightThrough) {
         SCOPED_TRACE(sig);
         Adresar dir;
         zapis_subor(dir.subor(), stara_tabulka());
-        Proces p(program(dir, {"--record", "z.vandrola", "--seed", std::to_string(SEED)}));
-        const size_t pol = z.vstup.find('\n', z.vstup.size() / 2) + 1;
-        p.pis(z.vstup.substr(0, pol));
-        ASSERT_TRUE(p.cakaj(z.von.substr(0, z.von.size() / 3)));
-        usleep(100000); // all it was given read and recorded
-        kill(p.pid, sig);
-        p.dokonci();
+        size_t pol = 0;
+        const auto p = do_polovice(dir, z, pol);
+        ASSERT_TRUE(p);
+        kill(p->pid, sig);
+        p->dokonci();
         if (sig == SIGKILL) { // and a line cut short, as by a kill in its write
             zapis_subor(dir.cesta + "/z.vandrola", obsah(dir.cesta + "/z.vandrola") + "v 9 30");
         }
