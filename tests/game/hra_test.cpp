@@ -228,3 +228,98 @@ TEST(Hra, FortyThousandDaysShowTheTrueFigures) {
     EXPECT_EQ(h.s.cesta + h.s.praca + h.s.popen + h.s.oddych, 12 * h.s.den);
     EXPECT_EQ(h.chyba, "");
 }
+
+namespace {
+
+// Thrown by the terminal at the wait the input would have ended at: the
+// screen as it stood then, with nothing of the game after it.
+struct Zastavena {};
+
+struct Vysledok {
+    std::string von, tabulka, chyba;
+    int kod;
+    bool zastavena;
+};
+
+using Priprava = std::function<void(Hra &)>;
+
+Vysledok po(const Priprava &priprav, const std::string &vstup, bool zastav) {
+    Pamat dir(stara_tabulka());
+    Hra h;
+    h.sklad = dir.sklad();
+    priprav(h);
+    Terminal t{vstup};
+    pripoj(h.k, t);
+    if (zastav) {
+        auto citaj = h.k.citaj;
+        h.k.citaj = [&t, citaj](char *buf, size_t n) {
+            if (t.poz == t.vstup.size()) throw Zastavena{};
+            return citaj(buf, n);
+        };
+    }
+    int kod = 0;
+    bool zastavena = false;
+    try {
+        kod = hraj(h);
+    } catch (const Zastavena &) {
+        vyprazdni(h.k);
+        zastavena = true;
+    }
+    return {t.von, dir.obsah(), h.chyba, kod, zastavena};
+}
+
+} // namespace
+
+// Input cut at every byte of whole games (the name for the table in UTF-8,
+// and jail, included): the game stops at the wait where its input ended,
+// with only a line end after the screen, and the table is as it was.
+TEST(Hra, InputEndingAnywhereStopsTheGameWhereItIs) {
+    struct Pripad {
+        const char *preco;
+        Priprava priprav;
+        std::function<std::string(const Hra &, const std::string &)> odpoved;
+        std::string vstup; // typed before the player is asked
+    };
+    const Priprava seed = [](Hra &h) { h.hodinky = [] { return SEED; }; };
+    const Pripad pripady[] = {
+        {"the scripted player", seed, rozumny, ""},
+        {"one who banks, dodges every fare and types a long name", seed,
+         [](const Hra &h, const std::string &von) -> std::string {
+             if (von.ends_with("(B/H) > ")) return "b\n";
+             if (von.ends_with("Riskneš to na čierno? (A/N) > ")) return "a\n";
+             if (von.ends_with("ctené meno: ")) return "Ďuro Čierny z Ľubochne\n";
+             if (von.ends_with("Koľko si vezmeš? > ")) return "+1x\n";
+             return rozumny(h, von);
+         },
+         ""},
+        {"one caught without a ticket or money",
+         [](Hra &h) {
+             h.hodinky = [] { return SEED; };
+             h.s.banka = 300;
+             dane(h, {{101, 0}, {100, 50}, {100, 0}, {23, 2}, {600, 500}, {1201, 700}, {20, 1}});
+         },
+         [](const Hra &, const std::string &) -> std::string { return ""; },
+         "\n0\nn\na\nv\n2\na\n\n"},
+    };
+    for (const Pripad &p : pripady) {
+        Pamat dir(stara_tabulka());
+        Hra h;
+        h.sklad = dir.sklad();
+        p.priprav(h);
+        Terminal t{p.vstup};
+        t.hrac = [&](const std::string &von) { return p.odpoved(h, von); };
+        pripoj(h.k, t);
+        hraj(h);
+        ASSERT_EQ(t.poz, t.vstup.size()) << p.preco;
+        ASSERT_TRUE(h.dohrana || h.basa) << p.preco;
+        const std::string vstup = t.vstup;
+        for (size_t i = 0; i <= vstup.size(); ++i) {
+            const Vysledok e = po(p.priprav, vstup.substr(0, i), false);
+            const Vysledok z = po(p.priprav, vstup.substr(0, i), true);
+            ASSERT_EQ(e.von, z.von + (z.zastavena ? "\n" : "")) << p.preco << ", cut at " << i;
+            ASSERT_EQ(e.tabulka, z.tabulka) << p.preco << ", cut at " << i;
+            ASSERT_EQ(e.chyba, "") << p.preco << ", cut at " << i;
+            ASSERT_EQ(e.kod, 0) << p.preco << ", cut at " << i;
+        }
+    }
+}
