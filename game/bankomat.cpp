@@ -9,6 +9,7 @@ void bankomat(Hra &h) {
     // Saturated: an amount beyond any balance is refused, never wrapped.
     auto x = cislo(h.k, LONG_MIN, LONG_MAX);
     freebuff(h.k);
+    if (h.k.dosiel) return;
     if (x && *x >= 0 && *x <= s.banka) {
         s.hotovost += *x;
         s.banka -= *x;
@@ -54,5 +55,6 @@ void hladaj(Hra &h) {
     h.s.popen += static_cast<int16_t>(hodin);
     h.s.energia -= r.energia;
     freebuff(h.k);
+    if (h.k.dosiel) return;
     bankomat(h);
 }

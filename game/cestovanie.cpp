@@ -7,12 +7,14 @@ void cestuj(Hra &h) {
     pis(h.k, "Na cestovanie máš ešte %d %s. Posunieš sa ešte o nejaký\nten kilometrík? (A/N) > ",
         d.hodiny, cas(d.hodiny));
     d.c = static_cast<int16_t>(znak(h.k));
+    if (h.k.dosiel) return;
     if (!ano(d.c)) {
         text(h.k, "Máš recht. Aj oddychovať sa musí.\n");
         freebuff(h.k);
         return;
     }
     freebuff(h.k);
+    if (h.k.dosiel) return;
 
     text(h.k, "Zvoľ dop. prostriedok. ");
     if (d.vlak) text(h.k, "V.) Vlak ,");
@@ -22,14 +24,17 @@ void cestuj(Hra &h) {
     if (d.bus) text(h.k, "B/");
     text(h.k, "N) > ");
     d.c = static_cast<int16_t>(znak(h.k));
+    if (h.k.dosiel) return;
     // A means not running today becomes a letter that names none.
     if ((!d.bus && (d.c == 'b' || d.c == 'B')) || (!d.vlak && (d.c == 'v' || d.c == 'V')))
         d.c = 'a';
     freebuff(h.k);
+    if (h.k.dosiel) return;
 
     pis(h.k, "Koľko hodín takto pôjdeš? (1 - %d) > ", d.hodiny);
     auto hodin = cislo(h.k, INT16_MIN, INT16_MAX);
     freebuff(h.k);
+    if (h.k.dosiel) return;
     d.k = hodin ? static_cast<int16_t>(*hodin) : 0; // not a number: a change of mind
     if (d.k > d.hodiny) d.k = d.hodiny;
     if (d.k <= 0) {

@@ -7,10 +7,12 @@ static void den(Hra &h) {
     h.d.hodiny = 12;
     rano(h);
     hladaj(h);
+    if (h.k.dosiel) return;
     if (h.d.zarobok >= 20) robota(h);
+    if (h.k.dosiel) return;
     if (h.d.hodiny > 0) {
         cestuj(h);
-        if (h.basa) return;
+        if (h.basa || h.k.dosiel) return;
     }
     vecer(h);
     h.s.energia += 50;
@@ -19,8 +21,10 @@ static void den(Hra &h) {
 static void hra(Hra &h) {
     zmaz(h.k);
     uvod(h);
+    if (h.k.dosiel) return;
     text(h.k, "Pred cestou by si si mal nejaké peniaze z banky vytiahnuť.\n");
     bankomat(h); // free of hours and energy, and before any chance
+    if (h.k.dosiel) return;
     if (h.semienko)
         h.r.stav = *h.semienko;
     else
@@ -28,6 +32,7 @@ static void hra(Hra &h) {
 
     do {
         den(h);
+        if (h.k.dosiel) return;
         if (h.basa) {
             freebuff(h.k);
             return;
@@ -41,20 +46,18 @@ static void hra(Hra &h) {
         h.s.hotovost -= 5000;
     h.dohrana = true;
     zaver(h);
+    if (h.k.dosiel) return;
     Koniec v = koniec(h.k, h.sklad, h.s.den, h.s.hotovost + h.s.banka);
     h.chyba = v.chyba;
     h.meno = v.meno;
-    if (v.koniec_vstupu) throw KoniecVstupu{};
+    if (v.koniec_vstupu) return;
     freebuff(h.k);
 }
 
 int hraj(Hra &h) {
-    try {
-        hra(h);
-    } catch (const KoniecVstupu &) {
-        // Input has ended: leave the screen as it is, on a line of its own.
-        text(h.k, "\n");
-    }
+    hra(h);
+    // Input has ended: leave the screen as it is, on a line of its own.
+    if (h.k.dosiel) text(h.k, "\n");
     vyprazdni(h.k);
     return h.chyba.empty() ? 0 : 1;
 }

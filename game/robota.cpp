@@ -37,11 +37,12 @@ void robota(Hra &h) {
     text(h.k, "Budeš dnes aj pracovať? (A/N) > ");
     d.c = static_cast<int16_t>(znak(h.k));
     freebuff(h.k);
-    if (!ano(d.c)) return;
+    if (h.k.dosiel || !ano(d.c)) return;
 
     pis(h.k, "A koľko hodín by si tomu chcel venovať? (1 - %d) > ", d.hodiny);
     auto hodin = cislo(h.k, INT16_MIN, INT16_MAX);
     freebuff(h.k);
+    if (h.k.dosiel) return;
     d.c = hodin ? static_cast<int16_t>(*hodin) : 0; // not a number: a change of mind
     if (d.c <= 0) {
         text(h.k, "Takže si si to rozmyslel...\n");
@@ -60,6 +61,7 @@ void robota(Hra &h) {
     pis(h.k, "Zarobil si si ale %d penazi. B.) uložíš ich do Banky, H.) vezmeš Hotovost.\n", plat);
     text(h.k, "(B/H) > ");
     d.k = static_cast<int16_t>(znak(h.k));
+    if (h.k.dosiel) return;
     if (d.k == 'b' || d.k == 'B') {
         s.banka += plat;
         // A whole day's work banked: the line end put back here stops the
@@ -71,6 +73,7 @@ void robota(Hra &h) {
         pis(h.k, "Máš pri sebe už %ld peňazí.\n", static_cast<long>(s.hotovost));
     }
     freebuff(h.k);
+    if (h.k.dosiel) return;
     d.hodiny -= d.c;
     text(h.k, "\n");
 }

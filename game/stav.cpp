@@ -1,8 +1,20 @@
 // SPDX-License-Identifier: MIT
 #include "game/stav.h"
 
+#include <cstdlib>
 #include <stdexcept>
 #include <string>
+
+// A test that gives draws its game does not ask for fails. Only tests give
+// draws; a build without exceptions (the page) has none to give.
+[[noreturn]] static void zle_dane(const std::string &preco) {
+#if defined(__cpp_exceptions)
+    throw std::logic_error(preco);
+#else
+    (void)preco;
+    std::abort();
+#endif
+}
 
 void randomize(Nahoda &r, long long sekundy) {
     r.stav = static_cast<uint32_t>(sekundy & 0xFFFF);
@@ -10,13 +22,12 @@ void randomize(Nahoda &r, long long sekundy) {
 
 int random(Nahoda &r, int n) {
     if (r.dane) {
-        if (r.poradie.empty())
-            throw std::logic_error("random(" + std::to_string(n) + ") beyond the given draws");
+        if (r.poradie.empty()) zle_dane("random(" + std::to_string(n) + ") beyond the given draws");
         auto [m, v] = r.poradie.front();
         r.poradie.pop_front();
         if (m != n || v < 0 || v >= n)
-            throw std::logic_error("random(" + std::to_string(n) + ") given as random(" +
-                                   std::to_string(m) + ") = " + std::to_string(v));
+            zle_dane("random(" + std::to_string(n) + ") given as random(" + std::to_string(m) +
+                     ") = " + std::to_string(v));
         return v;
     }
     r.stav = r.stav * 22695477u + 1u;

@@ -21,5 +21,6 @@ void uvod(Hra &h) {
     };
     for (const char *r : riadky) text(h.k, r);
     freebuff(h.k);
+    if (h.k.dosiel) return;
     zmaz(h.k);
 }

@@ -81,6 +81,7 @@ static void polievka(Hra &h) {
 void vecer(Hra &h) {
     Stav &s = h.s;
     freebuff(h.k); // normally the wait that keeps the day's last messages on screen
+    if (h.k.dosiel) return;
     s.energia += static_cast<int16_t>(20 * h.d.hodiny);
     s.oddych += h.d.hodiny;
     zmaz(h.k);

@@ -38,8 +38,10 @@ void vlakom(Hra &h) {
             platene, cas(platene), km(d, platene));
         pis(h.k, "Ešte ti ostáva %d %s. Riskneš to na čierno? (A/N) > ", zvysok, cas(zvysok));
         d.bus = znak(h.k);
+        if (h.k.dosiel) return;
         if (ano(static_cast<int>(d.bus))) {
             freebuff(h.k);
+            if (h.k.dosiel) return;
             if (random(h.r, 20) < zvysok) {
                 text(h.k, "Oops. Nejako to nevyšlo. Chytil ťa revízor a cestu si musel uhradiť "
                           "spolu s\n");

@@ -47,5 +47,6 @@ void zaver(Hra &h) {
         b);
     pis(h.k, " - %.1f%% cesty, čo je asi %.0f km si si poctivo odšľapal\n", n * 100.0 / 40000.0, n);
     freebuff(h.k);
+    if (h.k.dosiel) return;
     zmaz(h.k);
 }

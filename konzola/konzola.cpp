@@ -44,12 +44,16 @@ void vyprazdni(Konzola &k) {
 }
 
 int znak(Konzola &k) {
+    if (k.dosiel) return EOF;
     if (k.poz == k.vstup.size()) {
         vyprazdni(k);
         char buf[4096];
         long n = k.citaj(buf, sizeof buf);
         if (n < 0) k.chyba_vstupu = errno;
-        if (n <= 0) throw KoniecVstupu{};
+        if (n <= 0) {
+            k.dosiel = true;
+            return EOF;
+        }
         k.vstup.assign(buf, static_cast<size_t>(n));
         k.poz = 0;
     }
@@ -57,6 +61,7 @@ int znak(Konzola &k) {
 }
 
 void vrat(Konzola &k, int c) {
+    if (c == EOF) return;
     if (k.poz > 0)
         k.vstup[--k.poz] = static_cast<char>(c);
     else
@@ -64,8 +69,9 @@ void vrat(Konzola &k, int c) {
 }
 
 void freebuff(Konzola &k) {
-    while (znak(k) != '\n') {
-    }
+    int c;
+    do c = znak(k);
+    while (c != '\n' && c != EOF);
 }
 
 static bool medzera(int c) {

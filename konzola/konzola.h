@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <functional>
 #include <optional>
 #include <string>
@@ -17,6 +18,7 @@ struct Konzola {
     // Takes output bytes; false when they could not be written (errno).
     std::function<bool(const char *, size_t)> zapis;
     bool terminal = false; // clear the screen with escape codes, not a form feed
+    bool dosiel = false;   // the input has ended: every read gives EOF from now on
     int chyba_vstupu = 0;  // the errno that ended the input, 0: its end
     int chyba_vystupu = 0; // the errno of the first output lost, 0: none
 
@@ -26,9 +28,6 @@ struct Konzola {
     long long zapisy = 0; // calls of `zapis`, one per wait at most
 };
 
-// Thrown by every read when the input has ended; the driver stops the game.
-struct KoniecVstupu {};
-
 void text(Konzola &k, std::string_view s);
 void pis(Konzola &k, const char *format, ...) __attribute__((format(printf, 2, 3)));
 // How a terminal is told to clear its screen and home its cursor.
@@ -37,9 +36,11 @@ void zmaz(Konzola &k);
 // Writes what is held back; done by itself before every wait for input.
 void vyprazdni(Konzola &k);
 
-// The next input byte, 0..255.
+// The next input byte, 0..255, or EOF once the input has ended. Whoever
+// reads looks at `dosiel` before doing more: the game stops at the wait its
+// input ended at, and nothing of it happens after.
 int znak(Konzola &k);
-// Puts a byte back in front of the pending input.
+// Puts a byte back in front of the pending input; EOF puts nothing back.
 void vrat(Konzola &k, int c);
 // Drops the rest of the line, or waits for Enter when nothing is pending.
 void freebuff(Konzola &k);

@@ -45,7 +45,7 @@ std::string meno(Konzola &k) {
     std::string m;
     while (m.size() < 10) {
         long c = znak_utf8(k);
-        if (c == '\n') return m;
+        if (c == '\n' || k.dosiel) return m;
         m += static_cast<char>(do852(c));
     }
     // One more character: a line end is consumed, anything else is dropped
@@ -121,9 +121,8 @@ Koniec koniec(Konzola &k, const Sklad &sklad, long long d, long long p) {
     if (vstupi) {
         text(k, "Dostal si sa medzi desiatich najrýchlejších.\nMôžeš tu zanechať svoje ctené "
                 "meno: ");
-        try {
-            m = meno(k);
-        } catch (const KoniecVstupu &) {
+        m = meno(k);
+        if (k.dosiel) {
             // A missing table is there once a game has ended at it, as
             // if made when it was found missing; the cut-off name is not.
             std::string e = n.chyba;
@@ -156,11 +155,8 @@ Koniec koniec(Konzola &k, const Sklad &sklad, long long d, long long p) {
     text(k, "\nNie že by som ťa nemal v láske, ale nedá sa zapisovať do súboru "
             "desat.txt...\n");
     text(k, "Nehráš to z CD-čka?\n");
-    try {
-        freebuff(k);
-    } catch (const KoniecVstupu &) {
-        return bez_vstupu(e, meno_);
-    }
+    freebuff(k);
+    if (k.dosiel) return bez_vstupu(e, meno_);
     ukaz(k, t);
     return skoncil(e, meno_);
 }

@@ -78,6 +78,8 @@ TEST(Konzola, PushedBackByteIsReadFirst) {
     EXPECT_EQ(nevycitane(h, t), "\n");
 }
 
+// Each kind of read ends at the end of input, and every read after it at
+// once, without asking for more.
 TEST(Konzola, EndOfInputEndsEveryKindOfRead) {
     const std::pair<const char *, std::function<void(Konzola &)>> citania[] = {
         {"a", [](Konzola &k) { znak(k); }},
@@ -89,7 +91,13 @@ TEST(Konzola, EndOfInputEndsEveryKindOfRead) {
         Hra h;
         Terminal t{vstup};
         pripoj(h.k, t);
-        EXPECT_THROW(for (;;) citaj(h.k), KoniecVstupu) << vstup;
+        for (int i = 0; i < 10 && !h.k.dosiel; ++i) citaj(h.k);
+        ASSERT_TRUE(h.k.dosiel) << vstup;
+        const long long citani = t.citani;
+        EXPECT_EQ(znak(h.k), EOF) << vstup;
+        freebuff(h.k);
+        EXPECT_EQ(cislo(h.k, 0, 10), std::nullopt) << vstup;
+        EXPECT_EQ(t.citani, citani) << vstup;
     }
 }
 

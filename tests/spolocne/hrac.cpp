@@ -38,11 +38,8 @@ void dane(Hra &h, std::initializer_list<std::pair<int, int>> draws) {
 std::string faza(Hra &h, const std::string &vstup, const std::function<void(Hra &)> &f) {
     Terminal t{vstup};
     pripoj(h.k, t);
-    try {
-        f(h);
-    } catch (const KoniecVstupu &) {
-        h.k.von += "<EOF>";
-    }
+    f(h);
+    if (h.k.dosiel) h.k.von += "<EOF>";
     vyprazdni(h.k);
     return t.von;
 }
@@ -116,12 +113,7 @@ Skoncene skonci(const Sklad &sklad, const std::string &vstup, long long d, long 
     Hra h;
     Terminal t{vstup};
     pripoj(h.k, t);
-    Koniec v;
-    try {
-        v = koniec(h.k, sklad, d, p);
-    } catch (const KoniecVstupu &) {
-        v.koniec_vstupu = true;
-    }
+    Koniec v = koniec(h.k, sklad, d, p);
     if (v.koniec_vstupu) h.k.von += "<EOF>";
     vyprazdni(h.k);
     return {t.von, nevycitane(h, t), v.chyba};
