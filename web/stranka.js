@@ -402,6 +402,20 @@
   // record, held; or a new game's.
   async function najdiRozohranu() {
     const ziadana = adresa.get('pokracuj');
+    const nova = async () => {
+      const id = Date.now().toString(36) + Math.random().toString(36).slice(2);
+      if (!(await drzHru(id))) return null;
+      sessionStorage.setItem(HRA, id);
+      return { id, listok: null, adresa: location.search, nahravka: null };
+    };
+    // A browser that has no database of the page's keeps no game: the new
+    // one starts without the database made first, which on a first visit
+    // is what the game would wait for.
+    let d = null;
+    try {
+      if (ziadana === null && indexedDB.databases) d = await indexedDB.databases();
+    } catch (e) {} // storage turned off: found so below
+    if (d && !d.some((x) => x.name === DB)) return nova();
     const moja = sessionStorage.getItem(HRA);
     let kandidati = [];
     try {
@@ -429,10 +443,7 @@
       }
       pusti();
     }
-    const id = Date.now().toString(36) + Math.random().toString(36).slice(2);
-    if (!(await drzHru(id))) return null;
-    sessionStorage.setItem(HRA, id);
-    return { id, listok: null, adresa: location.search, nahravka: null };
+    return nova();
   }
   // The newest state alone is written, one write at a time: a game typed
   // fast never leaves its storage lines behind.

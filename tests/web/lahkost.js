@@ -52,10 +52,34 @@ function vandrolaServer(db) {
   });
 }
 
-// One cold load: ms from the request to the first prompt, bytes before it.
+// One cold load: ms to the first prompt, bytes before it. The prompt is
+// timed by the page's own clock, from the navigation's start (when the
+// browser asks for the page) to the moment the prompt is handed to the
+// terminal; and, for comparison, by this script's clock from the command
+// to navigate to the prompt seen through DevTools, which adds the protocol's
+// own round trips.
 async function nacitaj(browser, adresa, pomaly) {
   const k = await (browser.createBrowserContext || browser.createIncognitoBrowserContext).call(browser);
   const page = await k.newPage();
+  await page.evaluateOnNewDocument(() => {
+    let trieda;
+    Object.defineProperty(globalThis, 'Terminal', {
+      configurable: true,
+      get: () => trieda,
+      set(t) {
+        trieda = t;
+        const pis = t.prototype.write;
+        const d = new TextDecoder();
+        let text = '';
+        t.prototype.write = function (b, ...r) {
+          text += typeof b === 'string' ? b : d.decode(b, { stream: true });
+          if (globalThis.vandrolaVyzva === undefined && text.includes("Ctrl-Pause'"))
+            globalThis.vandrolaVyzva = performance.now();
+          return pis.call(this, b, ...r);
+        };
+      },
+    });
+  });
   const cdp = await page.target().createCDPSession();
   await cdp.send('Network.enable');
   await cdp.send('Network.setCacheDisabled', { cacheDisabled: false });
@@ -73,14 +97,12 @@ async function nacitaj(browser, adresa, pomaly) {
   });
   const od = Date.now();
   await page.goto(adresa, { waitUntil: 'domcontentloaded' });
-  await page.waitForFunction(
-    () => typeof Module === 'object' && new TextDecoder().decode(new Uint8Array(Module.vandrola.vystup())).includes("Ctrl-Pause'"),
-    { polling: 5, timeout: 60000 },
-  );
-  const ms = Date.now() - od;
+  await page.waitForFunction(() => globalThis.vandrolaVyzva !== undefined, { polling: 5, timeout: 60000 });
+  const zvonka = Date.now() - od;
   vyzva = true;
+  const ms = await page.evaluate(() => globalThis.vandrolaVyzva);
   await k.close();
-  return { ms, bajty };
+  return { ms, zvonka, bajty };
 }
 
 const median = (v) => {
@@ -102,9 +124,11 @@ async function main() {
     ]) {
       const m = [];
       for (let i = 0; i < KOLKO; ++i) m.push(await nacitaj(browser, adresa, pomaly));
-      const ms = m.map((x) => x.ms);
+      const ms = m.map((x) => Math.round(x.ms));
+      const zvonka = m.map((x) => x.zvonka);
       console.log(
-        `${co}: first prompt median ${median(ms)} ms (${Math.min(...ms)}-${Math.max(...ms)}, ${KOLKO} cold loads),` +
+        `${co}: first prompt median ${median(ms)} ms (${Math.min(...ms)}-${Math.max(...ms)}, ${KOLKO} cold loads;` +
+          ` through DevTools ${median(zvonka)} ms, ${Math.min(...zvonka)}-${Math.max(...zvonka)}),` +
           ` ${Math.round(median(m.map((x) => x.bajty)) / 1000)} kB transferred before it`,
       );
     }
