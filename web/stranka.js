@@ -402,18 +402,19 @@
   // record, held; or a new game's.
   async function najdiRozohranu() {
     const ziadana = adresa.get('pokracuj');
-    const nova = async () => {
+    // A new game's id is its own: its lock is asked for, and the game is
+    // kept once it is held (zapisHru), without the game waiting for it.
+    const nova = () => {
       const id = Date.now().toString(36) + Math.random().toString(36).slice(2);
-      if (!(await drzHru(id))) return null;
       sessionStorage.setItem(HRA, id);
-      return { id, listok: null, adresa: location.search, nahravka: null };
+      return { id, listok: null, adresa: location.search, nahravka: null, drzi: drzHru(id) };
     };
     // A browser that has no database of the page's keeps no game: the new
     // one starts without the database made first, which on a first visit
     // is what the game would wait for.
     let d = null;
     try {
-      if (ziadana === null && indexedDB.databases) d = await indexedDB.databases();
+      if (ziadana === null && window.vandrolaDatabazy) d = await window.vandrolaDatabazy;
     } catch (e) {} // storage turned off: found so below
     if (d && !d.some((x) => x.name === DB)) return nova();
     const moja = sessionStorage.getItem(HRA);
@@ -453,7 +454,8 @@
     dalsi = f;
     if (zapisuje) return;
     zapisuje = true;
-    while (dalsi) {
+    const drzi = rozohrana && rozohrana.drzi ? await rozohrana.drzi : true;
+    while (drzi && dalsi) {
       const g = dalsi;
       dalsi = null;
       try {
