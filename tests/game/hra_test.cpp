@@ -278,20 +278,22 @@ TEST(Hra, InputEndingAnywhereStopsTheGameWhereItIs) {
         const char *preco;
         Priprava priprav;
         std::function<std::string(const Hra &, const std::string &)> odpoved;
-        std::string vstup; // typed before the player is asked
+        std::string vstup;                // typed before the player is asked
+        std::vector<std::string> ukazuje; // what the whole game shows: the branches cut through
     };
     const Priprava seed = [](Hra &h) { h.hodinky = [] { return SEED; }; };
     const Pripad pripady[] = {
-        {"the scripted player", seed, rozumny, ""},
-        {"one who banks, dodges every fare and types a long name", seed,
+        {"the scripted player", seed, rozumny, "", {"(B/H) > ", "ctené meno: "}},
+        {"one who banks wages, mistypes and types a long name",
+         seed,
          [](const Hra &h, const std::string &von) -> std::string {
              if (von.ends_with("(B/H) > ")) return "b\n";
-             if (von.ends_with("Riskneš to na čierno? (A/N) > ")) return "a\n";
              if (von.ends_with("ctené meno: ")) return "Ďuro Čierny z Ľubochne\n";
-             if (von.ends_with("Koľko si vezmeš? > ")) return "+1x\n";
+             if (h.s.den == 0) return "+1x\n"; // the first withdrawal, mistyped
              return rozumny(h, von);
          },
-         ""},
+         "",
+         {"Teraz máš pri sebe 1 peňazí.", "Riskneš to na čierno? (A/N) > ", "ctené meno: "}},
         {"one caught without a ticket or money",
          [](Hra &h) {
              h.hodinky = [] { return SEED; };
@@ -299,7 +301,8 @@ TEST(Hra, InputEndingAnywhereStopsTheGameWhereItIs) {
              dane(h, {{101, 0}, {100, 50}, {100, 0}, {23, 2}, {600, 500}, {1201, 700}, {20, 1}});
          },
          [](const Hra &, const std::string &) -> std::string { return ""; },
-         "\n0\nn\na\nv\n2\na\n\n"},
+         "\n0\nn\na\nv\n2\na\n\n",
+         {"Ideš za mreže..."}},
     };
     for (const Pripad &p : pripady) {
         Pamat dir(stara_tabulka());
@@ -312,6 +315,8 @@ TEST(Hra, InputEndingAnywhereStopsTheGameWhereItIs) {
         hraj(h);
         ASSERT_EQ(t.poz, t.vstup.size()) << p.preco;
         ASSERT_TRUE(h.dohrana || h.basa) << p.preco;
+        for (const std::string &u : p.ukazuje)
+            ASSERT_NE(t.von.find(u), std::string::npos) << p.preco << ": " << u;
         const std::string vstup = t.vstup;
         for (size_t i = 0; i <= vstup.size(); ++i) {
             const Vysledok e = po(p.priprav, vstup.substr(0, i), false);
