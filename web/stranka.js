@@ -631,12 +631,13 @@
     if (ln) hlavicky.Authorization = 'Bearer ' + text(l, ln);
     const metoda = text(m, mn);
     const url = text(u, un);
-    const o = await ziadaj(
-      url,
-      { method: metoda, headers: hlavicky, body: metoda === 'POST' ? Module.HEAPU8.slice(b, b + bn) : undefined },
-      uz,
-      lehota,
-    );
+    const init = { method: metoda, headers: hlavicky, body: metoda === 'POST' ? Module.HEAPU8.slice(b, b + bn) : undefined };
+    // The new game's ticket the head asked for, when this is that request;
+    // asked for again where it had no answer or a server's failure.
+    const ranny = metoda === 'POST' && !bn && !ln && url === svetovy + '/api/v1/hry' ? window.vandrolaListok : null;
+    if (ranny) window.vandrolaListok = null;
+    let o = ranny ? await ziadaj(url, init, uz, lehota, ranny) : null;
+    if (!o || o.kod === 0 || o.kod >= 500) o = await ziadaj(url, init, uz, lehota);
     odpoved = o.kod ? o.telo : kodovac.encode(o.chyba);
     if (metoda === 'POST' && url.endsWith('/api/v1/vysledky') && (o.kod === 201 || o.kod === 409)) {
       const j = json(o.telo);

@@ -153,6 +153,9 @@ async function main() {
         .map((e) => e.duration),
     );
     over((await stavStrany(page)).indexOf('nie je dostupná') < 0, 'no failure told');
+    const listky = (p) =>
+      p.evaluate(() => performance.getEntriesByType('resource').filter((e) => e.name.endsWith('/api/v1/hry')).length);
+    over((await listky(page)) === 1, "one ticket asked for, as the page's head asked for it, and played for");
     // Its own link: the world table's page where the result is.
     const tvoj = await page.evaluate(() => {
       const a = [...document.querySelectorAll('#stav a')].find((a) => a.textContent === 'Tvoj výsledok');
@@ -211,6 +214,7 @@ async function main() {
       await hrac.reload();
       await hrac.waitForFunction(() => Module.arguments.includes('--resume'), { timeout: 20000 });
       over(await svetova(hrac), 'the reloaded game plays on for the world');
+      over((await listky(hrac)) === 0, 'and asks for no new ticket');
       await napis(hrac, Buffer.from(riadky.slice(pol).join('\n') + '\n'));
       await skoncil(hrac);
       await skoncil(divak);
