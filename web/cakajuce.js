@@ -200,7 +200,7 @@ const clenovia = new Set(['operator=', 'swap', '__clone', 'destroy', 'destroy_de
 const casti = (meno) => {
   const m = meno.replace(/operator(<=>|<<=|>>=|<<|>>|<=|>=|->\*?|<|>)/g, 'operator@');
   const c = [];
-  let hlbka = 0, od = 0, sablona = 0, text = '', zatvorka = -1;
+  let hlbka = 0, sablona = 0, text = '', zatvorka = -1;
   for (let i = 0; i < m.length; ++i) {
     const z = m[i];
     if (z === '<') ++sablona;
@@ -210,12 +210,11 @@ const casti = (meno) => {
         if (hlbka === 0) zatvorka = text.length;
         ++hlbka;
       } else if (z === ')') --hlbka;
-      if (hlbka === 0 && sablona === 0 && z === ':' && m[i + 1] === ':') {
+      if (hlbka === 0 && z === ':' && m[i + 1] === ':') {
         c.push(text);
         text = '';
         zatvorka = -1;
         ++i;
-        od = i + 1;
         continue;
       }
       text += z;

@@ -18,12 +18,18 @@
     riadok.append(td);
   }
 
+  // The server's answer to `cesta`, read as JSON; thrown with its status
+  // when it is not a success.
+  async function ziskaj(cesta) {
+    const r = await fetch(cesta, { cache: 'no-store' });
+    if (!r.ok) throw new Error(String(r.status));
+    return r.json();
+  }
+
   async function ukaz(n) {
     let j;
     try {
-      const r = await fetch('api/v1/vysledky?kolko=' + KOLKO + '&strana=' + n, { cache: 'no-store' });
-      if (!r.ok) throw new Error(String(r.status));
-      j = await r.json();
+      j = await ziskaj('api/v1/vysledky?kolko=' + KOLKO + '&strana=' + n);
     } catch (e) {
       strana.textContent = 'Svetová tabuľka nie je dostupná (' + e.message + ').';
       return;
@@ -77,9 +83,7 @@
   async function ukazZive() {
     let j;
     try {
-      const r = await fetch('api/v1/zive', { cache: 'no-store' });
-      if (!r.ok) throw new Error(String(r.status));
-      j = await r.json();
+      j = await ziskaj('api/v1/zive');
     } catch (e) {
       zivyStav.textContent = 'Zoznam hier, ktoré sa práve hrajú, nie je dostupný (' + e.message + ').';
       return;
@@ -112,8 +116,7 @@
     let n = 1;
     if (tvoj !== null)
       try {
-        const r = await fetch('api/v1/vysledky/' + tvoj, { cache: 'no-store' });
-        const j = r.ok ? await r.json() : null;
+        const j = await ziskaj('api/v1/vysledky/' + tvoj);
         if (j && Number.isInteger(j.poradie)) n = Math.ceil(j.poradie / KOLKO);
       } catch (e) {}
     ukaz(n);
