@@ -196,10 +196,10 @@ Aplikacia api(Databaza db, Nastavenie n) {
     // Servers sharing a database tell each other a live game's new lines
     // and its end, each naming itself so as to skip its own news.
     const std::string ja = hex(nahodne(4));
-    auto ohlas = [dbm, ja](const std::string &co, int64_t id, int64_t od) {
+    auto ohlas = [dbm, ja](char co, int64_t id, int64_t od) {
         if (!dbm.ohlas) return;
         try {
-            dbm.ohlas(co + " " + ja + " " + std::to_string(id) + " " + std::to_string(od));
+            dbm.ohlas(sprava_servera(Sprava{co, ja, id, od}));
         } catch (const Vypadok &) {
             // Lost: a watcher elsewhere misses lines, is dropped, and comes back.
         }
@@ -223,7 +223,7 @@ Aplikacia api(Databaza db, Nastavenie n) {
 
     auto nova_hra = [=](const Ziadost &q) {
         if (q.privela) return zle(413, "the request is too large");
-        if (int po = listky->pust(q.adresa)) {
+        if (int po = listky->pust(q.odkial)) {
             Odpoved o = zle(429, "too many new games from this address; wait");
             o.hlavicky.emplace_back("Retry-After", std::to_string(po));
             return o;
@@ -236,7 +236,7 @@ Aplikacia api(Databaza db, Nastavenie n) {
     auto podanie = [=](Ziadost &q) {
         // A body over the bound costs the address a submission, as a replay
         // would: it is refused without reading, but not for free.
-        const int po = podania->pust(q.adresa);
+        const int po = podania->pust(q.odkial);
         if (q.privela) {
             metriky->podanie("too_large");
             return zle(413, "the request is too large");
@@ -279,26 +279,35 @@ Aplikacia api(Databaza db, Nastavenie n) {
             o.hlavicky.emplace_back("Retry-After", std::to_string(cakaj));
             return o;
         }
-        // What the recording holds beyond the ticket's live game is added to
-        // it first (the last of a game comes with its submission), so that
-        // whoever sees the game ended sees it whole.
+        // What the recording's header and reads hold beyond the ticket's
+        // live game is added to it first (the last of a game comes with its
+        // submission), so that whoever sees the game ended sees it whole.
         const std::optional<Ziva> ziva = dbm.ziva_listka(id);
-        if (ziva && text.size() > ziva->riadky.size() && text.starts_with(ziva->riadky)) {
-            const Pripisane p = pripis(dbm, id, static_cast<int64_t>(ziva->riadky.size()),
-                                       text.substr(ziva->riadky.size()), n.teraz(), overuj);
-            if (p.kod == 200 && !p.nove.empty()) {
-                vysielac->posli(p.id, p.od, p.nove);
-                ohlas("r", p.id, p.od);
+        if (ziva) {
+            const Citanie c = precitaj(text);
+            const std::string h = c.n ? hra_nahravky(*c.n) : std::string();
+            if (h.size() > ziva->riadky.size() && h.starts_with(ziva->riadky)) {
+                const Pripisane p =
+                    pripis(dbm, id, static_cast<int64_t>(ziva->riadky.size()),
+                           h.substr(ziva->riadky.size()), n.teraz(), overuj, q.odkial, 0);
+                if (p.kod == 200 && !p.nove.empty()) {
+                    vysielac->posli(p.id, p.od, p.nove);
+                    ohlas('r', p.id, p.od);
+                }
             }
         }
         const Verdikt v = podaj(dbm, id, text, n.teraz(), overuj);
         metriky->podanie(v.ako);
         // The live game ends with the verdict: its watchers are told the
-        // result, or that it was refused.
+        // result, after the table the ranked recording shows, or that it
+        // was refused.
         if (ziva && (v.kod == 201 || v.kod == 422)) {
-            vysielac->skonci(ziva->id, v.kod == 201 ? ako_json(v.vysledok, v.miesto).dump()
-                                                    : json{{kluc_opustenej, true}}.dump());
-            ohlas("k", ziva->id, 0);
+            if (v.kod == 201)
+                vysielac->skonci(ziva->id, v.vysledok.nahravka,
+                                 ako_json(v.vysledok, v.miesto).dump());
+            else
+                vysielac->skonci(ziva->id, std::nullopt, json{{kluc_opustenej, true}}.dump());
+            ohlas('k', ziva->id, 0);
         }
         if (v.kod == 201) return odpoved(201, ako_json(v.vysledok, v.miesto));
         json j{{kluc_chyby, v.preco}};
@@ -348,7 +357,7 @@ Aplikacia api(Databaza db, Nastavenie n) {
     // the query (no secret), the lines as the body.
     auto pripisanie = [=](Ziadost &q) {
         if (q.privela) return zle(413, "the request is too large");
-        if (int po = pripisy->pust(q.adresa)) {
+        if (int po = pripisy->pust(q.odkial)) {
             Odpoved o = zle(429, "too many batches from this address; wait");
             o.hlavicky.emplace_back("Retry-After", std::to_string(po));
             return o;
@@ -365,29 +374,65 @@ Aplikacia api(Databaza db, Nastavenie n) {
             o.hlavicky.emplace_back("Retry-After", std::to_string(cakaj));
             return o;
         }
-        const Pripisane p = pripis(dbm, listok, *od, q.telo, n.teraz(), overuj);
+        const Pripisane p = pripis(dbm, listok, *od, q.telo, n.teraz(), overuj, q.odkial, n.zivych);
         if (p.kod != 200) {
             json j{{kluc_chyby, p.preco}};
             if (p.ako == "gap" || p.ako == "rewrite") j[kluc_dlzky] = p.dlzka;
-            return odpoved(p.kod, j);
+            Odpoved o = odpoved(p.kod, j);
+            if (p.kod == 429) o.hlavicky.emplace_back("Retry-After", "60");
+            return o;
         }
         if (!p.nove.empty()) {
             vysielac->posli(p.id, p.od, p.nove);
-            ohlas("r", p.id, p.od);
+            ohlas('r', p.id, p.od);
         }
         return odpoved(200, json{{kluc_id, p.id}, {kluc_dlzky, p.dlzka}});
     };
 
-    auto zive = [=]() {
+    // The games being played, a page at a time, the last added to first.
+    auto zive = [=](const Ziadost &q) {
+        const auto i = q.parametre.find("strana");
+        const auto strana = i == q.parametre.end() ? 1 : cele(i->second, 1, 1000000000);
+        if (!strana) return zle(400, "strana: 1 or more");
+        const int64_t kolko = 100, od = (*strana - 1) * kolko, teraz = n.teraz();
         json a = json::array();
-        for (const Ziva &z : dbm.zive(n.teraz(), 100))
+        for (const Ziva &z : dbm.zive(teraz, od, kolko))
             a.push_back(json{{kluc_id, z.id},
                              {kluc_zaciatku, z.zaciatok},
                              {kluc_posledne, z.posledne},
                              {kluc_dna, z.den},
                              {kluc_ostava, z.ostava},
                              {kluc_divakov, vysielac->pocet(z.id)}});
-        return odpoved(200, json{{kluc_hier, a}});
+        return odpoved(200, json{{kluc_hier, a},
+                                 {kluc_spolu, dbm.pocet_zivych(teraz)},
+                                 {"strana", *strana},
+                                 {"kolko", kolko}});
+    };
+
+    // How the game played for `listok` has ended, as the database has it (a
+    // ticket is spent with its result in one transaction): its result's
+    // data and recording, or abandoned (refused, or expired `naskor`
+    // seconds ago); none while it is being played.
+    struct Koniec {
+        std::string data;
+        std::optional<std::string> nahravka;
+    };
+    auto koniec_hry = [=](const std::string &listok, int64_t naskor) -> std::optional<Koniec> {
+        const std::optional<Listok> l = dbm.listok(listok);
+        if (l && !l->pouzity && l->plati_do > n.teraz() - naskor) return std::nullopt;
+        if (const auto v = dbm.podany(listok))
+            return Koniec{ako_json(*v, dbm.miesto(*v)).dump(), v->nahravka};
+        return Koniec{json{{kluc_opustenej, true}}.dump(), std::nullopt};
+    };
+    // What game `id` has in the database beyond what its watchers here have
+    // been sent, and its end: for news from another server, which says only
+    // which game to look at.
+    auto dobehni = [=](int64_t id) {
+        const std::optional<Ziva> z = dbm.ziva(id, vysielac->dlzka(id));
+        if (!z) return;
+        if (!z->riadky.empty())
+            vysielac->posli(id, z->dlzka - static_cast<int64_t>(z->riadky.size()), z->riadky);
+        if (const auto k = koniec_hry(z->listok, 60)) vysielac->skonci(id, k->nahravka, k->data);
     };
 
     // One live game watched: what it holds, then each batch as it comes,
@@ -398,7 +443,7 @@ Aplikacia api(Databaza db, Nastavenie n) {
             cislo.find_first_not_of("0123456789") != std::string::npos)
             return std::nullopt;
         const int64_t id = *cele(cislo, 0, INT64_MAX);
-        if (!dbm.ziva(id)) return zle(404, "no such live game");
+        if (!dbm.ziva(id, INT64_MAX)) return zle(404, "no such live game");
         // Where a watcher that reconnects stopped: its last event's id, or ?od=.
         const auto i = q.parametre.find("od");
         const int64_t od =
@@ -409,21 +454,21 @@ Aplikacia api(Databaza db, Nastavenie n) {
         o.hlavicky = {{"Cache-Control", "no-cache"}, {"X-Accel-Buffering", "no"}};
         o.prud = [=](const Prud &p) {
             auto d = std::make_shared<Divak>();
-            d->pis = p.pis;
-            d->zavri = p.zavri;
-            vysielac->pridaj(id, d);
-            const std::optional<Ziva> z = dbm.ziva(id);
+            d->p = p;
+            d->od = od;
+            // What this server holds of the game is shared: only what it
+            // lacks is read.
+            const int64_t mam = vysielac->pridaj(id, d);
+            if (mam < 0) return; // ended, and sent whole
+            const std::optional<Ziva> z = dbm.ziva(id, mam);
             if (!z) return p.zavri();
-            // Ended: by its result, or as abandoned (refused, or expired).
-            const std::optional<Listok> l = dbm.listok(z->listok);
-            vysielac->listok(id, z->listok);
-            if (!l || l->pouzity || l->plati_do <= n.teraz()) {
-                const auto v = dbm.podany(z->listok);
-                std::lock_guard k(d->m);
-                d->koniec =
-                    v ? ako_json(*v, dbm.miesto(*v)).dump() : json{{kluc_opustenej, true}}.dump();
-            }
-            vysielac->zacni(d, z->riadky, od);
+            if (auto k = koniec_hry(z->listok, 0)) {
+                // Not ranked: what is left of its lines, if anything.
+                if (!k->nahravka)
+                    if (const auto vsetky = dbm.ziva(id, 0)) k->nahravka = vsetky->riadky;
+                vysielac->skonci(id, k->nahravka, k->data);
+            } else
+                vysielac->zacni(id, d, z->listok, mam, z->riadky);
         };
         return o;
     };
@@ -434,7 +479,7 @@ Aplikacia api(Databaza db, Nastavenie n) {
         if (q.metoda == "POST" && c == cesta_hier) return nova_hra(q);
         if (q.metoda == "POST" && c == cesta_vysledkov) return podanie(q);
         if (q.metoda == "POST" && c == cesta_zivych) return pripisanie(q);
-        if (citaj && c == cesta_zivych) return zive();
+        if (citaj && c == cesta_zivych) return zive(q);
         const std::string zivych = std::string(cesta_zivych) + "/";
         if (citaj && c.starts_with(zivych))
             if (auto o = sledovanie(q, c.substr(zivych.size()))) return *o;
@@ -475,27 +520,26 @@ Aplikacia api(Databaza db, Nastavenie n) {
     };
     auto posluch = std::make_shared<Posluch>();
     if (dbm.pocuvaj)
-        posluch->t = std::thread([dbm, vysielac, ja, raw = posluch.get()] {
+        posluch->t = std::thread([=, raw = posluch.get()] {
             dbm.pocuvaj(
                 [&](const std::string &sprava) {
-                    char co = 0;
-                    char kto[16] = {};
-                    long long id = 0, od = 0;
-                    if (std::sscanf(sprava.c_str(), "%c %15s %lld %lld", &co, kto, &id, &od) != 4 ||
-                        ja == kto || vysielac->pocet(id) == 0)
-                        return;
+                    // Anyone who may connect to the database may send news:
+                    // each field is checked, and the news is only where to
+                    // look, never what happened.
                     try {
-                        const std::optional<Ziva> z = dbm.ziva(id);
-                        if (!z) return;
-                        if (co == 'r' && static_cast<long long>(z->riadky.size()) > od)
-                            vysielac->posli(id, od, z->riadky.substr(static_cast<size_t>(od)));
-                        if (co == 'k') {
-                            const auto v = dbm.podany(z->listok);
-                            vysielac->skonci(id, v ? ako_json(*v, dbm.miesto(*v)).dump()
-                                                   : json{{kluc_opustenej, true}}.dump());
+                        if (sprava == std::string(1, sprava_znova)) {
+                            for (const auto &[id, listok] : vysielac->sledovane()) dobehni(id);
+                            return;
                         }
-                    } catch (const Vypadok &) {
+                        const std::optional<Sprava> s = sprava_servera(sprava);
+                        if (!s) {
+                            if (n.hlas) n.hlas("ignored a malformed notification");
+                            return;
+                        }
+                        if (s->kto != ja && vysielac->pocet(s->id) > 0) dobehni(s->id);
+                    } catch (const std::exception &e) {
                         // Its watchers miss these lines, are dropped and come back.
+                        if (n.hlas) n.hlas(std::string("a notification failed: ") + e.what());
                     }
                 },
                 raw->dost);
@@ -526,11 +570,8 @@ Aplikacia api(Databaza db, Nastavenie n) {
     a.chvila = [=] {
         for (const auto &[id, listok] : vysielac->sledovane()) {
             try {
-                const std::optional<Listok> l = dbm.listok(listok);
-                if (l && !l->pouzity && l->plati_do >= n.teraz() - 60) continue;
-                const auto v = dbm.podany(listok);
-                vysielac->skonci(id, v ? ako_json(*v, dbm.miesto(*v)).dump()
-                                       : json{{kluc_opustenej, true}}.dump());
+                if (const auto k = koniec_hry(listok, 60))
+                    vysielac->skonci(id, k->nahravka, k->data);
             } catch (const Vypadok &) {
                 // Looked at again at the next turn.
             }

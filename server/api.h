@@ -15,6 +15,7 @@ struct Nastavenie {
     int64_t platnost = 24 * 3600;   // seconds a ticket counts
     int za_minutu = 60;             // tickets, and submissions, an address may ask a minute; 0: any
     int podiel = 75;                // percent of the cores replays may keep busy, on average
+    int zivych = 4;                 // games in progress an address may hold at once; 0: any
     std::string web;                // the page's folder, served from the same origin; empty: none
     std::function<int64_t()> teraz; // Unix seconds; the system clock when empty
     std::function<void(const std::string &)> hlas; // a line a request, for the operator

@@ -33,6 +33,8 @@ int sluz(const VolbyServera &v, Databaza d, const sigset_t &signaly) {
     n.web = v.web;
     n.za_minutu = static_cast<int>(v.rychlost);
     n.podiel = static_cast<int>(v.podiel);
+    // Behind a proxy every client is one address: no bound of its own.
+    if (v.na_adresu == 0) n.zivych = 0;
     n.platnost = v.hodiny * 3600;
     n.hlas = [](const std::string &riadok) {
         std::fprintf(stderr, "vandrola-server: %s\n", riadok.c_str());
@@ -57,10 +59,12 @@ int sluz(const VolbyServera &v, Databaza d, const sigset_t &signaly) {
             if (app.chvila) app.chvila();
             if (kolo % 60 == 0) { // every ten minutes
                 try {
-                    const int64_t pred = static_cast<int64_t>(std::time(nullptr)) - 24 * 3600;
+                    // The lines of games abandoned a minute ago are let go now.
+                    const int64_t teraz = static_cast<int64_t>(std::time(nullptr)),
+                                  pred = teraz - 24 * 3600;
                     int64_t spolu = 0, r = 0;
                     do {
-                        r = d.uprac(pred, 10000);
+                        r = d.uprac(pred, teraz - 60, 10000);
                         spolu += r;
                     } while (r == 10000);
                     if (spolu > 0) n.hlas("removed " + std::to_string(spolu) + " expired tickets");

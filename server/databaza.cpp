@@ -46,6 +46,8 @@ Databaza merana(Databaza d, std::function<void(double sekundy)> cas) {
     m.ziva_listka = zmeraj(d.ziva_listka);
     m.ziva = zmeraj(d.ziva);
     m.zive = zmeraj(d.zive);
+    m.pocet_zivych = zmeraj(d.pocet_zivych);
+    m.zive_z_adresy = zmeraj(d.zive_z_adresy);
     m.ohlas = d.ohlas;
     m.pocuvaj = d.pocuvaj;
     return m;

@@ -41,15 +41,31 @@ struct Ulozeny {
 // A game in progress, its recording sent as it is played: a public id apart
 // from its secret ticket, when it began and was last added to, where the
 // journey is as the core reads its lines so far (the day, the kilometres
-// left), and the lines. It ends with its ticket: by a result, a refused
-// replay, or the ticket's expiry.
+// left), the bytes it holds, and its lines (from the byte asked for). It
+// ends with its ticket: by a result, a refused replay, or the ticket's
+// expiry; its lines are then let go (a result's recording is the game's).
 struct Ziva {
     int64_t id = 0;
     std::string listok;
     int64_t zaciatok = 0, posledne = 0;
     int64_t den = 0, ostava = 0;
     std::string riadky;
+    int64_t dlzka = 0;
 };
+
+// A batch of a live game: its lines at byte `od`, where the journey is with
+// them (the day, the kilometres left, how many reads the game has had), and
+// who sent it (the address as the limits count it).
+struct Davka {
+    std::string listok;
+    int64_t od = 0;
+    std::string riadky;
+    int64_t den = 0, ostava = 0, citani = 0;
+    int64_t teraz = 0;
+    std::string adresa;
+};
+
+constexpr char sprava_znova = '*';
 
 struct Databaza {
     std::function<void(const Listok &)> novy_listok;
@@ -68,29 +84,35 @@ struct Databaza {
     std::function<std::optional<Overeny>(const std::string &listok)> podany; // a ticket's result
     // A result's rank, 1 the best.
     std::function<int64_t(const Overeny &)> miesto;
-    // Adds `riadky` to the ticket's live game when it holds exactly `od`
-    // bytes (`od` 0 and none yet: a new one), acknowledged once committed:
-    // its id, or none when it holds other than `od` bytes.
-    std::function<std::optional<int64_t>(const std::string &listok, int64_t od,
-                                         const std::string &riadky, int64_t den, int64_t ostava,
-                                         int64_t teraz)>
-        pripis;
+    // Adds a batch's lines to its ticket's live game when it holds exactly
+    // `od` bytes (`od` 0 and none yet: a new one), acknowledged once
+    // committed: its id, or none when it holds other than `od` bytes.
+    std::function<std::optional<int64_t>(const Davka &)> pripis;
     std::function<std::optional<Ziva>(const std::string &listok)> ziva_listka;
-    std::function<std::optional<Ziva>(int64_t id)> ziva;
-    // Games in progress (their lines left out), the latest first: those
-    // whose ticket still counts at `teraz` and holds no result.
-    std::function<std::vector<Ziva>(int64_t teraz, int64_t najviac)> zive;
+    // A live game with its lines from byte `od` (none past its end).
+    std::function<std::optional<Ziva>(int64_t id, int64_t od)> ziva;
+    // Games in progress that have had reads (their lines left out), the
+    // last added to first, `kolko` from the `od`th on: those whose ticket
+    // still counts at `teraz` and holds no result; and how many there are.
+    std::function<std::vector<Ziva>(int64_t teraz, int64_t od, int64_t kolko)> zive;
+    std::function<int64_t(int64_t teraz)> pocet_zivych;
+    // Games in progress sent from `adresa`.
+    std::function<int64_t(const std::string &adresa, int64_t teraz)> zive_z_adresy;
     std::function<void()> zije; // throws when the database can't answer
     // News for every server on this database (a live game's new lines, its
     // end), and listening for it until `dost`, from a thread of its own:
     // PostgreSQL's NOTIFY and LISTEN. None where one server is the world.
+    // Each time it begins to listen it says `sprava_znova`, for what it
+    // may have missed.
     std::function<void(const std::string &sprava)> ohlas;
     std::function<void(const std::function<void(const std::string &)> &na_spravu,
                        const std::atomic<bool> &dost)>
         pocuvaj;
     // Removes at most `najviac` tickets that no result holds and that
-    // expired before `pred` (Unix seconds): how many it removed.
-    std::function<int64_t(int64_t pred, int64_t najviac)> uprac;
+    // expired before `pred` (Unix seconds), with their live games: how
+    // many it removed. The lines of live games whose ticket expired before
+    // `dosli` are let go.
+    std::function<int64_t(int64_t pred, int64_t dosli, int64_t najviac)> uprac;
 };
 
 // The schema version this program writes and reads: its last migration's

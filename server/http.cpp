@@ -43,6 +43,17 @@ std::string dekoduj(std::string_view s, bool plus) {
     return von;
 }
 
+std::string odkial(const std::string &adresa) {
+    error_code ec;
+    const asio::ip::address a = asio::ip::make_address(adresa, ec);
+    if (ec || !a.is_v6()) return adresa;
+    const asio::ip::address_v6 v6 = a.to_v6();
+    if (v6.is_v4_mapped()) return asio::ip::make_address_v4(asio::ip::v4_mapped, v6).to_string();
+    asio::ip::address_v6::bytes_type b = v6.to_bytes();
+    std::fill(b.begin() + 8, b.end(), 0);
+    return asio::ip::address_v6(b).to_string() + "/64";
+}
+
 namespace {
 
 auto trvanie(double s) {
@@ -68,25 +79,26 @@ struct Stav {
           io(std::max(1, h_.vlakien)) {}
 };
 
-// A connection's place among the counted ones, given back as it ends.
+// A connection's place among the counted ones, given back as it ends;
+// counted by where it is from (`odkial`).
 struct Miesto {
     Stav &s;
-    std::string adresa;
+    std::string adresa, kluc;
     bool ma = false;
-    Miesto(Stav &s_, std::string a) : s(s_), adresa(std::move(a)) {
+    Miesto(Stav &s_, std::string a) : s(s_), adresa(std::move(a)), kluc(odkial(adresa)) {
         std::lock_guard z(s.m);
-        auto i = s.adresy.find(adresa);
+        auto i = s.adresy.find(kluc);
         const size_t z_adresy = i == s.adresy.end() ? 0 : i->second;
         if (s.spojeni >= s.h.spojeni || z_adresy >= s.h.na_adresu) return;
         ++s.spojeni;
-        ++s.adresy[adresa];
+        ++s.adresy[kluc];
         ma = true;
     }
     ~Miesto() {
         if (!ma) return;
         std::lock_guard z(s.m);
         --s.spojeni;
-        if (auto i = s.adresy.find(adresa); i != s.adresy.end() && --i->second == 0)
+        if (auto i = s.adresy.find(kluc); i != s.adresy.end() && --i->second == 0)
             s.adresy.erase(i);
     }
 };
@@ -119,6 +131,7 @@ Ziadost ziadost(const http::request<http::string_body> &q, const std::string &ad
         z.hlavicky.emplace(std::move(meno), std::string(f.value()));
     }
     z.adresa = adresa;
+    z.odkial = odkial(adresa);
     return z;
 }
 
@@ -153,17 +166,39 @@ asio::awaitable<void> napis(Stav &s, beast::tcp_stream &st, Odpoved &o, unsigned
 // A stream's queue, filled from any thread, emptied by its connection.
 struct Tok {
     std::mutex m;
-    std::string fronta;
+    std::vector<Kus> fronta;
+    size_t bajtov = 0; // in `fronta`
     bool koniec = false, prec = false;
     asio::steady_timer budik;        // woken (on the connection's strand) when there is more
     beast::tcp_stream *st = nullptr; // while it is streamed; touched on its strand alone
     explicit Tok(const asio::any_io_executor &ex) : budik(ex) {}
 };
 
+// A stream's client is gone once its end of the connection closes: found
+// at once, not at the next write, so that it is counted no longer. What it
+// sends meanwhile is read and thrown away.
+void hlidaj(const std::shared_ptr<Tok> &t) {
+    if (!t->st) return;
+    t->st->socket().async_wait(tcp::socket::wait_read, [t](error_code ec) {
+        if (!t->st || ec == asio::error::operation_aborted) return;
+        if (!ec) {
+            char b[4096];
+            error_code e;
+            t->st->socket().non_blocking(true, e);
+            const size_t n = t->st->socket().read_some(asio::buffer(b), e);
+            if (e == asio::error::would_block || (!e && n > 0)) return hlidaj(t);
+        }
+        {
+            std::lock_guard z(t->m);
+            t->prec = true;
+        }
+        t->budik.cancel();
+    });
+}
+
 // A streamed answer: its head, then whatever is queued, as it comes, until
 // it is ended, the client is gone, or it let its buffer fill. A comment
-// line after each quiet spell keeps proxies from closing it and finds a
-// client that went away.
+// line after each quiet spell keeps proxies from closing it.
 asio::awaitable<void> tec(Stav &s, beast::tcp_stream &st, Odpoved &o, error_code &ec) {
     std::string hlava = "HTTP/1.1 " + std::to_string(o.kod) + " " +
                         std::string(http::obsolete_reason(static_cast<http::status>(o.kod))) +
@@ -179,24 +214,31 @@ asio::awaitable<void> tec(Stav &s, beast::tcp_stream &st, Odpoved &o, error_code
     tok->st = &st;
     {
         std::lock_guard z(tok->m);
-        tok->fronta = std::move(hlava);
+        tok->bajtov = hlava.size();
+        tok->fronta.push_back(std::make_shared<const std::string>(std::move(hlava)));
     }
     const std::weak_ptr<Tok> w = tok;
     const asio::any_io_executor ex = st.get_executor();
     const size_t najviac = s.h.najviac_prudu;
     Prud prud;
-    prud.pis = [w, ex, najviac](const std::string &b) {
+    prud.pis = [w, ex, najviac](std::vector<Kus> kusy) {
         const auto t = w.lock();
         if (!t) return false;
+        size_t n = 0;
+        for (const Kus &k : kusy) n += k->size();
         {
             std::lock_guard z(t->m);
             if (t->prec || t->koniec) return false;
-            // One event of any size goes (a game so far may be large);
-            // what piles up behind an unread one is bounded.
-            if (!t->fronta.empty() && t->fronta.size() + b.size() > najviac)
+            // One batch of any size goes (a game so far may be large, and
+            // its pieces are shared); what piles up behind an unread one
+            // is bounded.
+            if (!t->fronta.empty() && t->bajtov + n > najviac) {
                 t->prec = true;
-            else
-                t->fronta += b;
+            } else {
+                t->fronta.insert(t->fronta.end(), std::make_move_iterator(kusy.begin()),
+                                 std::make_move_iterator(kusy.end()));
+                t->bajtov += n;
+            }
         }
         // A client that let its queue fill is dropped at once: its write,
         // stuck, is cancelled.
@@ -215,6 +257,13 @@ asio::awaitable<void> tec(Stav &s, beast::tcp_stream &st, Odpoved &o, error_code
             asio::post(ex, [t] { t->budik.cancel(); });
         }
     };
+    prud.zije = [w] {
+        const auto t = w.lock();
+        if (!t) return false;
+        std::lock_guard z(t->m);
+        return !t->prec && !t->koniec;
+    };
+    hlidaj(tok);
     ++s.rozpracovane;
     co_await asio::co_spawn(
         s.prac,
@@ -228,19 +277,23 @@ asio::awaitable<void> tec(Stav &s, beast::tcp_stream &st, Odpoved &o, error_code
         },
         asio::use_awaitable);
     --s.rozpracovane;
+    static const Kus komentar = std::make_shared<const std::string>(":\n\n");
     for (;;) {
-        std::string b;
+        std::vector<Kus> b;
         bool koniec = false;
         {
             std::lock_guard z(tok->m);
             if (tok->prec) break;
             b.swap(tok->fronta);
+            tok->bajtov = 0;
             koniec = tok->koniec;
         }
         if (!b.empty()) {
+            std::vector<asio::const_buffer> kusy;
+            kusy.reserve(b.size());
+            for (const Kus &k : b) kusy.emplace_back(k->data(), k->size());
             st.expires_after(trvanie(s.h.sekund_odpovede));
-            co_await asio::async_write(st, asio::buffer(b),
-                                       asio::redirect_error(asio::use_awaitable, ec));
+            co_await asio::async_write(st, kusy, asio::redirect_error(asio::use_awaitable, ec));
             if (ec) break;
             continue;
         }
@@ -252,10 +305,12 @@ asio::awaitable<void> tec(Stav &s, beast::tcp_stream &st, Odpoved &o, error_code
         co_await tok->budik.async_wait(asio::redirect_error(asio::use_awaitable, t));
         if (!t) {
             std::lock_guard z(tok->m);
-            tok->fronta += ":\n\n";
+            tok->fronta.push_back(komentar);
+            tok->bajtov += komentar->size();
         }
     }
     tok->st = nullptr;
+    st.socket().cancel(nic); // the watch on the client's end
     std::lock_guard z(tok->m);
     tok->koniec = true;
 }
@@ -282,6 +337,7 @@ asio::awaitable<bool> jedna(Stav &s, beast::tcp_stream &st, beast::flat_buffer &
     if (dlhe) ec = {};
     if (ec) {
         z.adresa = adresa;
+        z.odkial = odkial(adresa);
         o = s.app.chyba(ec == http::error::header_limit ? 431 : 400,
                         ec == http::error::header_limit ? "the request's head is too large"
                                                         : "a bad request");

@@ -11,6 +11,7 @@
 #include <cstddef>
 #include <functional>
 #include <map>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -24,6 +25,7 @@ struct Ziadost {
     std::map<std::string, std::string> hlavicky;  // by lowercase name
     std::string telo;
     std::string adresa;   // the client's address
+    std::string odkial;   // where it is from, as the limits count it (`odkial`)
     bool privela = false; // its body was over the bound, and was not read
     std::string hlavicka(const std::string &meno) const {
         const auto i = hlavicky.find(meno);
@@ -31,13 +33,20 @@ struct Ziadost {
     }
 };
 
+// Bytes made once and never changed: one copy goes to every stream that
+// sends them.
+using Kus = std::shared_ptr<const std::string>;
+
 // An answer that goes on after its head, as Server-Sent Events do: `pis`
-// queues bytes for the client from any thread, never waiting (false once
-// the client is gone or has let its buffer fill: it is then dropped), and
-// `zavri` ends the answer once what is queued is written.
+// queues pieces for the client from any thread, never waiting (false once
+// the client is gone or has let its buffer fill: it is then dropped),
+// `zavri` ends the answer once what is queued is written, and `zije` is
+// false once the client has gone (closed its end, or been dropped) or the
+// answer has ended.
 struct Prud {
-    std::function<bool(const std::string &)> pis;
+    std::function<bool(std::vector<Kus>)> pis;
     std::function<void()> zavri;
+    std::function<bool()> zije;
 };
 
 struct Odpoved {
@@ -83,6 +92,11 @@ struct Hranice {
 // exit status: 0 once stopped, 1 when it could not listen.
 int sluz_http(const std::string &hostitel, long long port, const Hranice &h, Aplikacia app,
               const std::function<void(int)> &pocuva, const sigset_t &signaly);
+
+// The key of a client's address for its limits: an IPv6 client by its /64
+// (one network, which its owner fills with addresses at will), IPv4 and
+// IPv4-mapped addresses as they are.
+std::string odkial(const std::string &adresa);
 
 // %XX decoded (and '+' as a space where `plus`); a bad escape left as it is.
 std::string dekoduj(std::string_view s, bool plus);

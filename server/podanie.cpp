@@ -20,16 +20,14 @@ std::string nahodne(size_t n) {
     return b;
 }
 
-namespace {
-
-// A recording's header and reads, in their one form: what makes its game,
-// apart from the table its end was shown.
-std::string hra(Nahravka n) {
+std::string hra_nahravky(Nahravka n) {
     n.tab = Nahravka::Tab::ziadna;
     n.cerstva.reset();
     n.ulozenie.reset();
     return kanonicka(n);
 }
+
+namespace {
 
 Verdikt odmietnuty(int kod, std::string ako, std::string preco) {
     Verdikt v;
@@ -48,7 +46,7 @@ Verdikt uz_podany(const Databaza &db, const std::string &listok, const std::stri
     // the server's in what is stored).
     const Citanie c = precitaj(nahravka);
     if (p && c.n) {
-        const std::string h = hra(*c.n);
+        const std::string h = hra_nahravky(*c.n);
         if (p->nahravka.compare(0, h.size(), h) == 0 && p->nahravka.size() > h.size() &&
             p->nahravka[h.size()] == 't')
             v.id = p->id;

@@ -42,5 +42,9 @@ struct Verdikt {
 Verdikt podaj(const Databaza &db, const std::string &listok, const std::string &nahravka,
               int64_t teraz, const Overovac &overuj);
 
+// A recording's header and reads, in their one form: what makes its game,
+// apart from the table its end was shown (what a live game holds).
+std::string hra_nahravky(Nahravka n);
+
 // The game's table (its 150 bytes' worth) from results in their order.
 Tabulka tabulka(const std::vector<Overeny> &v);

@@ -3,6 +3,7 @@
 #include <poll.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <condition_variable>
 #include <memory>
 #include <mutex>
@@ -253,7 +254,10 @@ Databaza postgres(const std::string &spojenie) {
     };
     d.spotrebuj = [b](const std::string &listok) {
         Spojenie s(b);
-        pripraveny(s, "spotrebuj", "UPDATE listky SET pouzity = true WHERE id = $1", {listok});
+        pripraveny(s, "spotrebuj",
+                   "WITH z AS (UPDATE zive SET riadky = '' WHERE listok = $1)"
+                   " UPDATE listky SET pouzity = true WHERE id = $1",
+                   {listok});
     };
     d.uloz = [b](const std::string &listok, const Overeny &v) -> std::optional<Ulozeny> {
         Spojenie s(b);
@@ -264,7 +268,9 @@ Databaza postgres(const std::string &spojenie) {
             "WITH n AS (INSERT INTO vysledky (listok, meno, dni, penazi, cas, nahravka)"
             " VALUES ($1, $2, $3, $4, $5, $6) ON CONFLICT (listok) DO NOTHING RETURNING id, dni),"
             " k AS (INSERT INTO pocty (dni, kus, pocet) SELECT dni, id % 16, 1 FROM n"
-            " ON CONFLICT (dni, kus) DO UPDATE SET pocet = pocty.pocet + 1)"
+            " ON CONFLICT (dni, kus) DO UPDATE SET pocet = pocty.pocet + 1),"
+            // An ended game's lines are let go: a result's recording is its game.
+            " z AS (UPDATE zive SET riadky = '' WHERE listok = $1 AND EXISTS (SELECT 1 FROM n))"
             " SELECT id, " +
             miesto_sql("n.dni", "$4", "n.id") + " FROM n";
         const std::vector<std::string> p{listok,
@@ -337,8 +343,12 @@ Databaza postgres(const std::string &spojenie) {
                        {std::to_string(v.dni), std::to_string(v.penazi), std::to_string(v.id)}),
             0, 0);
     };
-    d.uprac = [b](int64_t pred, int64_t najviac) {
+    d.uprac = [b](int64_t pred, int64_t dosli, int64_t najviac) {
         Spojenie s(b);
+        s.prikaz("UPDATE zive SET riadky = '' WHERE id IN (SELECT z.id FROM zive z"
+                 " JOIN listky l ON l.id = z.listok WHERE l.plati_do < $1 AND z.riadky <> ''"
+                 " LIMIT $2)",
+                 {std::to_string(dosli), std::to_string(najviac)});
         // Their live games go with them, in the same statement.
         Vysledky r =
             s.prikaz("WITH stare AS (SELECT id FROM listky WHERE plati_do < $1"
@@ -348,48 +358,61 @@ Databaza postgres(const std::string &spojenie) {
                      {std::to_string(pred), std::to_string(najviac)});
         return static_cast<int64_t>(std::stoll(PQcmdTuples(r.r)));
     };
-    d.pripis = [b](const std::string &listok, int64_t od, const std::string &riadky, int64_t den,
-                   int64_t ostava, int64_t teraz) -> std::optional<int64_t> {
+    d.pripis = [b](const Davka &x) -> std::optional<int64_t> {
         Spojenie s(b);
         // One statement: appended only where it holds `od` bytes. Sent again
         // on a new connection, it finds its own lines there and adds nothing.
         Vysledky r =
-            od == 0 ? pripraveny(s, "zive_nova",
-                                 "INSERT INTO zive (listok, zaciatok, posledne, den, ostava, dlzka,"
-                                 " riadky) VALUES ($1, $2, $2, $3, $4, octet_length($5), $5)"
-                                 " ON CONFLICT (listok) DO NOTHING RETURNING id",
-                                 {listok, std::to_string(teraz), std::to_string(den),
-                                  std::to_string(ostava), riadky})
-                    : pripraveny(s, "zive_pripis",
-                                 "UPDATE zive SET riadky = riadky || $1, posledne = $2, den = $3,"
-                                 " ostava = $4, dlzka = dlzka + octet_length($1)"
-                                 " WHERE listok = $5 AND dlzka = $6 RETURNING id",
-                                 {riadky, std::to_string(teraz), std::to_string(den),
-                                  std::to_string(ostava), listok, std::to_string(od)});
+            x.od == 0
+                ? pripraveny(s, "zive_nova",
+                             "INSERT INTO zive (listok, zaciatok, posledne, den, ostava, dlzka,"
+                             " riadky, citani, adresa) VALUES ($1, $2, $2, $3, $4,"
+                             " octet_length($5), $5, $6, $7) ON CONFLICT (listok) DO NOTHING"
+                             " RETURNING id",
+                             {x.listok, std::to_string(x.teraz), std::to_string(x.den),
+                              std::to_string(x.ostava), x.riadky, std::to_string(x.citani),
+                              x.adresa})
+                : pripraveny(s, "zive_pripis",
+                             "UPDATE zive SET riadky = riadky || $1, posledne = $2, den = $3,"
+                             " ostava = $4, dlzka = dlzka + octet_length($1), citani = $7"
+                             " WHERE listok = $5 AND dlzka = $6 RETURNING id",
+                             {x.riadky, std::to_string(x.teraz), std::to_string(x.den),
+                              std::to_string(x.ostava), x.listok, std::to_string(x.od),
+                              std::to_string(x.citani)});
         if (PQntuples(r.r) == 0) return std::nullopt;
         return cislo(r, 0, 0);
     };
-    auto ziva = [b](const char *kde, const std::string &kluc) -> std::optional<Ziva> {
+    auto ziva = [b](const char *kde, const std::string &kluc,
+                    const std::string &od) -> std::optional<Ziva> {
         Spojenie s(b);
+        // Only the bytes asked for leave the database (a live game's lines
+        // are ASCII: bytes and characters are one).
         Vysledky r = s.prikaz((std::string("SELECT id, listok, zaciatok, posledne, den, ostava,"
-                                           " riadky FROM zive WHERE ") +
+                                           " substr(riadky, $2::integer + 1), dlzka FROM zive"
+                                           " WHERE ") +
                                kde + " = $1")
                                   .c_str(),
-                              {kluc});
+                              {kluc, od});
         if (PQntuples(r.r) == 0) return std::nullopt;
-        return Ziva{cislo(r, 0, 0), PQgetvalue(r.r, 0, 1), cislo(r, 0, 2),       cislo(r, 0, 3),
-                    cislo(r, 0, 4), cislo(r, 0, 5),        PQgetvalue(r.r, 0, 6)};
+        return Ziva{cislo(r, 0, 0), PQgetvalue(r.r, 0, 1), cislo(r, 0, 2),        cislo(r, 0, 3),
+                    cislo(r, 0, 4), cislo(r, 0, 5),        PQgetvalue(r.r, 0, 6), cislo(r, 0, 7)};
     };
-    d.ziva_listka = [ziva](const std::string &listok) { return ziva("listok", listok); };
-    d.ziva = [ziva](int64_t id) { return ziva("id", std::to_string(id)); };
-    d.zive = [b](int64_t teraz, int64_t najviac) {
+    d.ziva_listka = [ziva](const std::string &listok) { return ziva("listok", listok, "0"); };
+    d.ziva = [ziva](int64_t id, int64_t od) {
+        // 2^30 is past any live game's end: a game is at most a body's worth.
+        return ziva("id", std::to_string(id),
+                    std::to_string(std::clamp<int64_t>(od, 0, int64_t{1} << 30)));
+    };
+    static const std::string hraju = " FROM zive z JOIN listky l ON l.id = z.listok"
+                                     " WHERE l.plati_do > $1 AND NOT l.pouzity AND z.citani > 0"
+                                     " AND NOT EXISTS (SELECT 1 FROM vysledky"
+                                     " WHERE listok = z.listok)";
+    d.zive = [b](int64_t teraz, int64_t od, int64_t kolko) {
         Spojenie s(b);
-        Vysledky r = s.prikaz("SELECT z.id, z.zaciatok, z.posledne, z.den, z.ostava FROM zive z"
-                              " JOIN listky l ON l.id = z.listok WHERE l.plati_do > $1"
-                              " AND NOT l.pouzity"
-                              " AND NOT EXISTS (SELECT 1 FROM vysledky WHERE listok = z.listok)"
-                              " ORDER BY z.id DESC LIMIT $2",
-                              {std::to_string(teraz), std::to_string(najviac)});
+        Vysledky r = s.prikaz(("SELECT z.id, z.zaciatok, z.posledne, z.den, z.ostava" + hraju +
+                               " ORDER BY z.posledne DESC, z.id DESC LIMIT $3 OFFSET $2")
+                                  .c_str(),
+                              {std::to_string(teraz), std::to_string(od), std::to_string(kolko)});
         std::vector<Ziva> v;
         for (int i = 0; i < PQntuples(r.r); ++i)
             v.push_back(Ziva{cislo(r, i, 0),
@@ -398,8 +421,21 @@ Databaza postgres(const std::string &spojenie) {
                              cislo(r, i, 2),
                              cislo(r, i, 3),
                              cislo(r, i, 4),
-                             {}});
+                             {},
+                             0});
         return v;
+    };
+    d.pocet_zivych = [b](int64_t teraz) {
+        Spojenie s(b);
+        return cislo(s.prikaz(("SELECT count(*)" + hraju).c_str(), {std::to_string(teraz)}), 0, 0);
+    };
+    d.zive_z_adresy = [b](const std::string &adresa, int64_t teraz) {
+        Spojenie s(b);
+        return cislo(s.prikaz("SELECT count(*) FROM zive z JOIN listky l ON l.id = z.listok"
+                              " WHERE z.adresa = $1 AND l.plati_do > $2 AND NOT l.pouzity"
+                              " AND NOT EXISTS (SELECT 1 FROM vysledky WHERE listok = z.listok)",
+                              {adresa, std::to_string(teraz)}),
+                     0, 0);
     };
     d.ohlas = [b](const std::string &sprava) {
         Spojenie s(b);
@@ -413,7 +449,11 @@ Databaza postgres(const std::string &spojenie) {
             const char *const kluce[] = {"connect_timeout", "dbname", nullptr};
             const char *const hodnoty[] = {"5", spojenie.c_str(), nullptr};
             PGconn *c = PQconnectdbParams(kluce, hodnoty, 1);
-            if (c && PQstatus(c) == CONNECTION_OK) PQclear(PQexec(c, "LISTEN zive"));
+            if (c && PQstatus(c) == CONNECTION_OK) {
+                PQclear(PQexec(c, "LISTEN zive"));
+                // What came while it was not listening is looked for.
+                na_spravu(std::string(1, sprava_znova));
+            }
             while (!dost && c && PQstatus(c) == CONNECTION_OK) {
                 pollfd f{PQsocket(c), POLLIN, 0};
                 if (poll(&f, 1, 500) > 0 && !PQconsumeInput(c)) break;

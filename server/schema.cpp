@@ -62,6 +62,14 @@ const std::vector<Migracia> &migracie() {
            " posledne BIGINT NOT NULL, den BIGINT NOT NULL, ostava BIGINT NOT NULL,"
            " dlzka BIGINT NOT NULL, riadky TEXT NOT NULL)"},
           oba("CREATE INDEX zive_posledne ON zive (posledne)")}},
+        // Who sent each live game (the address as its limits count it), so
+        // that one address holds a bounded number of them, and how many
+        // reads it has had, so that the lobby lists only games being played
+        // (those from before had reads).
+        {4,
+         {oba("ALTER TABLE zive ADD COLUMN adresa TEXT NOT NULL DEFAULT ''"),
+          oba("ALTER TABLE zive ADD COLUMN citani INTEGER NOT NULL DEFAULT 1"),
+          oba("CREATE INDEX zive_adresa ON zive (adresa)")}},
     };
     return m;
 }

@@ -26,18 +26,12 @@ struct Pripravene {
     }
 };
 
-// A live game's lines to add, when it holds `od` bytes.
-struct Pripis {
-    int64_t od = 0, den = 0, ostava = 0, teraz = 0;
-    std::string riadky;
-};
-
 // A write waiting for the next commit: a new ticket, a spent one, a
 // submission, or lines of a live game.
 struct Cakajuce {
     std::optional<Listok> novy;
     bool spotrebuj = false; // `listok` is spent, with no result
-    std::optional<Pripis> pripis;
+    std::optional<Davka> pripis;
     std::string listok;
     Overeny v;
     std::promise<std::optional<int64_t>> hotovo;
@@ -225,11 +219,14 @@ void zapisuj(Spojenie &sp) {
                 Prikaz k(sp.db, "INSERT INTO pocty (dni, pocet) VALUES (?, 1)"
                                 " ON CONFLICT (dni) DO UPDATE SET pocet = pocet + 1");
                 Prikaz zn(sp.db, "INSERT INTO zive (listok, zaciatok, posledne, den, ostava, dlzka,"
-                                 " riadky) VALUES (?1, ?2, ?2, ?3, ?4, length(CAST(?5 AS BLOB)),"
-                                 " ?5) ON CONFLICT (listok) DO NOTHING");
+                                 " riadky, citani, adresa) VALUES (?1, ?2, ?2, ?3, ?4,"
+                                 " length(CAST(?5 AS BLOB)), ?5, ?6, ?7)"
+                                 " ON CONFLICT (listok) DO NOTHING");
                 Prikaz zp(sp.db, "UPDATE zive SET riadky = riadky || ?1, posledne = ?2, den = ?3,"
-                                 " ostava = ?4, dlzka = dlzka + length(CAST(?1 AS BLOB))"
-                                 " WHERE listok = ?5 AND dlzka = ?6");
+                                 " ostava = ?4, dlzka = dlzka + length(CAST(?1 AS BLOB)),"
+                                 " citani = ?7 WHERE listok = ?5 AND dlzka = ?6");
+                // An ended game's lines are let go: a result's recording is its game.
+                Prikaz zk(sp.db, "UPDATE zive SET riadky = '' WHERE listok = ?");
                 Prikaz zi(sp.db, "SELECT id FROM zive WHERE listok = ?");
                 for (size_t i = 0; i < davka.size(); ++i) {
                     const Cakajuce &c = *davka[i];
@@ -243,18 +240,22 @@ void zapisuj(Spojenie &sp) {
                     if (c.spotrebuj) {
                         m.text(1, c.listok).krok();
                         m.znova();
+                        zk.text(1, c.listok).krok();
+                        zk.znova();
                         id[i] = 0;
                         continue;
                     }
                     if (c.pripis) {
-                        const Pripis &x = *c.pripis;
+                        const Davka &x = *c.pripis;
                         if (x.od == 0) {
                             zn.text(1, c.listok).cislo(2, x.teraz).cislo(3, x.den);
-                            zn.cislo(4, x.ostava).text(5, x.riadky).krok();
+                            zn.cislo(4, x.ostava).text(5, x.riadky).cislo(6, x.citani);
+                            zn.text(7, x.adresa).krok();
                             zn.znova();
                         } else {
                             zp.text(1, x.riadky).cislo(2, x.teraz).cislo(3, x.den);
-                            zp.cislo(4, x.ostava).text(5, c.listok).cislo(6, x.od).krok();
+                            zp.cislo(4, x.ostava).text(5, c.listok).cislo(6, x.od);
+                            zp.cislo(7, x.citani).krok();
                             zp.znova();
                         }
                         if (sqlite3_changes(sp.db) != 1) continue; // it holds other bytes
@@ -271,6 +272,8 @@ void zapisuj(Spojenie &sp) {
                     id[i] = sqlite3_last_insert_rowid(sp.db);
                     k.cislo(1, v.dni).krok();
                     k.znova();
+                    zk.text(1, c.listok).krok();
+                    zk.znova();
                 }
                 vykonaj(sp.db, "COMMIT");
             } catch (...) {
@@ -452,41 +455,62 @@ Databaza sqlite(const std::string &cesta) {
         return riadok(p);
     };
     d.miesto = [sp](const Overeny &v) { return miesto(*sp, v); };
-    d.pripis = [zapis](const std::string &listok, int64_t od, const std::string &riadky,
-                       int64_t den, int64_t ostava, int64_t teraz) {
+    d.pripis = [zapis](const Davka &b) {
         auto c = std::make_unique<Cakajuce>();
-        c->listok = listok;
-        c->pripis = Pripis{od, den, ostava, teraz, riadky};
+        c->listok = b.listok;
+        c->pripis = b;
         return zapis(std::move(c));
     };
-    auto ziva = [sp](const char *kde, auto kluc) -> std::optional<Ziva> {
+    d.ziva_listka = [sp](const std::string &listok) -> std::optional<Ziva> {
         auto &c = sp->citac();
         std::lock_guard z(c.m);
-        Prikaz p(c.p, std::string("SELECT id, listok, zaciatok, posledne, den, ostava, riadky"
-                                  " FROM zive WHERE ") +
-                          kde + " = ?");
-        if constexpr (std::is_same_v<decltype(kluc), int64_t>)
-            p.cislo(1, kluc);
-        else
-            p.text(1, kluc);
+        Prikaz p(c.p, "SELECT id, listok, zaciatok, posledne, den, ostava, riadky, dlzka"
+                      " FROM zive WHERE listok = ?");
+        p.text(1, listok);
         if (!p.krok()) return std::nullopt;
-        return Ziva{p.c(0), p.t(1), p.c(2), p.c(3), p.c(4), p.c(5), p.t(6)};
+        return Ziva{p.c(0), p.t(1), p.c(2), p.c(3), p.c(4), p.c(5), p.t(6), p.c(7)};
     };
-    d.ziva_listka = [ziva](const std::string &listok) { return ziva("listok", listok); };
-    d.ziva = [ziva](int64_t id) { return ziva("id", id); };
-    d.zive = [sp](int64_t teraz, int64_t najviac) {
+    d.ziva = [sp](int64_t id, int64_t od) -> std::optional<Ziva> {
         auto &c = sp->citac();
         std::lock_guard z(c.m);
-        Prikaz p(c.p, "SELECT z.id, z.zaciatok, z.posledne, z.den, z.ostava FROM zive z"
-                      " JOIN listky l ON l.id = z.listok WHERE l.plati_do > ? AND l.pouzity = 0"
-                      " AND NOT EXISTS (SELECT 1 FROM vysledky WHERE listok = z.listok)"
-                      " ORDER BY z.id DESC LIMIT ?");
-        p.cislo(1, teraz).cislo(2, najviac);
+        // Only the bytes asked for leave the database.
+        Prikaz p(c.p, "SELECT id, listok, zaciatok, posledne, den, ostava,"
+                      " CAST(substr(CAST(riadky AS BLOB), ?2 + 1) AS TEXT), dlzka"
+                      " FROM zive WHERE id = ?1");
+        p.cislo(1, id).cislo(2, std::max<int64_t>(od, 0));
+        if (!p.krok()) return std::nullopt;
+        return Ziva{p.c(0), p.t(1), p.c(2), p.c(3), p.c(4), p.c(5), p.t(6), p.c(7)};
+    };
+    static const char *hraju = " FROM zive z JOIN listky l ON l.id = z.listok"
+                               " WHERE l.plati_do > ?1 AND l.pouzity = 0 AND z.citani > 0"
+                               " AND NOT EXISTS (SELECT 1 FROM vysledky WHERE listok = z.listok)";
+    d.zive = [sp](int64_t teraz, int64_t od, int64_t kolko) {
+        auto &c = sp->citac();
+        std::lock_guard z(c.m);
+        Prikaz p(c.p, std::string("SELECT z.id, z.zaciatok, z.posledne, z.den, z.ostava") + hraju +
+                          " ORDER BY z.posledne DESC, z.id DESC LIMIT ?3 OFFSET ?2");
+        p.cislo(1, teraz).cislo(2, od).cislo(3, kolko);
         std::vector<Ziva> v;
-        while (p.krok()) v.push_back(Ziva{p.c(0), {}, p.c(1), p.c(2), p.c(3), p.c(4), {}});
+        while (p.krok()) v.push_back(Ziva{p.c(0), {}, p.c(1), p.c(2), p.c(3), p.c(4), {}, 0});
         return v;
     };
-    d.uprac = [sp](int64_t pred, int64_t najviac) {
+    d.pocet_zivych = [sp](int64_t teraz) {
+        auto &c = sp->citac();
+        std::lock_guard z(c.m);
+        Prikaz p(c.p, std::string("SELECT count(*)") + hraju);
+        p.cislo(1, teraz);
+        return p.krok() ? p.c(0) : 0;
+    };
+    d.zive_z_adresy = [sp](const std::string &adresa, int64_t teraz) {
+        auto &c = sp->citac();
+        std::lock_guard z(c.m);
+        Prikaz p(c.p, "SELECT count(*) FROM zive z JOIN listky l ON l.id = z.listok"
+                      " WHERE z.adresa = ?1 AND l.plati_do > ?2 AND l.pouzity = 0"
+                      " AND NOT EXISTS (SELECT 1 FROM vysledky WHERE listok = z.listok)");
+        p.text(1, adresa).cislo(2, teraz);
+        return p.krok() ? p.c(0) : 0;
+    };
+    d.uprac = [sp](int64_t pred, int64_t dosli, int64_t najviac) {
         // On the writer's connection, a bounded batch at a time, so that no
         // commit of a submission waits long behind it.
         // Their live games go with them.
@@ -503,6 +527,10 @@ Databaza sqlite(const std::string &cesta) {
             vykonaj(sp->db, "DELETE FROM zive WHERE listok IN (SELECT id FROM stare)");
             vykonaj(sp->db, "DELETE FROM listky WHERE id IN (SELECT id FROM stare)");
             const int64_t n = sqlite3_changes(sp->db);
+            Prikaz d(sp->db, "UPDATE zive SET riadky = '' WHERE rowid IN (SELECT z.rowid"
+                             " FROM zive z JOIN listky l ON l.id = z.listok"
+                             " WHERE l.plati_do < ? AND z.riadky <> '' LIMIT ?)");
+            d.cislo(1, dosli).cislo(2, najviac).krok();
             vykonaj(sp->db, "COMMIT");
             return n;
         } catch (...) {

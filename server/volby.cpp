@@ -10,7 +10,8 @@ const char pomoc_servera[] =
     "The world top ten of Vandrola: hands out games, replays every submitted\n"
     "recording with the game's own code and ranks what the replay proves.\n"
     "\n"
-    "      --listen HOST:PORT  where to listen (127.0.0.1:8080; port 0: any free one)\n"
+    "      --listen HOST:PORT  where to listen (127.0.0.1:8080; port 0: any free one;\n"
+    "                          IPv6 as [::1]:8080)\n"
     "      --db FILE.db        the SQLite database, created if missing (vandrola.db)\n"
     "      --db postgresql://...  a PostgreSQL database (a libpq connection string),\n"
     "                          which any number of servers may share\n"
@@ -65,6 +66,9 @@ VolbyServera volby_servera(int argc, char *const argv[]) {
             if (d == std::string::npos || d == 0 || !p)
                 return zle("--listen wants HOST:PORT, not '" + a + "'");
             v.hostitel = a.substr(0, d);
+            // An IPv6 address in brackets, as in a URL: [::]:8080.
+            if (v.hostitel.size() > 2 && v.hostitel.front() == '[' && v.hostitel.back() == ']')
+                v.hostitel = v.hostitel.substr(1, v.hostitel.size() - 2);
             v.port = *p;
             break;
         }

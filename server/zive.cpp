@@ -19,7 +19,8 @@ Pripisane odmietnute(int kod, std::string ako, std::string preco) {
 } // namespace
 
 Pripisane pripis(const Databaza &db, const std::string &listok, int64_t od,
-                 const std::string &riadky, int64_t teraz, const Overovac &overuj) {
+                 const std::string &riadky, int64_t teraz, const Overovac &overuj,
+                 const std::string &adresa, int64_t z_adresy) {
     if (!listok_servera(listok)) return odmietnute(404, "unknown_ticket", "no such ticket");
     const std::optional<Listok> l = db.listok(listok);
     if (!l) return odmietnute(404, "unknown_ticket", "no such ticket");
@@ -60,19 +61,38 @@ Pripisane pripis(const Databaza &db, const std::string &listok, int64_t od,
         }
         if (static_cast<size_t>(p.dlzka) > najviac_tela)
             return odmietnute(413, "too_large", "the game is over the bound of a recording");
+        // A new game, where the address holds as many as it may.
+        if (!z && z_adresy > 0 && db.zive_z_adresy(adresa, teraz) >= z_adresy)
+            return odmietnute(429, "too_many",
+                              "too many games in progress from this address; end one first");
         const std::string spolu = mam + p.nove;
         const Citanie c = precitaj(spolu);
         if (!c.n) return odmietnute(400, "bad_recording", "not a recording: " + c.chyba);
-        // Published as it comes: a ticket has no place in it.
+        // Published as it comes: a ticket has no place in it, nor a table,
+        // which the world's result shows at the end.
         if (c.n->listok)
             return odmietnute(400, "bad_recording", "not a recording: a ticket in its lines");
+        if (c.n->tab != Nahravka::Tab::ziadna || c.n->cerstva || c.n->ulozenie)
+            return odmietnute(400, "bad_lines", "a live game is its header and reads alone");
         if (c.n->seed != l->seed)
             return odmietnute(422, "other_game",
                               "the recording is of another game than its ticket's");
         std::string vstup;
         for (const Vstup &v : c.n->vstupy) vstup += v.bajty;
+        if (vstup.size() > strop_bajtov)
+            return odmietnute(413, "too_large",
+                              "more than " + std::to_string(strop_bajtov) + " bytes of input");
         const Overenie o = overuj(l->seed, vstup);
-        if (const auto id = db.pripis(listok, dlzka, p.nove, o.dni, o.ostava, teraz)) {
+        Davka d;
+        d.listok = listok;
+        d.od = dlzka;
+        d.riadky = p.nove;
+        d.den = o.dni;
+        d.ostava = o.ostava;
+        d.citani = static_cast<int64_t>(c.n->vstupy.size());
+        d.teraz = teraz;
+        d.adresa = adresa;
+        if (const auto id = db.pripis(d)) {
             p.id = *id;
             return p;
         }
@@ -82,111 +102,167 @@ Pripisane pripis(const Databaza &db, const std::string &listok, int64_t od,
 
 namespace {
 
-// Lines of a game from byte `od` to a watcher that has what it was sent:
-// the part it lacks; false when it missed some or is gone.
-bool dodaj(Divak &d, int64_t od, const std::string &nove) {
-    const int64_t koniec = od + static_cast<int64_t>(nove.size());
-    if (koniec <= d.poslane) return true; // it has these already
-    if (od > d.poslane) return false;
-    const size_t preskoc = static_cast<size_t>(d.poslane - od);
-    if (!d.pis(udalost_riadkov(d.poslane, nove.substr(preskoc)))) return false;
-    d.poslane = koniec;
+// A piece holds at most this many bytes of lines (one longer line whole).
+constexpr size_t najviac_dielu = 64 << 10;
+
+Kus kus(std::string s) {
+    return std::make_shared<const std::string>(std::move(s));
+}
+
+// `riadky` at byte `od` added to what the game holds here: what goes
+// beyond it, in pieces. False when it leaves a gap, which nothing here
+// can fill.
+bool dopln(Vysielac::Hra &h, int64_t od, const std::string &riadky) {
+    if (od > h.dlzka) return false;
+    const size_t zac = static_cast<size_t>(h.dlzka - od);
+    for (size_t i = zac; i < riadky.size();) {
+        size_t k = riadky.size();
+        if (k - i > najviac_dielu) {
+            size_t j = riadky.rfind('\n', i + najviac_dielu - 1);
+            if (j == std::string::npos || j < i) j = riadky.find('\n', i + najviac_dielu);
+            k = j == std::string::npos ? riadky.size() : j + 1;
+        }
+        const int64_t o = od + static_cast<int64_t>(i);
+        Kus r = kus(riadky.substr(i, k - i));
+        h.diely.push_back({o, r, kus(udalost_riadkov(o, *r))});
+        h.dlzka = od + static_cast<int64_t>(k);
+        i = k;
+    }
     return true;
+}
+
+// What `d` lacks of what the game holds here, queued for it (its first
+// piece cut where it stands, the rest shared); false once it is gone.
+bool dodaj(const Vysielac::Hra &h, Divak &d) {
+    const int64_t od = d.poslane >= 0 ? d.poslane : std::clamp<int64_t>(d.od, 0, h.dlzka);
+    d.poslane = std::max(od, h.dlzka);
+    if (od >= h.dlzka) return d.p.zije();
+    auto i = std::upper_bound(h.diely.begin(), h.diely.end(), od,
+                              [](int64_t o, const Vysielac::Diel &x) { return o < x.od; });
+    --i; // the piece that holds byte `od`: the pieces start at 0
+    std::vector<Kus> kusy;
+    if (i->od == od) {
+        kusy.push_back(i->udalost);
+    } else {
+        kusy.push_back(
+            kus(udalost_riadkov(od, i->riadky->substr(static_cast<size_t>(od - i->od)))));
+    }
+    for (++i; i != h.diely.end(); ++i) kusy.push_back(i->udalost);
+    return d.p.pis(std::move(kusy));
+}
+
+// `d` told the game's end, after what it lacks; it goes.
+void dokonci(const Vysielac::Hra &h, Divak &d) {
+    if (dodaj(h, d)) d.p.pis({kus(udalost_konca(*h.koniec))});
+    d.p.zavri();
+}
+
+// Its watchers drop their whole copy of the game: they come back for it.
+void zahod(Vysielac::Hra &h) {
+    for (const auto &d : h.divaci) d->p.zavri();
+    h.divaci.clear();
+    h.diely.clear();
+    h.dlzka = 0;
 }
 
 } // namespace
 
-void Vysielac::pridaj(int64_t id, const std::shared_ptr<Divak> &d) {
+int64_t Vysielac::pridaj(int64_t id, const std::shared_ptr<Divak> &d) {
     std::lock_guard z(m);
-    divaci[id].push_back(d);
+    Hra &h = hry[id];
+    h.naposledy = std::chrono::steady_clock::now();
+    if (h.koniec) {
+        dokonci(h, *d);
+        return -1;
+    }
+    h.divaci.push_back(d);
+    return h.dlzka;
 }
 
-void Vysielac::zacni(const std::shared_ptr<Divak> &d, const std::string &riadky, int64_t od) {
-    std::lock_guard z(d->m);
-    od = std::clamp<int64_t>(od, 0, static_cast<int64_t>(riadky.size()));
-    bool ok = true;
-    if (od < static_cast<int64_t>(riadky.size()))
-        ok = d->pis(udalost_riadkov(od, riadky.substr(static_cast<size_t>(od))));
-    d->poslane = static_cast<int64_t>(riadky.size());
-    for (const auto &[o, n] : d->cakajuce) ok = ok && dodaj(*d, o, n);
-    d->cakajuce.clear();
-    if (d->koniec) {
-        d->pis(udalost_konca(*d->koniec));
-        ok = false;
+void Vysielac::zacni(int64_t id, const std::shared_ptr<Divak> &d, const std::string &listok,
+                     int64_t od, const std::string &riadky) {
+    std::lock_guard z(m);
+    const auto i = hry.find(id);
+    // Ended meanwhile: told then.
+    if (i == hry.end() ||
+        std::find(i->second.divaci.begin(), i->second.divaci.end(), d) == i->second.divaci.end())
+        return;
+    Hra &h = i->second;
+    h.listok = listok;
+    if (!dopln(h, od, riadky)) {
+        zahod(h);
+        return;
     }
-    if (!ok) d->zavri();
+    if (!dodaj(h, *d)) {
+        d->p.zavri();
+        std::erase(h.divaci, d);
+    }
 }
 
 void Vysielac::posli(int64_t id, int64_t od, const std::string &nove) {
-    std::vector<std::shared_ptr<Divak>> komu;
-    {
-        std::lock_guard z(m);
-        const auto i = divaci.find(id);
-        if (i == divaci.end()) return;
-        komu = i->second;
-    }
-    std::vector<Divak *> prec;
-    for (const auto &d : komu) {
-        std::lock_guard z(d->m);
-        if (d->poslane < 0) {
-            d->cakajuce.emplace_back(od, nove);
-        } else if (!dodaj(*d, od, nove)) {
-            d->zavri(); // it missed some, or its client is gone: it goes
-            prec.push_back(d.get());
-        }
-    }
-    if (prec.empty()) return;
     std::lock_guard z(m);
-    auto &v = divaci[id];
-    for (Divak *d : prec) std::erase_if(v, [d](const auto &x) { return x.get() == d; });
-    if (v.empty()) {
-        divaci.erase(id);
-        listky.erase(id);
+    const auto i = hry.find(id);
+    if (i == hry.end() || i->second.koniec) return;
+    Hra &h = i->second;
+    if (!dopln(h, od, nove)) {
+        zahod(h); // a batch missed: whoever was watching comes back for it
+        return;
     }
+    std::erase_if(h.divaci, [&h](const std::shared_ptr<Divak> &d) {
+        if (d->poslane < 0 || dodaj(h, *d)) return false; // not begun: `zacni` sends it
+        d->p.zavri(); // its client is gone or let its queue fill
+        return true;
+    });
 }
 
-void Vysielac::skonci(int64_t id, const std::string &koniec) {
-    std::vector<std::shared_ptr<Divak>> komu;
-    {
-        std::lock_guard z(m);
-        const auto i = divaci.find(id);
-        if (i != divaci.end()) {
-            komu.swap(i->second);
-            divaci.erase(i);
-        }
-        listky.erase(id);
+void Vysielac::skonci(int64_t id, const std::optional<std::string> &nahravka,
+                      const std::string &koniec) {
+    std::lock_guard z(m);
+    const auto i = hry.find(id);
+    if (i == hry.end() || i->second.koniec) return;
+    Hra &h = i->second;
+    h.naposledy = std::chrono::steady_clock::now();
+    if (nahravka) {
+        // What the recording adds to the lines held, when they are its own.
+        bool jej = static_cast<int64_t>(nahravka->size()) >= h.dlzka;
+        for (const Diel &x : h.diely)
+            jej = jej &&
+                  nahravka->compare(static_cast<size_t>(x.od), x.riadky->size(), *x.riadky) == 0;
+        if (jej) dopln(h, 0, *nahravka);
     }
-    for (const auto &d : komu) {
-        std::lock_guard z(d->m);
-        if (d->poslane < 0) {
-            d->koniec = koniec; // told once it has begun
-            continue;
-        }
-        d->pis(udalost_konca(koniec));
-        d->zavri();
-    }
+    h.koniec = koniec;
+    for (const auto &d : h.divaci) dokonci(h, *d);
+    h.divaci.clear();
+}
+
+int64_t Vysielac::dlzka(int64_t id) {
+    std::lock_guard z(m);
+    const auto i = hry.find(id);
+    return i == hry.end() ? 0 : i->second.dlzka;
 }
 
 size_t Vysielac::pocet(int64_t id) {
     std::lock_guard z(m);
-    const auto i = divaci.find(id);
-    return i == divaci.end() ? 0 : i->second.size();
-}
-
-void Vysielac::listok(int64_t id, const std::string &l) {
-    std::lock_guard z(m);
-    listky[id] = l;
+    const auto i = hry.find(id);
+    if (i == hry.end()) return 0;
+    std::erase_if(i->second.divaci, [](const auto &d) { return !d->p.zije(); });
+    return i->second.divaci.size();
 }
 
 std::vector<std::pair<int64_t, std::string>> Vysielac::sledovane() {
     std::lock_guard z(m);
+    const auto teraz = std::chrono::steady_clock::now();
     std::vector<std::pair<int64_t, std::string>> r;
-    for (auto i = listky.begin(); i != listky.end();) {
-        if (!divaci.contains(i->first)) {
-            i = listky.erase(i);
+    for (auto i = hry.begin(); i != hry.end();) {
+        Hra &h = i->second;
+        std::erase_if(h.divaci, [](const auto &d) { return !d->p.zije(); });
+        if (!h.divaci.empty()) h.naposledy = teraz;
+        if (h.divaci.empty() && teraz - h.naposledy > std::chrono::minutes(1)) {
+            i = hry.erase(i);
             continue;
         }
-        r.push_back(*i++);
+        if (!h.koniec && !h.divaci.empty() && !h.listok.empty()) r.emplace_back(i->first, h.listok);
+        ++i;
     }
     return r;
 }
@@ -207,4 +283,29 @@ std::string udalost_riadkov(int64_t od, const std::string &riadky) {
 
 std::string udalost_konca(const std::string &data) {
     return "event: koniec\ndata: " + data + "\n\n";
+}
+
+std::string sprava_servera(const Sprava &s) {
+    return std::string(1, s.co) + " " + s.kto + " " + std::to_string(s.id) + " " +
+           std::to_string(s.od);
+}
+
+std::optional<Sprava> sprava_servera(const std::string &s) {
+    std::vector<std::string> pole;
+    for (size_t i = 0; i <= s.size();) {
+        const size_t k = std::min(s.find(' ', i), s.size());
+        pole.push_back(s.substr(i, k - i));
+        i = k + 1;
+    }
+    auto cislo = [](const std::string &x) -> std::optional<int64_t> {
+        if (x.empty() || x.size() > 18 || x.find_first_not_of("0123456789") != std::string::npos)
+            return std::nullopt;
+        return std::stoll(x);
+    };
+    if (pole.size() != 4 || (pole[0] != "r" && pole[0] != "k") || pole[1].size() != 8 ||
+        pole[1].find_first_not_of("0123456789abcdef") != std::string::npos)
+        return std::nullopt;
+    const auto id = cislo(pole[2]), od = cislo(pole[3]);
+    if (!id || !od || *id < 1) return std::nullopt;
+    return Sprava{pole[0][0], pole[1], *id, *od};
 }

@@ -5,6 +5,7 @@
 // were sent, without ever holding the player up.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -15,6 +16,7 @@
 #include <vector>
 
 #include "server/databaza.h"
+#include "server/http.h"
 #include "server/podanie.h"
 
 // A batch's verdict: the status it is answered with, its outcome as the
@@ -32,45 +34,76 @@ struct Pripisane {
 // `riadky` (whole lines) at byte `od` of the ticket's live game: taken
 // once (a batch sent again, or one overlapping what the game holds with the
 // same bytes, adds only what is new), a gap or other bytes where the game
-// has some refused. The lines so far must be a recording of the ticket's
-// game, within the bounds of a body; they are replayed by `overuj` to tell
-// how far the journey is.
+// has some refused. The lines so far must be a recording's header and
+// reads of the ticket's game, within the bounds of a body and of the
+// core's input; they are replayed by `overuj` to tell how far the journey
+// is. A new game from `adresa` is refused while it has `z_adresy` in
+// progress (0: any number).
 Pripisane pripis(const Databaza &db, const std::string &listok, int64_t od,
-                 const std::string &riadky, int64_t teraz, const Overovac &overuj);
+                 const std::string &riadky, int64_t teraz, const Overovac &overuj,
+                 const std::string &adresa, int64_t z_adresy);
 
-// A watcher: `pis` queues bytes for it without waiting (false once it is
-// gone or over its buffer: it is then dropped), `zavri` ends it.
+// A watcher: its stream, and how far into the recording it has been sent
+// (-1: not begun; `od`: where it asked to begin).
 struct Divak {
-    std::function<bool(const std::string &)> pis;
-    std::function<void()> zavri;
-    std::mutex m;
-    int64_t poslane = -1; // bytes of the recording it was sent; -1: not begun
-    // What came before it began: lines (from their byte), and the end.
-    std::vector<std::pair<int64_t, std::string>> cakajuce;
-    std::optional<std::string> koniec;
+    Prud p;
+    int64_t od = 0, poslane = -1;
 };
 
-// The watchers of each live game on this server, by the game's id.
+// The watchers of each live game on this server, by the game's id, and for
+// each game one copy of what they are sent: its recording's lines so far
+// in pieces of a bounded size, each with its event made once, shared by
+// every watcher's queue. Kept while the game has watchers, and a minute
+// after (so that a crowd opening an ended game reads it once).
 struct Vysielac {
+    struct Diel {
+        int64_t od = 0;
+        Kus riadky, udalost;
+    };
+    struct Hra {
+        std::vector<Diel> diely; // the lines from byte 0, in order
+        int64_t dlzka = 0;
+        std::vector<std::shared_ptr<Divak>> divaci;
+        std::string listok; // never published
+        std::optional<std::string> koniec;
+        std::chrono::steady_clock::time_point naposledy;
+    };
     std::mutex m;
-    std::map<int64_t, std::vector<std::shared_ptr<Divak>>> divaci;
-    std::map<int64_t, std::string> listky; // each watched game's ticket, never published
-    // Keeps `d` for game `id`'s lines: what comes is held until `zacni`.
-    void pridaj(int64_t id, const std::shared_ptr<Divak> &d);
-    // Sends `d` the lines `riadky`, the game's as read after `pridaj`, from
-    // byte `od` (where a watcher that reconnects stopped), then what came
-    // meanwhile beyond them.
-    void zacni(const std::shared_ptr<Divak> &d, const std::string &riadky, int64_t od);
+    std::map<int64_t, Hra> hry;
+    // Keeps `d` for game `id`: the bytes of it held here, from which the
+    // database is to be read; or -1 when the game has ended here and `d`
+    // was sent it whole.
+    int64_t pridaj(int64_t id, const std::shared_ptr<Divak> &d);
+    // The lines `riadky` of game `id` (played for `listok`) from byte `od`,
+    // as read after `pridaj`; `d` is sent what it lacks, from where it asked.
+    void zacni(int64_t id, const std::shared_ptr<Divak> &d, const std::string &listok, int64_t od,
+               const std::string &riadky);
     // Lines of game `id` from byte `od`, to every watcher of it.
     void posli(int64_t id, int64_t od, const std::string &nove);
-    // The game's end (an event's data), to every watcher of it; they go.
-    void skonci(int64_t id, const std::string &koniec);
+    // The game's end (an event's data), to every watcher of it, after what
+    // its recording as it ended (`nahravka`, when it is known) adds to what
+    // they have; they go.
+    void skonci(int64_t id, const std::optional<std::string> &nahravka, const std::string &koniec);
+    // The bytes of game `id` held here (0 when none).
+    int64_t dlzka(int64_t id);
+    // Watchers whose stream is still open.
     size_t pocet(int64_t id);
-    // Game `id` is played for ticket `listok`; the watched games and their
-    // tickets, to be looked at now and then.
-    void listok(int64_t id, const std::string &listok);
+    // The watched games that have not ended, with their tickets, to be
+    // looked at now and then; and the games watched no more let go.
     std::vector<std::pair<int64_t, std::string>> sledovane();
 };
+
+// News from one server to the others on its database: what happened (`r`
+// new lines, `k` the end), who says it (8 hex digits, so that a server
+// skips its own), of which game, from which byte. Read back only when
+// every field is as a server writes it.
+struct Sprava {
+    char co = 0;
+    std::string kto;
+    int64_t id = 0, od = 0;
+};
+std::string sprava_servera(const Sprava &s);
+std::optional<Sprava> sprava_servera(const std::string &s);
 
 // Server-Sent Events: the recording's bytes `riadky` (whole lines) from
 // byte `od`, each line one data line, and the game's end.

@@ -139,6 +139,12 @@ std::string povedz(const Zlyhanie &z) {
     return z.preco + " (asked twice" + (s > 0 ? ", " + std::to_string(s) + " s in all" : "") + ")";
 }
 
+// A live game is its header and reads: the table its end shows is the
+// world's, which the server adds to what it holds once it has ranked it.
+bool zivy(const std::string &riadok) {
+    return !riadok.starts_with("t ") && !riadok.starts_with("u ") && !riadok.starts_with("z ");
+}
+
 } // namespace
 
 std::string riadok_listka(const std::string &listok) {
@@ -233,11 +239,17 @@ Svet svet(Siet siet, Sklad zaloha, std::function<void(const Zlyhanie &)> hlas, O
         st->listok = listok;
         std::lock_guard z(st->ziva.m);
         st->ziva.listok = listok;
-        st->ziva.riadky = nahravka;
+        st->ziva.riadky.clear();
+        for (size_t i = 0; i < nahravka.size();) {
+            const size_t k = std::min(nahravka.find('\n', i), nahravka.size() - 1) + 1;
+            if (const std::string r = nahravka.substr(i, k - i); zivy(r)) st->ziva.riadky += r;
+            i = k;
+        }
     };
     // The live game's lines, kept whether this platform sends them itself
     // (`posli_zive`) or asks for each batch and hands back its answer.
     sv.riadok = [st](const std::string &r) {
+        if (!zivy(r)) return;
         std::lock_guard z(st->ziva.m);
         st->ziva.riadky += r;
     };

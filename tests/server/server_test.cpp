@@ -1643,6 +1643,25 @@ struct Sledovatel {
     }
 };
 
+// A recording as its live game holds it: its header and reads, no table.
+std::string zivo(const std::string &h) {
+    std::string z;
+    for (size_t i = 0; i < h.size();) {
+        const size_t k = h.find('\n', i) + 1;
+        const bool tabulka =
+            std::string_view("tuz").find(h[i]) != std::string_view::npos && h[i + 1] == ' ';
+        if (!tabulka) z += h.substr(i, k - i);
+        i = k;
+    }
+    return z;
+}
+
+// A result's recording as the server stores it.
+std::string ulozena(httplib::Client &c, int64_t id) {
+    const auto r = c.Get("/api/v1/vysledky/" + std::to_string(id) + "/nahravka");
+    return r && r->status == 200 ? r->body : std::string();
+}
+
 httplib::Result pripis(httplib::Client &c, const std::string &listok, size_t od,
                        const std::string &riadky) {
     return c.Post("/api/v1/zive?od=" + std::to_string(od), {{"Authorization", "Bearer " + listok}},
@@ -1652,16 +1671,18 @@ httplib::Result pripis(httplib::Client &c, const std::string &listok, size_t od,
 } // namespace
 
 // A live game's batches are taken once at the offset each names: one sent
-// again adds nothing, one overlapping adds what is new, a gap or a rewrite
-// is refused with the length held. Watchers that join at the start,
-// halfway and after the end all see the recording as it was submitted,
-// and the end with its rank.
+// again adds nothing, one overlapping adds what is new, a gap, a rewrite
+// is refused with the length held, a table (its author's own) refused.
+// Watchers that join at the start, halfway and after the end all see the
+// recording as it was ranked, with the world's table, and the end with
+// its rank.
 TEST_P(Databazy, ALiveGameIsTakenOnceAtItsOffsetAndWatchedAsItIsPlayed) {
     Server s(nova());
     ASSERT_GT(s.port, 0) << s.p->chybovy;
     httplib::Client c = s.klient();
     const Listok l = novy(c);
-    const std::string h = zahraj_nahraj(l.seed).nahravka;
+    const std::string odohrana = zahraj_nahraj(l.seed).nahravka, h = zivo(odohrana);
+    ASSERT_NE(h, odohrana); // its end read a table
     const size_t a = h.find('\n', h.find("\nv ") + 1) + 1, b = h.find('\n', h.size() / 2) + 1;
     auto r = pripis(c, l.id, 0, h.substr(0, a));
     ASSERT_EQ(kod(r), 200) << (r ? r->body : "");
@@ -1679,6 +1700,8 @@ TEST_P(Databazy, ALiveGameIsTakenOnceAtItsOffsetAndWatchedAsItIsPlayed) {
         {"a rewrite", 0, "x" + h.substr(1, a - 1), 409, static_cast<int64_t>(a)},
         {"a line cut short", a, h.substr(a, 5), 400, 0},
         {"a ticket in its lines", a, "l " + l.id + "\n", 400, 0},
+        {"a table in its lines", a, "t nova\n", 400, 0},
+        {"a save's failure in its lines", a, "z HACKER\n", 400, 0},
         {"overlapping what it holds", a - 10, h.substr(a - 10, b - a + 10), 200,
          static_cast<int64_t>(b)},
     };
@@ -1706,27 +1729,29 @@ TEST_P(Databazy, ALiveGameIsTakenOnceAtItsOffsetAndWatchedAsItIsPlayed) {
     EXPECT_LT(zoznam["hry"][0]["ostava"].get<int64_t>(), 40000);
     ASSERT_EQ(kod(pripis(c, l.id, b, h.substr(b))), 200);
 
-    r = podaj(c, l.id, h);
+    r = podaj(c, l.id, odohrana);
     ASSERT_EQ(kod(r), 201) << (r ? r->body : "");
     const int64_t vid = telo(r)["id"];
     EXPECT_EQ(kod(pripis(c, l.id, h.size(), "v 1 0a\n")), 409);
     EXPECT_TRUE(telo(c.Get("/api/v1/zive"))["hry"].empty());
     Sledovatel po_konci(s.port, id);
+    const std::string ranked = ulozena(c, vid);
+    ASSERT_TRUE(ranked.starts_with(h)) << ranked.substr(h.size() > 100 ? h.size() - 100 : 0);
     for (Sledovatel *w : {&od_zaciatku, &v_polovici, &po_konci}) {
         const auto [n, koniec] = w->precitane();
-        EXPECT_EQ(n, h) << w->surove.substr(0, 300);
+        EXPECT_EQ(n, ranked) << w->surove.substr(0, 300);
         const json j = json::parse(koniec, nullptr, false);
         ASSERT_TRUE(j.is_object()) << koniec;
         EXPECT_EQ(j.value("id", int64_t{0}), vid) << koniec;
         EXPECT_EQ(j.value("poradie", 0), 1) << koniec;
     }
-    // What a watcher got replays as the submitted game does.
+    // What a watcher got replays as the ranked game does.
     Adresar dir;
     zapis_subor(dir.cesta + "/z.vandrola", po_konci.precitane().first);
     Spustenie pozri;
     pozri.argv = {PROGRAM, "--replay", dir.cesta + "/z.vandrola", "--speed", "0"};
     const Skoncenie k = spusti(pozri, "");
-    zapis_subor(dir.cesta + "/h.vandrola", h);
+    zapis_subor(dir.cesta + "/h.vandrola", ranked);
     pozri.argv[2] = dir.cesta + "/h.vandrola";
     EXPECT_EQ(k.status, 0) << k.chyby;
     EXPECT_EQ(k.von, spusti(pozri, "").von);
@@ -1797,7 +1822,7 @@ TEST_P(Databazy, LiveGamesOutliveTheServersKill) {
     std::vector<Hra> hry(3);
     for (Hra &g : hry) {
         g.l = novy(c);
-        g.h = zahraj_nahraj(g.l.seed).nahravka;
+        g.h = zivo(zahraj_nahraj(g.l.seed).nahravka);
         g.pol = g.h.find('\n', g.h.size() / 2) + 1;
         auto r = pripis(c, g.l.id, 0, g.h.substr(0, g.pol));
         ASSERT_EQ(kod(r), 200);
@@ -1816,8 +1841,9 @@ TEST_P(Databazy, LiveGamesOutliveTheServersKill) {
         EXPECT_EQ(kod(r), 200);
         EXPECT_EQ(telo(r)["dlzka"], static_cast<int64_t>(g.pol));
         ASSERT_EQ(kod(pripis(c2, g.l.id, g.pol, g.h.substr(g.pol))), 200);
-        ASSERT_EQ(kod(podaj(c2, g.l.id, g.h)), 201);
-        EXPECT_EQ(w.precitane().first, g.h);
+        r = podaj(c2, g.l.id, g.h);
+        ASSERT_EQ(kod(r), 201);
+        EXPECT_EQ(w.precitane().first, ulozena(c2, telo(r)["id"]));
     }
 }
 
@@ -1886,8 +1912,9 @@ TEST(Server, AConsoleGameIsWatchedLiveAsItIsPlayed) {
     k = p.dokonci(30);
     EXPECT_EQ(k.status, 0) << k.chyby;
     const auto [riadky, koniec] = w.precitane();
-    EXPECT_EQ(riadky, obsah(hra + "/hra.vandrola"));
-    EXPECT_EQ(json::parse(koniec, nullptr, false).value("poradie", 0), 1) << koniec;
+    const json j = json::parse(koniec, nullptr, false);
+    EXPECT_EQ(j.value("poradie", 0), 1) << koniec;
+    EXPECT_EQ(riadky, ulozena(c, j.value("id", int64_t{0})));
     // What the console's watcher saw is the recording's replay.
     const Skoncenie videl = divak.dokonci(30);
     EXPECT_EQ(videl.status, 0) << videl.chyby;
@@ -1908,7 +1935,7 @@ TEST_P(Zdielana, AGamePlayedThroughOneServerIsWatchedThroughAnother) {
     ASSERT_GT(b.port, 0);
     httplib::Client c = a->klient();
     const Listok l = novy(c);
-    const std::string h = zahraj_nahraj(l.seed).nahravka;
+    const std::string h = zivo(zahraj_nahraj(l.seed).nahravka);
     const size_t prva = h.find('\n', h.find("\nv ") + 1) + 1,
                  druha = h.find('\n', h.size() / 2) + 1;
     auto r = pripis(c, l.id, 0, h.substr(0, prva));
@@ -1932,7 +1959,7 @@ TEST_P(Zdielana, AGamePlayedThroughOneServerIsWatchedThroughAnother) {
     ASSERT_EQ(kod(r), 201) << (r ? r->body : "");
     for (Sledovatel *w : {&od_zaciatku, &v_polovici}) {
         const auto [n, koniec] = w->precitane();
-        EXPECT_EQ(n, h) << w->surove.substr(0, 300);
+        EXPECT_EQ(n, ulozena(c2, telo(r)["id"])) << w->surove.substr(0, 300);
         const json j = json::parse(koniec, nullptr, false);
         ASSERT_TRUE(j.is_object()) << koniec;
         EXPECT_EQ(j.value("id", int64_t{0}), telo(r)["id"].get<int64_t>());
@@ -2048,7 +2075,8 @@ TEST(Server, AWorldGameKilledIsResumedForItsTicketAndRanked) {
     EXPECT_TRUE(telo(c.Get("/api/v1/zive"))["hry"].empty());
     EXPECT_NE(stat(listok.c_str(), &st), 0); // given up
     Sledovatel w(s.port, zoznam["hry"][0]["id"].get<int64_t>());
-    EXPECT_EQ(w.precitane().first, obsah(hra + "/hra.vandrola"));
+    EXPECT_EQ(w.precitane().first,
+              ulozena(c, telo(c.Get("/api/v1/vysledky"))["vysledky"][0]["id"].get<int64_t>()));
     // Without its ticket, a world game is not played on.
     zapis_subor(hra + "/ina.vandrola", n);
     dalej.argv[4] = "ina.vandrola";
