@@ -460,6 +460,11 @@ Aplikacia api(Databaza db, Nastavenie n) {
             // lacks is read.
             const int64_t mam = vysielac->pridaj(id, d);
             if (mam < 0) return; // ended, and sent whole
+            struct Precital {
+                Vysielac &v;
+                int64_t id;
+                ~Precital() { v.precital(id); } // also when the database fails
+            } precital{*vysielac, id};
             const std::optional<Ziva> z = dbm.ziva(id, mam);
             if (!z) return p.zavri();
             if (auto k = koniec_hry(z->listok, 0)) {

@@ -79,7 +79,10 @@ int sluz(const VolbyServera &v, Databaza d, const sigset_t &signaly) {
     const int r = sluz_http(
         v.hostitel, v.port, h, app,
         [&](int p) {
-            std::fprintf(stderr, "vandrola-server: listening on %s:%d\n", v.hostitel.c_str(), p);
+            // An IPv6 address in brackets, as a URL writes it.
+            const bool v6 = v.hostitel.find(':') != std::string::npos;
+            std::fprintf(stderr, "vandrola-server: listening on %s%s%s:%d\n", v6 ? "[" : "",
+                         v.hostitel.c_str(), v6 ? "]" : "", p);
         },
         signaly);
     {

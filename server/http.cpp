@@ -167,7 +167,7 @@ asio::awaitable<void> napis(Stav &s, beast::tcp_stream &st, Odpoved &o, unsigned
 struct Tok {
     std::mutex m;
     std::vector<Kus> fronta;
-    size_t bajtov = 0; // in `fronta`
+    size_t bajtov = 0; // queued in `fronta` and not yet taken, the head aside
     bool koniec = false, prec = false;
     asio::steady_timer budik;        // woken (on the connection's strand) when there is more
     beast::tcp_stream *st = nullptr; // while it is streamed; touched on its strand alone
@@ -214,7 +214,6 @@ asio::awaitable<void> tec(Stav &s, beast::tcp_stream &st, Odpoved &o, error_code
     tok->st = &st;
     {
         std::lock_guard z(tok->m);
-        tok->bajtov = hlava.size();
         tok->fronta.push_back(std::make_shared<const std::string>(std::move(hlava)));
     }
     const std::weak_ptr<Tok> w = tok;
@@ -232,7 +231,7 @@ asio::awaitable<void> tec(Stav &s, beast::tcp_stream &st, Odpoved &o, error_code
             // One batch of any size goes (a game so far may be large, and
             // its pieces are shared); what piles up behind an unread one
             // is bounded.
-            if (!t->fronta.empty() && t->bajtov + n > najviac) {
+            if (t->bajtov > 0 && t->bajtov + n > najviac) {
                 t->prec = true;
             } else {
                 t->fronta.insert(t->fronta.end(), std::make_move_iterator(kusy.begin()),

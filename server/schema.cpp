@@ -69,7 +69,10 @@ const std::vector<Migracia> &migracie() {
         {4,
          {oba("ALTER TABLE zive ADD COLUMN adresa TEXT NOT NULL DEFAULT ''"),
           oba("ALTER TABLE zive ADD COLUMN citani INTEGER NOT NULL DEFAULT 1"),
-          oba("CREATE INDEX zive_adresa ON zive (adresa)")}},
+          oba("CREATE INDEX zive_adresa ON zive (adresa)"),
+          // Lines kept uncompressed, so that a watcher's read of the bytes it
+          // lacks reads those alone.
+          {"", "ALTER TABLE zive ALTER COLUMN riadky SET STORAGE EXTERNAL", false}}},
     };
     return m;
 }

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <atomic>
 #include <condition_variable>
 #include <future>
@@ -473,13 +474,27 @@ Databaza sqlite(const std::string &cesta) {
     d.ziva = [sp](int64_t id, int64_t od) -> std::optional<Ziva> {
         auto &c = sp->citac();
         std::lock_guard z(c.m);
-        // Only the bytes asked for leave the database.
-        Prikaz p(c.p, "SELECT id, listok, zaciatok, posledne, den, ostava,"
-                      " CAST(substr(CAST(riadky AS BLOB), ?2 + 1) AS TEXT), dlzka"
-                      " FROM zive WHERE id = ?1");
-        p.cislo(1, id).cislo(2, std::max<int64_t>(od, 0));
+        Prikaz p(c.p, "SELECT id, listok, zaciatok, posledne, den, ostava, dlzka"
+                      " FROM zive WHERE id = ?");
+        p.cislo(1, id);
         if (!p.krok()) return std::nullopt;
-        return Ziva{p.c(0), p.t(1), p.c(2), p.c(3), p.c(4), p.c(5), p.t(6), p.c(7)};
+        Ziva v{p.c(0), p.t(1), p.c(2), p.c(3), p.c(4), p.c(5), {}, p.c(6)};
+        // Only the bytes asked for leave the database, read from the value
+        // in place, in the same read as its row while that is still open.
+        sqlite3_blob *b = nullptr;
+        if (sqlite3_blob_open(c.db, "main", "zive", "riadky", id, 0, &b) != SQLITE_OK) {
+            sqlite3_blob_close(b);
+            zlyhaj(c.db, "blob");
+        }
+        const int64_t n = sqlite3_blob_bytes(b), zac = std::clamp<int64_t>(od, 0, n);
+        v.riadky.resize(static_cast<size_t>(n - zac));
+        const int r = v.riadky.empty()
+                          ? SQLITE_OK
+                          : sqlite3_blob_read(b, v.riadky.data(), static_cast<int>(n - zac),
+                                              static_cast<int>(zac));
+        sqlite3_blob_close(b);
+        if (r != SQLITE_OK) zlyhaj(c.db, "blob");
+        return v;
     };
     static const char *hraju = " FROM zive z JOIN listky l ON l.id = z.listok"
                                " WHERE l.plati_do > ?1 AND l.pouzity = 0 AND z.citani > 0"

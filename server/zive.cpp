@@ -153,7 +153,7 @@ bool dodaj(const Vysielac::Hra &h, Divak &d) {
 
 // `d` told the game's end, after what it lacks; it goes.
 void dokonci(const Vysielac::Hra &h, Divak &d) {
-    if (dodaj(h, d)) d.p.pis({kus(udalost_konca(*h.koniec))});
+    if (dodaj(h, d)) d.p.pis({h.koniec});
     d.p.zavri();
 }
 
@@ -168,7 +168,8 @@ void zahod(Vysielac::Hra &h) {
 } // namespace
 
 int64_t Vysielac::pridaj(int64_t id, const std::shared_ptr<Divak> &d) {
-    std::lock_guard z(m);
+    std::unique_lock z(m);
+    precitane.wait(z, [&] { return !hry[id].cita; });
     Hra &h = hry[id];
     h.naposledy = std::chrono::steady_clock::now();
     if (h.koniec) {
@@ -176,7 +177,16 @@ int64_t Vysielac::pridaj(int64_t id, const std::shared_ptr<Divak> &d) {
         return -1;
     }
     h.divaci.push_back(d);
+    h.cita = true;
     return h.dlzka;
+}
+
+void Vysielac::precital(int64_t id) {
+    {
+        std::lock_guard z(m);
+        if (const auto i = hry.find(id); i != hry.end()) i->second.cita = false;
+    }
+    precitane.notify_all();
 }
 
 void Vysielac::zacni(int64_t id, const std::shared_ptr<Divak> &d, const std::string &listok,
@@ -230,7 +240,7 @@ void Vysielac::skonci(int64_t id, const std::optional<std::string> &nahravka,
                   nahravka->compare(static_cast<size_t>(x.od), x.riadky->size(), *x.riadky) == 0;
         if (jej) dopln(h, 0, *nahravka);
     }
-    h.koniec = koniec;
+    h.koniec = kus(udalost_konca(koniec));
     for (const auto &d : h.divaci) dokonci(h, *d);
     h.divaci.clear();
 }

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -65,15 +66,19 @@ struct Vysielac {
         int64_t dlzka = 0;
         std::vector<std::shared_ptr<Divak>> divaci;
         std::string listok; // never published
-        std::optional<std::string> koniec;
+        Kus koniec;         // its end's event, once it has ended
         std::chrono::steady_clock::time_point naposledy;
+        bool cita = false; // a watcher is reading what it lacks from the database
     };
     std::mutex m;
+    std::condition_variable precitane;
     std::map<int64_t, Hra> hry;
     // Keeps `d` for game `id`: the bytes of it held here, from which the
-    // database is to be read; or -1 when the game has ended here and `d`
-    // was sent it whole.
+    // database is to be read, then `precital` said; or -1 when the game has
+    // ended here and `d` was sent it whole. One watcher of a game reads at
+    // a time: a crowd that comes at once reads it once, not each.
     int64_t pridaj(int64_t id, const std::shared_ptr<Divak> &d);
+    void precital(int64_t id);
     // The lines `riadky` of game `id` (played for `listok`) from byte `od`,
     // as read after `pridaj`; `d` is sent what it lacks, from where it asked.
     void zacni(int64_t id, const std::shared_ptr<Divak> &d, const std::string &listok, int64_t od,

@@ -13,6 +13,7 @@
 #endif
 
 #include "server/podanie.h"
+#include "server/zive.h"
 #include "tests/spolocne/hrac.h"
 #include "topten/desat.h"
 
@@ -216,4 +217,226 @@ TEST(Podanie, AJailedJourneyIsRefused) {
     EXPECT_EQ(v.kod, 422) << v.preco;
     EXPECT_EQ(v.ako, "jail");
     EXPECT_EQ(db.pocet(), 0);
+}
+
+namespace {
+
+// `kolko` reads of 4 KiB of line ends, each a line of its own.
+std::string citania(size_t kolko) {
+    std::string r;
+    for (size_t i = 0; i < kolko; ++i) r += riadok_vstupu(100, std::string(4096, '\n'));
+    return r;
+}
+
+} // namespace
+
+// A live game holds its header and reads alone, within the core's bound
+// of input; it is listed once it has had reads, the last added to first, a
+// page at a time; an address holds a bounded number in progress; and its
+// lines are let go once it has ended, ranked, refused or expired.
+TEST(Zive, ALiveGameIsItsReadsWithinBoundsListedByItsLastBatchAndLetGoAtItsEnd) {
+    Subory s;
+    for (auto &[meno, db] : s.databazy()) {
+        SCOPED_TRACE(meno);
+        const Listok l = novy_listok(db, TERAZ, 3600);
+        const std::string odohrana = nahraj_hru(l.seed).nahravka;
+        const std::string h = hra_nahravky(*precitaj(odohrana).n);
+        const std::string hlava = hlavicka(l.seed, false);
+        const struct {
+            const char *co;
+            std::string riadky;
+            int kod;
+        } pripady[] = {
+            {"its author's table", hlava + "t nova\n", 400},
+            {"a save's failure", hlava + "z HACKER\n", 400},
+            {"a fresh table", hlava + "u " + std::string(300, '0') + "\n", 400},
+            {"input past the core's bound", hlava + citania(257), 413},
+        };
+        for (const auto &p : pripady) {
+            SCOPED_TRACE(p.co);
+            EXPECT_EQ(pripis(db, l.id, 0, p.riadky, TERAZ, naozaj, "a", 0).kod, p.kod);
+        }
+        EXPECT_EQ(pripis(db, l.id, 0, hlava + citania(255), TERAZ, naozaj, "a", 0).kod, 200);
+        EXPECT_EQ(db.pocet_zivych(TERAZ), 1);
+
+        // The header alone is no game being played: not listed.
+        const Listok m = novy_listok(db, TERAZ, 3600);
+        Pripisane p = pripis(db, m.id, 0, hlavicka(m.seed, false), TERAZ, naozaj, "b", 2);
+        ASSERT_EQ(p.kod, 200) << p.preco;
+        const int64_t id_m = p.id;
+        EXPECT_EQ(db.pocet_zivych(TERAZ), 1);
+        // A second from "b" is had (a ticket of `l`'s game of its own); a
+        // third refused until one ends.
+        Listok n = l;
+        n.id = std::string(32, 'e');
+        db.novy_listok(n);
+        const std::string prva = h.substr(0, h.find('\n', h.find("\nv ") + 1) + 1);
+        p = pripis(db, n.id, 0, prva, TERAZ + 5, naozaj, "b", 2);
+        ASSERT_EQ(p.kod, 200) << p.preco;
+        const int64_t id_n = p.id;
+        EXPECT_EQ(db.zive_z_adresy("b", TERAZ), 2);
+        const Listok o = novy_listok(db, TERAZ, 3600);
+        EXPECT_EQ(pripis(db, o.id, 0, hlavicka(o.seed, false), TERAZ, naozaj, "b", 2).kod, 429);
+        EXPECT_EQ(pripis(db, o.id, 0, hlavicka(o.seed, false), TERAZ, naozaj, "c", 2).kod, 200);
+
+        // The last added to first, a page at a time.
+        std::vector<Ziva> v = db.zive(TERAZ, 0, 10);
+        ASSERT_EQ(v.size(), 2u);
+        EXPECT_EQ(v[0].id, id_n);
+        v = db.zive(TERAZ, 1, 10);
+        ASSERT_EQ(v.size(), 1u);
+        EXPECT_NE(v[0].id, id_n);
+        EXPECT_TRUE(v[0].riadky.empty()); // a list reads no lines
+
+        // Its lines from a byte, as a watcher asks for them.
+        const std::optional<Ziva> z = db.ziva(id_n, 10);
+        ASSERT_TRUE(z);
+        EXPECT_EQ(z->dlzka, static_cast<int64_t>(p.dlzka));
+        EXPECT_EQ(z->riadky, prva.substr(10));
+        EXPECT_TRUE(db.ziva(id_n, p.dlzka + 5)->riadky.empty());
+
+        // Ranked: the ranked recording is the game; its live lines go.
+        p = pripis(db, n.id, p.dlzka, h.substr(static_cast<size_t>(p.dlzka)), TERAZ + 6, naozaj,
+                   "b", 2);
+        ASSERT_EQ(p.kod, 200) << p.preco;
+        ASSERT_EQ(podaj(db, n.id, odohrana, TERAZ + 7, naozaj).kod, 201);
+        EXPECT_TRUE(db.ziva(id_n, 0)->riadky.empty());
+        EXPECT_EQ(db.ziva(id_n, 0)->dlzka, static_cast<int64_t>(h.size()));
+        EXPECT_EQ(db.zive_z_adresy("b", TERAZ), 1);
+        // Refused after its replay: the same.
+        ASSERT_EQ(podaj(db, l.id, hlava + citania(255), TERAZ, naozaj).kod, 422);
+        EXPECT_TRUE(db.ziva_listka(l.id)->riadky.empty());
+        // Expired: its lines go a minute after, the game a day after.
+        EXPECT_EQ(db.uprac(TERAZ, TERAZ + 3600 + 60, 100), 0);
+        EXPECT_TRUE(db.ziva(id_m, 0)->riadky.empty());
+    }
+}
+
+namespace {
+
+// A watcher's stream in the test: every piece it was queued, whether it
+// was ended, and whether its client is still there.
+struct Prijimac {
+    std::vector<Kus> kusy;
+    bool zavrety = false, odisiel = false;
+    std::shared_ptr<Divak> divak(int64_t od = 0) {
+        auto d = std::make_shared<Divak>();
+        d->p.pis = [this](std::vector<Kus> k) {
+            kusy.insert(kusy.end(), k.begin(), k.end());
+            return !odisiel;
+        };
+        d->p.zavri = [this] { zavrety = true; };
+        d->p.zije = [this] { return !odisiel && !zavrety; };
+        d->od = od;
+        return d;
+    }
+    // What its events carried: the lines, and the end's data.
+    std::pair<std::string, std::string> text() const {
+        std::string r, k;
+        for (const Kus &x : kusy) {
+            const bool koniec = x->starts_with("event: koniec\n");
+            for (size_t i = 0; i < x->size();) {
+                const size_t j = x->find('\n', i);
+                if (x->compare(i, 6, "data: ") == 0)
+                    (koniec ? k : r) += x->substr(i + 6, j - i - 6) + (koniec ? "" : "\n");
+                i = j + 1;
+            }
+        }
+        return {r, k};
+    }
+};
+
+} // namespace
+
+// Every watcher of a game is queued the same copy of it, however long it
+// is: the pieces of what it holds, then each batch, then the table of the
+// ranked recording and its end. One that joins halfway gets its first piece
+// cut where it stands; one that left is counted no more; one that joins
+// after the end is sent it whole.
+TEST(Zive, WatchersOfAGameShareOneCopyOfIt) {
+    const std::string hra = hlavicka(7, false) + citania(100); // 800 KiB: many pieces
+    Vysielac v;
+    Prijimac a, b, c;
+    const auto da = a.divak(), db = b.divak(), dc = c.divak(1000);
+    ASSERT_EQ(v.pridaj(1, da), 0);
+    v.zacni(1, da, "listok", 0, hra);
+    v.precital(1);
+    ASSERT_EQ(v.pridaj(1, db), static_cast<int64_t>(hra.size())); // nothing to read again
+    v.zacni(1, db, "listok", static_cast<int64_t>(hra.size()), "");
+    v.precital(1);
+    v.pridaj(1, dc);
+    v.zacni(1, dc, "listok", static_cast<int64_t>(hra.size()), "");
+    v.precital(1);
+    ASSERT_GT(a.kusy.size(), 4u);
+    ASSERT_EQ(a.kusy.size(), b.kusy.size());
+    for (size_t i = 0; i < a.kusy.size(); ++i) EXPECT_EQ(a.kusy[i].get(), b.kusy[i].get()) << i;
+    EXPECT_EQ(c.kusy.size(), a.kusy.size());
+    EXPECT_NE(c.kusy[0].get(), a.kusy[0].get());
+    EXPECT_EQ(c.kusy[1].get(), a.kusy[1].get());
+    EXPECT_EQ(c.text().first, hra.substr(1000));
+
+    const std::string dalsia = riadok_vstupu(200, "a\n");
+    v.posli(1, static_cast<int64_t>(hra.size()), dalsia);
+    EXPECT_EQ(a.kusy.back().get(), b.kusy.back().get());
+    EXPECT_EQ(v.pocet(1), 3u);
+    c.odisiel = true;
+    EXPECT_EQ(v.pocet(1), 2u);
+    EXPECT_EQ(v.sledovane(), (std::vector<std::pair<int64_t, std::string>>{{1, "listok"}}));
+
+    // Ranked: the rest of the recording (its table) and the end.
+    const std::string zaradena = hra + dalsia + "t nova\n";
+    v.skonci(1, zaradena, R"({"id":5})");
+    EXPECT_TRUE(a.zavrety);
+    EXPECT_EQ(a.text(), std::make_pair(zaradena, std::string(R"({"id":5})")));
+    EXPECT_EQ(b.text(), a.text());
+    EXPECT_EQ(a.kusy.back().get(), b.kusy.back().get());
+    EXPECT_TRUE(v.sledovane().empty());
+    Prijimac d;
+    EXPECT_EQ(v.pridaj(1, d.divak()), -1);
+    EXPECT_EQ(d.text(), a.text());
+    EXPECT_EQ(d.kusy[0].get(), a.kusy[0].get());
+
+    // A batch that leaves a gap: whoever was watching comes back for it.
+    Prijimac e;
+    const auto de = e.divak();
+    v.pridaj(2, de);
+    v.zacni(2, de, "iny", 0, hra);
+    v.precital(2);
+    v.posli(2, static_cast<int64_t>(hra.size()) + 10, dalsia);
+    EXPECT_TRUE(e.zavrety);
+    EXPECT_EQ(v.pocet(2), 0u);
+}
+
+// News from another server is taken only as a server writes it: anything
+// else that reaches the channel is no news.
+TEST(Zive, ANotificationIsReadOnlyWhenEveryFieldIsAServers) {
+    const Sprava s{'r', "0123abcd", 12, 345};
+    EXPECT_EQ(sprava_servera(s), "r 0123abcd 12 345");
+    const auto r = sprava_servera(std::string("r 0123abcd 12 345"));
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->co, 'r');
+    EXPECT_EQ(r->kto, "0123abcd");
+    EXPECT_EQ(r->id, 12);
+    EXPECT_EQ(r->od, 345);
+    for (const char *zla : {"r 00000000 7 -5", "k 00000000 7 x", "x 00000000 7 0", "r 0000000 7 0",
+                            "r 0000000G 7 0", "r 00000000 0 0", "r 00000000 7", "r 00000000 7 0 0",
+                            "r  00000000 7 0", "r 00000000 99999999999999999999 0", ""})
+        EXPECT_FALSE(sprava_servera(std::string(zla))) << zla;
+}
+
+// An IPv6 client is counted by its network, which its owner fills with
+// addresses at will; IPv4, mapped or not, by its address.
+TEST(Zive, AnIPv6ClientIsCountedByItsNetwork) {
+    const struct {
+        const char *adresa, *odkial;
+    } pripady[] = {
+        {"2001:db8:1:2:3:4:5:6", "2001:db8:1:2::/64"},
+        {"2001:db8:1:2:ffff:ffff:ffff:ffff", "2001:db8:1:2::/64"},
+        {"2001:db8:1:3::1", "2001:db8:1:3::/64"},
+        {"::1", "::/64"},
+        {"::ffff:192.0.2.7", "192.0.2.7"},
+        {"192.0.2.7", "192.0.2.7"},
+        {"not an address", "not an address"},
+    };
+    for (const auto &p : pripady) EXPECT_EQ(odkial(p.adresa), p.odkial) << p.adresa;
 }

@@ -1164,16 +1164,21 @@ TEST(Server, AFailedStartAndBadUsageAreTold) {
 
 namespace {
 
-// A connection to the server, a request written raw, and what came back
-// until the server closed it (or 10 s passed).
-std::string surovo(int port, const std::string &poziadavka) {
+// A connection to the server (from the loopback address `odkial`), a
+// request written raw, and what came back until the server closed it (or
+// 10 s passed).
+std::string surovo(int port, const std::string &poziadavka, const std::string &odkial = "") {
     const int k = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in z{};
+    z.sin_family = AF_INET;
+    inet_pton(AF_INET, odkial.c_str(), &z.sin_addr);
     sockaddr_in a{};
     a.sin_family = AF_INET;
     a.sin_port = htons(static_cast<uint16_t>(port));
     a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     std::string von;
-    if (connect(k, reinterpret_cast<sockaddr *>(&a), sizeof a) == 0) {
+    if ((odkial.empty() || bind(k, reinterpret_cast<sockaddr *>(&z), sizeof z) == 0) &&
+        connect(k, reinterpret_cast<sockaddr *>(&a), sizeof a) == 0) {
         (void)!send(k, poziadavka.data(), poziadavka.size(), MSG_NOSIGNAL);
         shutdown(k, SHUT_WR);
         char b[65536];
@@ -2084,4 +2089,132 @@ TEST(Server, AWorldGameKilledIsResumedForItsTicketAndRanked) {
     EXPECT_EQ(bez.status, 1);
     EXPECT_EQ(bez.chyby,
               "vandrola: ina.vandrola: no ticket of " + url + " is kept for this game\n");
+}
+
+namespace {
+
+// The server's resident memory, in bytes.
+int64_t pamat_procesu(pid_t pid) {
+    const std::string s = obsah("/proc/" + std::to_string(pid) + "/status");
+    const size_t i = s.find("VmRSS:");
+    return i == std::string::npos ? 0 : std::stoll(s.substr(i + 6)) * 1024;
+}
+
+// A request from the loopback address `odkial`, its status and its body.
+std::pair<int, json> z_adresy(int port, const std::string &odkial, const std::string &metoda,
+                              const std::string &cesta, const std::string &listok = "",
+                              const std::string &telo = "") {
+    std::string q = metoda + " " + cesta + " HTTP/1.1\r\nHost: x\r\nConnection: close\r\n";
+    if (!listok.empty()) q += "Authorization: Bearer " + listok + "\r\n";
+    q += "Content-Type: text/plain\r\nContent-Length: " + std::to_string(telo.size()) + "\r\n\r\n" +
+         telo;
+    const std::string r = surovo(port, q, odkial);
+    const size_t i = r.find("\r\n\r\n");
+    if (r.size() < 12 || i == std::string::npos) return {0, json()};
+    return {std::stoi(r.substr(9, 3)), json::parse(r.substr(i + 4), nullptr, false)};
+}
+
+} // namespace
+
+// 64 watchers of a long game that never read hold one copy of it among
+// them, not one each; once they have closed their end, none of them is
+// counted, though the game adds nothing that would find them gone.
+TEST(Server, SilentWatchersOfALongGameShareOneCopyAndTheGoneAreNotCounted) {
+    viac_suborov();
+    Adresar dir;
+    const char *asan = std::getenv("ASAN_OPTIONS");
+    Server s(dir.cesta + "/v.db", {"--rate", "0", "--per-address", "0"},
+             {"ASAN_OPTIONS=" + std::string(asan ? asan : "") + ":quarantine_size_mb=4"});
+    ASSERT_GT(s.port, 0) << s.p->chybovy;
+    httplib::Client c = s.klient();
+    const Listok l = novy(c);
+    // Two megabytes of lines within the core's megabyte of input: the
+    // intro's Enter, nothing from the bank, then Enter after Enter, 4 KiB
+    // a read.
+    std::string spolu = hlavicka(l.seed, false) + "v 100 " + hex("\n0\n") + "\n";
+    auto r = pripis(c, l.id, 0, spolu);
+    ASSERT_EQ(kod(r), 200) << (r ? r->body : "");
+    const int64_t id = telo(r)["id"];
+    for (int i = 0; i < 16; ++i) {
+        std::string d;
+        for (int j = 0; j < 15; ++j) d += "v 200 " + hex(std::string(4096, '\n')) + "\n";
+        r = pripis(c, l.id, spolu.size(), d);
+        ASSERT_EQ(kod(r), 200) << (r ? r->body : "");
+        spolu += d;
+    }
+    ASSERT_GT(spolu.size(), 1900000u);
+    auto divakov = [&] {
+        const json z = telo(c.Get("/api/v1/zive"));
+        return z["hry"].size() == 1 ? z["hry"][0].value("divaci", -1) : -1;
+    };
+    const int64_t pred = pamat_procesu(s.p->pid);
+    std::vector<int> necitaju;
+    for (int i = 0; i < 64; ++i) {
+        const int k = spoj_z("127.0.4." + std::to_string(i + 1), s.port);
+        const int malo = 4096;
+        setsockopt(k, SOL_SOCKET, SO_RCVBUF, &malo, sizeof malo);
+        const std::string q =
+            "GET /api/v1/zive/" + std::to_string(id) + " HTTP/1.1\r\nHost: x\r\n\r\n";
+        pollfd f{k, POLLOUT, 0};
+        poll(&f, 1, 5000);
+        ASSERT_EQ(send(k, q.data(), q.size(), MSG_NOSIGNAL), static_cast<ssize_t>(q.size()));
+        necitaju.push_back(k);
+    }
+    for (int i = 0; i < 250 && divakov() != 64; ++i) usleep(20000); // bounded: five seconds
+    ASSERT_EQ(divakov(), 64);
+    usleep(300000); // their queues filled as far as they will
+    const int64_t narast = pamat_procesu(s.p->pid) - pred;
+    // A copy each would be 64 times the game's events, over 130 MB.
+    EXPECT_LT(narast, 40 << 20) << "the server grew by " << narast << " bytes";
+    std::printf("64 silent watchers of a game of %zu bytes: the server grew by %lld KiB\n",
+                spolu.size(), static_cast<long long>(narast / 1024));
+    for (int k : necitaju) close(k);
+    for (int i = 0; i < 250 && divakov() != 0; ++i) usleep(20000); // bounded: five seconds
+    EXPECT_EQ(divakov(), 0);
+}
+
+// The lobby holds every game being played, a page at a time, the last added
+// to first; a game with no reads yet is not listed, and one address holds a
+// bounded number of games in progress, so none can push the others out.
+TEST(Server, TheLobbyIsPagedByTheLastBatchAndNoAddressFillsIt) {
+    Adresar dir;
+    Server s(dir.cesta + "/v.db");
+    ASSERT_GT(s.port, 0) << s.p->chybovy;
+    httplib::Client c = s.klient();
+    auto hra_z = [&](const std::string &odkial, bool citanie) {
+        const Listok l = novy(c);
+        std::string riadky = hlavicka(l.seed, false);
+        if (citanie) riadky += riadok_vstupu(100, "\n");
+        auto [k, j] = z_adresy(s.port, odkial, "POST", "/api/v1/zive?od=0", l.id, riadky);
+        return std::make_tuple(k, j.is_object() ? j.value("id", int64_t{0}) : 0, l, riadky);
+    };
+    std::vector<int64_t> hry;
+    for (int a = 1; a <= 27; ++a)
+        for (int i = 0; i < 4; ++i) {
+            const auto [k, id, l, riadky] = hra_z("127.0.6." + std::to_string(a), true);
+            ASSERT_EQ(k, 200);
+            hry.push_back(id);
+        }
+    const auto [k5, id5, l5, r5] = hra_z("127.0.6.1", true);
+    EXPECT_EQ(k5, 429);
+    const auto [k0, id0, l0, r0] = hra_z("127.0.6.30", false);
+    EXPECT_EQ(k0, 200);
+    // The first game added to again, a second later: it comes first.
+    const auto [kp, idp, lp, rp] = hra_z("127.0.6.31", true);
+    ASSERT_EQ(kp, 200);
+    sleep(1);
+    ASSERT_EQ(kod(pripis(c, lp.id, rp.size(), riadok_vstupu(200, "0\n"))), 200);
+
+    json prva = telo(c.Get("/api/v1/zive")), druha = telo(c.Get("/api/v1/zive?strana=2"));
+    ASSERT_EQ(prva["hry"].size(), 100u) << prva;
+    ASSERT_EQ(druha["hry"].size(), 9u) << druha;
+    EXPECT_EQ(prva["spolu"], 109);
+    EXPECT_EQ(prva["hry"][0]["id"], idp);
+    std::set<int64_t> videne;
+    for (const json *j : {&prva, &druha})
+        for (const json &h : (*j)["hry"]) videne.insert(h["id"].get<int64_t>());
+    EXPECT_EQ(videne.size(), 109u);
+    EXPECT_FALSE(videne.contains(id0));
+    for (int64_t id : hry) EXPECT_TRUE(videne.contains(id)) << id;
+    EXPECT_EQ(kod(c.Get("/api/v1/zive?strana=0")), 400);
 }
