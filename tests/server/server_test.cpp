@@ -2218,3 +2218,61 @@ TEST(Server, TheLobbyIsPagedByTheLastBatchAndNoAddressFillsIt) {
     for (int64_t id : hry) EXPECT_TRUE(videne.contains(id)) << id;
     EXPECT_EQ(kod(c.Get("/api/v1/zive?strana=0")), 400);
 }
+
+// News between servers is only where to look: a notification anyone on the
+// database may send with a negative offset, or an end for a game still
+// played, stops no server and ends no game. A batch sent while a server was
+// listening again reaches its watchers without waiting for the next one.
+TEST_P(Zdielana, ANotificationFromAnyoneStopsNoServerAndEndsNoGame) {
+    const std::string db = nova();
+    Server a(db), b(db);
+    ASSERT_GT(a.port, 0);
+    ASSERT_GT(b.port, 0);
+    httplib::Client c = a.klient(), cb = b.klient();
+    const Listok l = novy(c);
+    const std::string h = zivo(zahraj_nahraj(l.seed).nahravka);
+    const size_t prva = h.find('\n', h.find("\nv ") + 1) + 1,
+                 druha = h.find('\n', h.size() / 2) + 1;
+    auto r = pripis(c, l.id, 0, h.substr(0, prva));
+    ASSERT_EQ(kod(r), 200) << (r ? r->body : "");
+    const int64_t id = telo(r)["id"];
+    Sledovatel w(b.port, id, 10);
+    for (int i = 0; i < 100 && telo(cb.Get("/api/v1/zive"))["hry"][0]["divaci"] != 1; ++i)
+        usleep(20000); // bounded: two seconds for the watcher to be counted
+    const std::string i = std::to_string(id);
+    for (const std::string &zla : {"r 00000000 " + i + " -5", "k 00000000 " + i + " 0",
+                                   "r 00000000 " + i + " 99999999999999999999", std::string("r x")})
+        ASSERT_TRUE(sql(db, "NOTIFY zive, '" + zla + "'")) << zla;
+    // The listening connections broken, and a batch sent before they are back.
+    ASSERT_TRUE(sql(db, "SELECT pg_terminate_backend(pid) FROM pg_stat_activity"
+                        " WHERE query = 'LISTEN zive'"));
+    ASSERT_EQ(kod(pripis(c, l.id, prva, h.substr(prva, druha - prva))), 200);
+    const auto [n, koniec] = w.precitane(); // after its ten seconds
+    EXPECT_EQ(n.size(), druha);
+    EXPECT_TRUE(n == h.substr(0, druha));
+    EXPECT_EQ(koniec, "");
+    EXPECT_EQ(kod(cb.Get("/api/v1/zdravie")), 200);
+    EXPECT_EQ(telo(cb.Get("/api/v1/zive"))["hry"].size(), 1u);
+    EXPECT_TRUE(b.p->cakaj("ignored a malformed notification", 5, true)) << b.p->chybovy;
+}
+
+// An IPv6 address to listen on is written as a URL writes it.
+TEST(Server, ItListensOnIPv6InBrackets) {
+    const int k = socket(AF_INET6, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in6 a{};
+    a.sin6_family = AF_INET6;
+    a.sin6_addr = in6addr_loopback;
+    const bool ma = k >= 0 && bind(k, reinterpret_cast<sockaddr *>(&a), sizeof a) == 0;
+    if (k >= 0) close(k);
+    if (!ma) GTEST_SKIP() << "this machine has no IPv6 loopback";
+    Adresar dir;
+    Spustenie s;
+    s.argv = {SERVER, "--listen", "[::1]:0", "--db", dir.cesta + "/v.db"};
+    Proces p(s);
+    ASSERT_TRUE(p.cakaj("listening on [::1]:", 20, true)) << p.chybovy;
+    p.cakaj("\n", 5, true);
+    const int port = std::stoi(p.chybovy.substr(p.chybovy.find("[::1]:") + 6));
+    httplib::Client c("::1", port);
+    const auto r = c.Get("/api/v1/zdravie");
+    EXPECT_EQ(kod(r), 200);
+}
