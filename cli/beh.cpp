@@ -127,8 +127,8 @@ int sleduj(Hra &h, const Volby &v, const Sluzby &sl, const Hlas &hlas) {
         return 1;
     }
     struct Zdroj {
-        std::function<bool(std::string &, std::string &)> dalej;
-        std::string data, koniec;
+        std::function<bool(std::string &, std::string &, std::string &)> dalej;
+        std::string data, koniec, chyba;
         bool skoncila = false;
         std::optional<Nahravka> n;
         Citania c; // its reads as they come
@@ -136,10 +136,10 @@ int sleduj(Hra &h, const Volby &v, const Sluzby &sl, const Hlas &hlas) {
         bool viac() {
             if (skoncila) return false;
             std::string r;
-            if (!dalej(r, koniec)) return !(skoncila = true);
+            if (!dalej(r, koniec, chyba)) return !(skoncila = true);
             // A recording's bound holds for one followed, whatever the server sends.
             if (data.size() + r.size() > najviac_nahravky) {
-                koniec = "the game is over the bound of a recording";
+                chyba = "the game is over the bound of a recording";
                 return !(skoncila = true);
             }
             data += r;
@@ -154,9 +154,10 @@ int sleduj(Hra &h, const Volby &v, const Sluzby &sl, const Hlas &hlas) {
     z->dalej = svet.sleduj(*v.ziva);
     while (!z->n && z->viac()) {
     }
+    const std::string ktora = "vandrola: " + v.server + ": game " + std::to_string(*v.ziva) + ": ";
     if (!z->n) {
-        hlas("vandrola: " + v.server + ": game " + std::to_string(*v.ziva) + ": " +
-             bez_riadiacich(z->koniec.empty() ? "it could not be followed" : z->koniec) + "\n");
+        hlas(ktora + bez_riadiacich(z->chyba.empty() ? "it could not be followed" : z->chyba) +
+             "\n");
         return 1;
     }
     h.semienko = static_cast<uint32_t>(z->n->seed);
@@ -183,6 +184,12 @@ int sleduj(Hra &h, const Volby &v, const Sluzby &sl, const Hlas &hlas) {
     };
     h.sklad = s;
     hraj(h); // the followed game's own failures are part of its screen
+    // Its server lost before the game's end: what was shown is not all.
+    if (!z->chyba.empty()) {
+        vypisane(h, hlas);
+        hlas(ktora + "the server was lost: " + bez_riadiacich(z->chyba) + "\n");
+        return 1;
+    }
     return 0;
 }
 

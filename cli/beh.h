@@ -82,9 +82,11 @@ struct Svet {
     std::function<std::string(std::vector<ZivaHra> &hry)> zive;
     // One followed: each call waits for the next lines of its recording
     // (the game so far first) and returns true, or false at its end, with
-    // the end's data in `koniec` (the result as JSON, or why it ended).
-    // None where the platform can't follow a stream.
-    std::function<std::function<bool(std::string &riadky, std::string &koniec)>(long long id)>
+    // the end's data in `koniec` (the result as JSON), or, when the server
+    // was lost or refused it, why in `chyba`. None where the platform can't
+    // follow a stream.
+    std::function<std::function<bool(std::string &riadky, std::string &koniec, std::string &chyba)>(
+        long long id)>
         sleduj;
 };
 

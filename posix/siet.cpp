@@ -164,16 +164,19 @@ Prudy prudy(const std::string &url) {
             std::mutex m;
             std::condition_variable cv;
             std::string kusy, chyba;
-            bool koniec = false, dost = false;
-            std::thread t;
+            bool koniec = false, dost = false, hlava = false;
+            std::atomic<int> fd{-1};
+            std::thread t, strazca;
             explicit Tok(const std::string &koren) : k(koren) {}
             ~Tok() {
                 {
                     std::lock_guard z(m);
                     dost = true;
                 }
+                cv.notify_all();
                 k.stop();
                 if (t.joinable()) t.join();
+                if (strazca.joinable()) strazca.join();
             }
         };
         auto tok = std::make_shared<Tok>(koren);
@@ -181,26 +184,59 @@ Prudy prudy(const std::string &url) {
         // The server says something every 15 s, however quiet the game.
         tok->k.set_read_timeout(3 * sekund_poziadavky, 0);
         tok->k.set_follow_location(false);
+        tok->k.set_socket_options([raw = tok.get()](int fd) {
+            httplib::default_socket_options(fd);
+            raw->fd.store(fd);
+        });
+        // The stream's head has the bound of every answer's, and its
+        // deadline: a server can't hold the follower with header lines.
+        tok->strazca = std::thread([raw = tok.get()] {
+            const auto koniec = std::chrono::steady_clock::now() + lehota;
+            std::unique_lock z(raw->m);
+            while (!raw->hlava && !raw->koniec && !raw->dost) {
+                const int fd = raw->fd.load();
+                const bool velka = fd >= 0 && prijate(fd) > najviac_hlavicky;
+                if (velka || std::chrono::steady_clock::now() >= koniec) {
+                    raw->chyba = velka ? "the stream's head is over " +
+                                             std::to_string(najviac_hlavicky) + " bytes"
+                                       : "no answer within 20 s";
+                    raw->k.stop();
+                    break;
+                }
+                raw->cv.wait_for(z, std::chrono::milliseconds(5));
+            }
+        });
         tok->t = std::thread([raw = tok.get(), cesta = pod + cesta] {
+            const auto zaciatok = std::chrono::steady_clock::now();
             auto r = raw->k.Get(
                 cesta,
                 [raw](const httplib::Response &res) {
-                    if (res.status == 200) return true;
                     std::lock_guard z(raw->m);
+                    raw->hlava = true;
+                    if (res.status == 200) return true;
                     raw->chyba = "HTTP " + std::to_string(res.status);
                     return false;
                 },
                 [raw](const char *d, size_t n) {
-                    std::lock_guard z(raw->m);
-                    if (raw->dost || raw->kusy.size() + n > najviac_odpovede) return false;
+                    // What the game has not taken yet is bounded: the
+                    // stream waits for it.
+                    std::unique_lock z(raw->m);
+                    raw->cv.wait(z, [&] {
+                        return raw->dost || raw->kusy.empty() ||
+                               raw->kusy.size() + n <= najviac_odpovede;
+                    });
+                    if (raw->dost) return false;
                     raw->kusy.append(d, n);
-                    raw->cv.notify_one();
+                    raw->cv.notify_all();
                     return true;
                 });
-            std::lock_guard z(raw->m);
+            std::unique_lock z(raw->m);
             if (!r && raw->chyba.empty()) raw->chyba = preco(r.error());
+            // A stream that could not be had is told so a second after it
+            // was asked for at the soonest: its follower tries again at a pace.
+            raw->cv.wait_until(z, zaciatok + std::chrono::seconds(1), [&] { return raw->dost; });
             raw->koniec = true;
-            raw->cv.notify_one();
+            raw->cv.notify_all();
         });
         return [tok](std::string &kus, std::string &chyba) {
             std::unique_lock z(tok->m);
@@ -208,6 +244,7 @@ Prudy prudy(const std::string &url) {
             if (!tok->kusy.empty()) {
                 kus.swap(tok->kusy);
                 tok->kusy.clear();
+                tok->cv.notify_all();
                 return true;
             }
             chyba = tok->chyba.empty() ? "the stream ended" : tok->chyba;

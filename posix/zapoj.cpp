@@ -137,8 +137,8 @@ Sluzby sluzby(const std::string &klient) {
                 sv.pokracuj = [](const std::string &, const std::string &) {};
                 sv.zive = [chyba](std::vector<ZivaHra> &) { return chyba; };
                 sv.sleduj = [chyba](long long) {
-                    return [chyba](std::string &, std::string &koniec) {
-                        koniec = chyba;
+                    return [chyba](std::string &, std::string &, std::string &preco) {
+                        preco = chyba;
                         return false;
                     };
                 };

@@ -304,19 +304,22 @@ Svet svet(Siet siet, Sklad zaloha, std::function<void(const Zlyhanie &)> hlas, O
     if (prudy) {
         sv.sleduj = [prudy](long long id) {
             // The events as they come; a stream broken before the game's end
-            // is opened again from the last byte had, a few times.
+            // is opened again from the last byte had, for as long as a
+            // kept-alive stream would wait for its server (a failed opening
+            // takes a second at least), and given up at once when the
+            // server says the game is not there to follow.
             struct Stav {
                 Kusy kusy;
                 std::string buf;
                 long long mam = 0;
                 int znova = 0;
                 bool koniec = false;
-                std::string data_konca;
+                std::string data_konca, chyba;
             };
             auto s = std::make_shared<Stav>();
             const std::string cesta = std::string(cesta_zivych) + "/" + std::to_string(id);
             s->kusy = prudy(cesta);
-            return [s, prudy, cesta](std::string &riadky, std::string &koniec) {
+            return [s, prudy, cesta](std::string &riadky, std::string &koniec, std::string &chyba) {
                 riadky.clear();
                 while (!s->koniec) {
                     for (size_t k; (k = s->buf.find("\n\n")) != std::string::npos;) {
@@ -343,11 +346,11 @@ Svet svet(Siet siet, Sklad zaloha, std::function<void(const Zlyhanie &)> hlas, O
                     }
                     if (!riadky.empty()) return true;
                     if (s->koniec) break;
-                    std::string kus, chyba;
-                    if (s->kusy(kus, chyba)) {
+                    std::string kus, preco;
+                    if (s->kusy(kus, preco)) {
                         // An event is at most a recording's worth of lines.
                         if (s->buf.size() + kus.size() > 2 * najviac_tela) {
-                            s->data_konca = "an event over the bound of a recording";
+                            s->chyba = "an event over the bound of a recording";
                             s->koniec = true;
                             break;
                         }
@@ -355,8 +358,9 @@ Svet svet(Siet siet, Sklad zaloha, std::function<void(const Zlyhanie &)> hlas, O
                         s->znova = 0;
                         continue;
                     }
-                    if (++s->znova > 5) {
-                        s->data_konca = chyba;
+                    const bool nie_je = preco.starts_with("HTTP 4") && preco != "HTTP 429";
+                    if (nie_je || ++s->znova > pokusov_sledovania) {
+                        s->chyba = preco;
                         s->koniec = true;
                         break;
                     }
@@ -364,6 +368,7 @@ Svet svet(Siet siet, Sklad zaloha, std::function<void(const Zlyhanie &)> hlas, O
                     s->kusy = prudy(cesta + "?od=" + std::to_string(s->mam));
                 }
                 koniec = s->data_konca;
+                chyba = s->chyba;
                 return false;
             };
         };

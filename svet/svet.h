@@ -51,8 +51,14 @@ struct Zlyhanie {
 // loses it.
 // A stream's body from the server: each call waits for its next part and
 // returns true, or false at its end or when it failed (`chyba` then says
-// why). One is opened for a path below the server's address.
+// why; one that could not be opened fails a second after it was asked for
+// at the soonest, so that a follower trying again keeps a pace). One is
+// opened for a path below the server's address.
 using Kusy = std::function<bool(std::string &kus, std::string &chyba)>;
+// How many times in a row a followed game's stream is opened again before
+// it is given up: a minute at least, as long as a kept-alive stream waits
+// for a silent server.
+inline constexpr int pokusov_sledovania = 60;
 using Prudy = std::function<Kusy(const std::string &cesta)>;
 
 // With `zive`, a second client of the same server, the journey's lines go

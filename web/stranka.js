@@ -799,7 +799,7 @@
   let dalsiPrud = 1;
   function prud(c, n) {
     const h = dalsiPrud++;
-    const p = { ac: new AbortController(), citac: null, chyba: '' };
+    const p = { ac: new AbortController(), citac: null, chyba: '', od: performance.now() };
     p.otvoreny = fetch(text(c, n), { signal: p.ac.signal, cache: 'no-store', redirect: 'error' })
       .then((r) => {
         if (r.status === 200) p.citac = r.body.getReader();
@@ -809,12 +809,16 @@
     prudy.set(h, p);
     return h;
   }
+  // A stream that could not be had is told so a second after it was asked
+  // for at the soonest: the game, trying again, keeps a pace.
+  const spomal = (p) => new Promise((r) => setTimeout(r, Math.max(0, 1000 - (performance.now() - p.od))));
   async function kus(h) {
     const p = prudy.get(h);
     odpoved = new Uint8Array(0);
     if (!p) return -1;
     await p.otvoreny;
     if (!p.citac) {
+      await spomal(p);
       odpoved = kodovac.encode(p.chyba);
       return -1;
     }
@@ -824,11 +828,15 @@
         p.citac.read(),
         new Promise((_, zle) => (budik = setTimeout(() => zle(new Error('server mlčí už minútu')), 60000))),
       ]);
-      if (r.done) return -1;
+      if (r.done) {
+        await spomal(p);
+        return -1;
+      }
       odpoved = r.value;
       return r.value.length;
     } catch (e) {
       p.ac.abort();
+      await spomal(p);
       odpoved = kodovac.encode(e.message || 'spojenie sa prerušilo');
       return -1;
     } finally {
@@ -882,7 +890,9 @@
       console.error(t);
       // The world's failure is told already, in the page's words; any other
       // in the page's language, its details left in the browser's console.
-      if (sleduje && t.startsWith('vandrola: ' + svetovy + ': game '))
+      if (sleduje && t.startsWith('vandrola: ' + svetovy + ': game ' + cislo[0] + ': the server was lost: '))
+        stav.textContent = 'Spojenie so svetovým serverom sa stratilo, hru číslo ' + cislo[0] + ' už nemožno sledovať ďalej.';
+      else if (sleduje && t.startsWith('vandrola: ' + svetovy + ': game '))
         stav.textContent = 'Hru číslo ' + cislo[0] + ' sa nedá sledovať (podrobnosti sú v konzole prehliadača).';
       else if (svetovy && t.startsWith('vandrola: ' + svetovy + ': ')) return;
       else if (rozohrana && rozohrana.nahravka && t.startsWith('vandrola: nahravka: ')) {

@@ -2276,3 +2276,108 @@ TEST(Server, ItListensOnIPv6InBrackets) {
     const auto r = c.Get("/api/v1/zdravie");
     EXPECT_EQ(kod(r), 200);
 }
+
+// A watcher whose server goes away keeps trying from the bytes it had: a
+// server back on its address (with its database) is followed to the game's
+// end as a replay shows it; one that no longer has the game is said so,
+// with status 1, not shown as an end.
+TEST(Server, AWatcherWhoseServerGoesAwayTriesAgainAndSaysWhenItIsLost) {
+    Adresar dir;
+    const std::string db = dir.cesta + "/v.db";
+    auto s = std::make_unique<Server>(db);
+    ASSERT_GT(s->port, 0) << s->p->chybovy;
+    const std::string port = std::to_string(s->port), url = "http://127.0.0.1:" + port;
+    const std::vector<std::string> tu = {"--rate", "0", "--listen", "127.0.0.1:" + port};
+    Adresar druha;
+    for (const std::string &kam : {db, druha.cesta + "/iny.db"}) {
+        SCOPED_TRACE(kam);
+        httplib::Client c = s->klient();
+        const Listok l = novy(c);
+        const std::string odohrana = zahraj_nahraj(l.seed).nahravka, h = zivo(odohrana);
+        const size_t pol = h.find('\n', h.size() / 2) + 1;
+        auto r = pripis(c, l.id, 0, h.substr(0, pol));
+        ASSERT_EQ(kod(r), 200);
+        const int64_t id = telo(r)["id"];
+        Spustenie sp;
+        sp.argv = {PROGRAM, "--server", url, "--watch", std::to_string(id)};
+        Proces divak(sp);
+        for (int i = 0; i < 100 && telo(c.Get("/api/v1/zive"))["hry"][0].value("divaci", 0) < 1;
+             ++i)
+            usleep(20000); // bounded: two seconds for it to be counted
+        kill(s->p->pid, SIGKILL);
+        s->p->dokonci();
+        sleep(2); // it tries meanwhile, and fails
+        s = std::make_unique<Server>(kam, tu);
+        ASSERT_GT(s->port, 0) << s->p->chybovy;
+        if (kam != db) { // the game is not there
+            const Skoncenie k = divak.dokonci(30);
+            EXPECT_EQ(k.status, 1);
+            EXPECT_EQ(k.chyby, "vandrola: " + url + ": game " + std::to_string(id) +
+                                   ": the server was lost: HTTP 404\n");
+            continue;
+        }
+        httplib::Client c2 = s->klient();
+        ASSERT_EQ(kod(pripis(c2, l.id, pol, h.substr(pol))), 200);
+        r = podaj(c2, l.id, odohrana);
+        ASSERT_EQ(kod(r), 201) << (r ? r->body : "");
+        const Skoncenie k = divak.dokonci(30);
+        EXPECT_EQ(k.status, 0) << k.chyby;
+        zapis_subor(dir.cesta + "/z.vandrola", ulozena(c2, telo(r)["id"]));
+        Spustenie pozri;
+        pozri.argv = {PROGRAM, "--replay", dir.cesta + "/z.vandrola", "--speed", "0"};
+        EXPECT_EQ(k.von, spusti(pozri, "").von);
+    }
+}
+
+// A server that sends a stream's head without end holds a watcher to the
+// bound of any answer's head: each connection is closed a little past it,
+// and the watcher's memory stays small however long the server goes on.
+TEST(Server, AStreamsHeadWithoutEndIsCutAtItsBound) {
+    const int l = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(bind(l, reinterpret_cast<sockaddr *>(&a), sizeof a), 0);
+    ASSERT_EQ(listen(l, 8), 0);
+    socklen_t d = sizeof a;
+    getsockname(l, reinterpret_cast<sockaddr *>(&a), &d);
+    std::vector<size_t> poslane;
+    std::atomic<bool> dost{false};
+    std::thread server([&] {
+        for (pollfd f{l, POLLIN, 0}; !dost && poll(&f, 1, 100) >= 0;) {
+            if (!(f.revents & POLLIN)) continue;
+            const int k = accept4(l, nullptr, nullptr, SOCK_CLOEXEC);
+            char b[4096];
+            (void)!read(k, b, sizeof b);
+            const std::string riadok = "X-Vela: " + std::string(1000, 'a') + "\r\n";
+            std::string kus = "HTTP/1.1 200 OK\r\nContent-Type: text/event-stream\r\n";
+            while (kus.size() < 65536) kus += riadok;
+            size_t n = 0;
+            timeval t{5, 0};
+            setsockopt(k, SOL_SOCKET, SO_SNDTIMEO, &t, sizeof t);
+            // Up to 256 MiB a connection, as long as the watcher takes it.
+            for (ssize_t r = 0; !dost && n < (256u << 20) &&
+                                (r = send(k, kus.data(), kus.size(), MSG_NOSIGNAL)) > 0;)
+                n += static_cast<size_t>(r);
+            poslane.push_back(n);
+            close(k);
+        }
+    });
+    Spustenie sp;
+    sp.argv = {PROGRAM, "--server", "http://127.0.0.1:" + std::to_string(ntohs(a.sin_port)),
+               "--watch", "1"};
+    Proces divak(sp);
+    sleep(3); // a few connections' worth
+    const std::string st = obsah("/proc/" + std::to_string(divak.pid) + "/status");
+    const size_t i = st.find("VmHWM:");
+    ASSERT_NE(i, std::string::npos);
+    const long long spicka = std::stoll(st.substr(i + 6)) * 1024;
+    kill(divak.pid, SIGKILL);
+    divak.dokonci();
+    dost = true;
+    server.join();
+    close(l);
+    EXPECT_LT(spicka, 64 << 20);
+    ASSERT_FALSE(poslane.empty());
+    for (size_t n : poslane) EXPECT_LT(n, 32u << 20);
+}
