@@ -3,6 +3,7 @@
 
 #include <pthread.h>
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include <boost/asio.hpp>
 #include <boost/beast/core.hpp>
@@ -149,8 +150,36 @@ asio::awaitable<void> dobehni(beast::tcp_stream &st, size_t najviac) {
                                              asio::redirect_error(asio::use_awaitable, ec));
 }
 
+// A body from a file: its head, then the file's bytes a piece at a time.
+asio::awaitable<void> napis_subor(Stav &s, beast::tcp_stream &st, Odpoved &o, unsigned verzia,
+                                  bool hlava, bool zostane, error_code &ec) {
+    http::response<http::empty_body> r{static_cast<http::status>(o.kod), verzia};
+    if (!o.druh.empty()) r.set(http::field::content_type, o.druh);
+    for (const auto &[k, v] : o.hlavicky) r.set(k, v);
+    r.keep_alive(zostane);
+    r.content_length(o.subor->dlzka);
+    st.expires_after(trvanie(s.h.sekund_odpovede));
+    http::response_serializer<http::empty_body> sr{r};
+    co_await http::async_write_header(st, sr, asio::redirect_error(asio::use_awaitable, ec));
+    std::vector<char> b(hlava ? 0 : 64 << 10);
+    for (uint64_t poz = o.subor->od, koniec = poz + o.subor->dlzka;
+         !hlava && !ec && poz < koniec;) {
+        const ssize_t n = pread(*o.subor->fd, b.data(),
+                                static_cast<size_t>(std::min<uint64_t>(b.size(), koniec - poz)),
+                                static_cast<off_t>(poz));
+        if (n <= 0) { // the file cut short under it: the answer can't be whole
+            ec = asio::error::eof;
+            break;
+        }
+        co_await asio::async_write(st, asio::buffer(b.data(), static_cast<size_t>(n)),
+                                   asio::redirect_error(asio::use_awaitable, ec));
+        poz += static_cast<uint64_t>(n);
+    }
+}
+
 asio::awaitable<void> napis(Stav &s, beast::tcp_stream &st, Odpoved &o, unsigned verzia, bool hlava,
                             bool zostane, error_code &ec) {
+    if (o.subor) co_return co_await napis_subor(s, st, o, verzia, hlava, zostane, ec);
     http::response<http::string_body> r{static_cast<http::status>(o.kod), verzia};
     if (!o.druh.empty()) r.set(http::field::content_type, o.druh);
     for (const auto &[k, v] : o.hlavicky) r.set(k, v);
@@ -391,14 +420,18 @@ asio::awaitable<bool> jedna(Stav &s, beast::tcp_stream &st, beast::flat_buffer &
         --s.rozpracovane;
     }
     if (o.prud) {
-        Odpoved zaznam{o.kod, {}, {}, {}, true, {}};
+        Odpoved zaznam;
+        zaznam.kod = o.kod;
+        zaznam.zavriet = true;
         co_await tec(s, st, o, ec);
         if (s.app.zapis) s.app.zapis(z, zaznam);
         co_return false;
     }
     if (zahod) o.zavriet = true;
     const bool zostane = !o.zavriet && !ec && p.get().keep_alive() && !s.konci;
-    Odpoved zaznam{o.kod, {}, {}, {}, o.zavriet, {}};
+    Odpoved zaznam;
+    zaznam.kod = o.kod;
+    zaznam.zavriet = o.zavriet;
     co_await napis(s, st, o, ec ? 11 : p.get().version(), z.metoda == "HEAD", zostane, ec);
     if (s.app.zapis) s.app.zapis(z, zaznam);
     if (!ec && zahod) co_await dobehni(st, 2 * s.h.najviac_tela);

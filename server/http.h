@@ -9,9 +9,11 @@
 #include <signal.h>
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -49,6 +51,14 @@ struct Prud {
     std::function<bool()> zije;
 };
 
+// A body that is bytes of an open file, read as they are written: an
+// answer holds a piece of it at a time, however large the file. The file
+// is closed with the last copy of it.
+struct ZoSuboru {
+    std::shared_ptr<const int> fd;
+    uint64_t od = 0, dlzka = 0;
+};
+
 struct Odpoved {
     int kod = 200;
     std::string druh; // Content-Type; none when empty
@@ -58,6 +68,7 @@ struct Odpoved {
     // Set: the answer is a stream, begun (on a worker) once its head is
     // written; the connection ends with it.
     std::function<void(const Prud &)> prud;
+    std::optional<ZoSuboru> subor; // set: the body, in place of `telo`
 };
 
 // What the loop serves: whether a request may have a body (asked once its

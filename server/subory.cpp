@@ -9,6 +9,7 @@
 #include <cctype>
 #include <cstdio>
 #include <ctime>
+#include <memory>
 #include <optional>
 #include <string_view>
 #include <utility>
@@ -44,25 +45,17 @@ bool bezpecna(const std::string &c) {
     return true;
 }
 
-// The whole file, when it is a regular one (a FIFO is never waited for),
-// and its status.
-std::optional<std::string> precitaj(const std::string &cesta, struct stat &st) {
+// The file open, when it is a regular one (a FIFO is never waited for),
+// and its status. It is read as its answer is written.
+std::shared_ptr<const int> otvor(const std::string &cesta, struct stat &st) {
     const int fd = open(cesta.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
-    if (fd < 0) return std::nullopt;
-    std::optional<std::string> von;
-    if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
-        std::string b(static_cast<size_t>(st.st_size), '\0');
-        size_t mam = 0;
-        while (mam < b.size()) {
-            const ssize_t r = read(fd, b.data() + mam, b.size() - mam);
-            if (r <= 0) break;
-            mam += static_cast<size_t>(r);
-        }
-        b.resize(mam);
-        von = std::move(b);
-    }
-    close(fd);
-    return von;
+    if (fd < 0) return nullptr;
+    auto f = std::shared_ptr<const int>(new int(fd), [](const int *p) {
+        close(*p);
+        delete p;
+    });
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return nullptr;
+    return f;
 }
 
 // One range of "bytes=A-B", "bytes=A-" or "bytes=-N" within `n` bytes;
@@ -153,8 +146,8 @@ bool subor(const std::string &koren, const Ziadost &z, Odpoved &o) {
         cesta += "index.html";
     else if (stat(cesta.c_str(), &st) == 0 && S_ISDIR(st.st_mode))
         cesta += "/index.html";
-    std::optional<std::string> b = precitaj(cesta, st);
-    if (!b) return false;
+    std::shared_ptr<const int> f = otvor(cesta, st);
+    if (!f) return false;
     o.kod = 200;
     o.druh = druh(cesta);
     o.hlavicky.emplace_back("Accept-Ranges", "bytes");
@@ -163,18 +156,20 @@ bool subor(const std::string &koren, const Ziadost &z, Odpoved &o) {
     // client that takes it, whole (a range is of the file as it is). One
     // older than the file is stale and never sent.
     std::string kodovanie;
+    auto dlzka = static_cast<uint64_t>(st.st_size);
     const std::string rozsah_ = z.hlavicka("range");
     if (rozsah_.empty()) {
         const std::string berie_ = z.hlavicka("accept-encoding");
         for (const auto &[meno, pripona] : {std::pair{"br", ".br"}, std::pair{"gzip", ".gz"}}) {
             if (!berie(berie_, meno)) continue;
             struct stat sk {};
-            std::optional<std::string> k = precitaj(cesta + pripona, sk);
+            std::shared_ptr<const int> k = otvor(cesta + pripona, sk);
             if (!k || sk.st_mtim.tv_sec < st.st_mtim.tv_sec ||
                 (sk.st_mtim.tv_sec == st.st_mtim.tv_sec && sk.st_mtim.tv_nsec < st.st_mtim.tv_nsec))
                 continue;
             kodovanie = meno;
-            b = std::move(k);
+            f = std::move(k);
+            dlzka = static_cast<uint64_t>(sk.st_size);
             break;
         }
     }
@@ -197,20 +192,19 @@ bool subor(const std::string &koren, const Ziadost &z, Odpoved &o) {
         return true;
     }
     bool zly = false;
-    const auto r = rozsah(rozsah_, b->size(), zly);
+    const auto r = rozsah(rozsah_, static_cast<size_t>(dlzka), zly);
     if (zly) {
         o.kod = 416;
-        o.hlavicky.emplace_back("Content-Range", "bytes */" + std::to_string(b->size()));
+        o.hlavicky.emplace_back("Content-Range", "bytes */" + std::to_string(dlzka));
         return true;
     }
+    o.subor = ZoSuboru{f, 0, dlzka};
     if (r) {
         o.kod = 206;
         o.hlavicky.emplace_back("Content-Range", "bytes " + std::to_string(r->first) + "-" +
                                                      std::to_string(r->second - 1) + "/" +
-                                                     std::to_string(b->size()));
-        o.telo = b->substr(r->first, r->second - r->first);
-    } else {
-        o.telo = std::move(*b);
+                                                     std::to_string(dlzka));
+        o.subor = ZoSuboru{f, r->first, r->second - r->first};
     }
     return true;
 }

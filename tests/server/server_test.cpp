@@ -2381,3 +2381,47 @@ TEST(Server, AStreamsHeadWithoutEndIsCutAtItsBound) {
     ASSERT_FALSE(poslane.empty());
     for (size_t n : poslane) EXPECT_LT(n, 32u << 20);
 }
+
+// A large file of the page's folder is read as it is sent: eight clients
+// that read nothing of it cost the server a piece of it each, and a HEAD or
+// a one-byte range reads no more than it sends.
+TEST(Server, ALargeFileIsSentFromTheFileNotHeldWhole) {
+    viac_suborov();
+    Adresar dir;
+    fs_mkdir(dir.cesta + "/web");
+    const std::string velky = dir.cesta + "/web/velky.bin";
+    const int f = open(velky.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+    ASSERT_GE(f, 0);
+    ASSERT_EQ(ftruncate(f, 128 << 20), 0); // 128 MiB of a sparse file: no disk
+    ASSERT_EQ(pwrite(f, "Z", 1, 1000), 1);
+    close(f);
+    const char *asan = std::getenv("ASAN_OPTIONS");
+    Server s(dir.cesta + "/v.db", {"--rate", "0", "--web", dir.cesta + "/web"},
+             {"ASAN_OPTIONS=" + std::string(asan ? asan : "") + ":quarantine_size_mb=4"});
+    ASSERT_GT(s.port, 0) << s.p->chybovy;
+    httplib::Client c = s.klient();
+    auto r = c.Get("/velky.bin", {{"Range", "bytes=1000-1000"}});
+    ASSERT_EQ(kod(r), 206);
+    EXPECT_EQ(r->body, "Z");
+    r = c.Head("/velky.bin");
+    ASSERT_EQ(kod(r), 200);
+    EXPECT_EQ(r->get_header_value("Content-Length"), std::to_string(128 << 20));
+    const int64_t pred = pamat_procesu(s.p->pid);
+    std::vector<int> necitaju;
+    for (int i = 0; i < 8; ++i) {
+        const int k = spoj_z("127.0.7." + std::to_string(i + 1), s.port);
+        const int malo = 4096;
+        setsockopt(k, SOL_SOCKET, SO_RCVBUF, &malo, sizeof malo);
+        pollfd p{k, POLLOUT, 0};
+        poll(&p, 1, 5000);
+        const std::string q = "GET /velky.bin HTTP/1.1\r\nHost: x\r\n\r\n";
+        ASSERT_EQ(send(k, q.data(), q.size(), MSG_NOSIGNAL), static_cast<ssize_t>(q.size()));
+        necitaju.push_back(k);
+    }
+    sleep(1); // each answer as far as its client's buffer lets it go
+    const int64_t narast = pamat_procesu(s.p->pid) - pred;
+    for (int k : necitaju) close(k);
+    // Held whole, it would be a gigabyte.
+    EXPECT_LT(narast, 32 << 20) << "the server grew by " << narast << " bytes";
+    EXPECT_EQ(kod(c.Get("/api/v1/zdravie")), 200);
+}
