@@ -53,13 +53,14 @@ zataz "$dir/v.db" 1
 
 # 10 000 connections held open, idle after a request each, while one honest
 # player plays; then the costliest replay against an honest one.
-# One server on a database of its own at 127.0.0.1:18090, the load's
-# options given to it.
+# One server on a database of its own at 127.0.0.1:18090 (with the
+# server's options in `serverove`), the load's options given to it.
 jeden() {
   local db=$1
   shift
+  # shellcheck disable=SC2086 # the options, each a word
   taskset -c "$server_cpu" "$build/server/vandrola-server" --listen 127.0.0.1:18090 \
-    --db "$dir/$db" --rate 0 2>/dev/null &
+    --db "$dir/$db" --rate 0 ${serverove:-} 2>/dev/null &
   pidy=($!)
   for i in $(seq 1 100); do # bounded: ten seconds for the server to listen
     curl -sf http://127.0.0.1:18090/api/v1/zdravie >/dev/null 2>&1 && break
@@ -74,8 +75,9 @@ echo "SQLite, 1 server, 10 000 idle connections:"
 jeden n.db --necinne 10000
 
 # 1 000 live games adding a line a second, 10 000 watchers following them.
+# (the games all from 127.0.0.1: no bound on the games an address plays)
 echo "SQLite, 1 server, 1 000 live games and 10 000 watchers:"
-jeden z.db --zive 1000 --divaci 10000
+serverove="--per-address 0" jeden z.db --zive 1000 --divaci 10000
 
 bin=$(ls -d /usr/lib/postgresql/*/bin 2>/dev/null | sort -V | tail -n 1)
 [ -x "$bin/initdb" ] || { echo "no PostgreSQL here: its rows are left out"; exit 0; }
