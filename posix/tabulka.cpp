@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <cstring>
 #include <deque>
+#include <memory>
 #include <optional>
 #include <thread>
 
@@ -226,14 +227,20 @@ pid_t stopnuty_drzitel(const struct stat &st) {
     return von;
 }
 
+// The waits of one save (the table read at the game's end, then written):
+// one bound for them all, and one line that they wait.
+struct Cakanie {
+    std::optional<std::chrono::steady_clock::time_point> zaciatok, stop_od;
+    pid_t stopnuty = 0; // the holder seen stopped since `stop_od`
+    bool ohlasene = false;
+};
+
 // Waits for the lock as long as the store allows, saying once that it
 // waits. A lock that fails for another reason than another game is an error,
 // and so is a lock whose holder has stayed stopped past `s.stopnuty`: a
 // stopped game would otherwise hold every other game's save without end.
-bool zamkni(const Subor &s, int fd, int druh, std::string &chyba) {
-    const auto zaciatok = std::chrono::steady_clock::now();
-    bool ohlasene = false;
-    double stop_od = -1, pozrete = -1; // when it was first seen stopped; last looked
+bool zamkni(const Subor &s, int fd, int druh, std::string &chyba, Cakanie &c) {
+    double pozrete = -1; // last looked for a stopped holder
     for (;;) {
         if (s.sys.flock(fd, druh | LOCK_NB) == 0) return true;
         if (errno == EINTR) continue;
@@ -241,27 +248,29 @@ bool zamkni(const Subor &s, int fd, int druh, std::string &chyba) {
             chyba = dovod(s, std::string("cannot lock the table: ") + std::strerror(errno));
             return false;
         }
-        const double cas = sekundy(zaciatok);
+        const auto teraz = std::chrono::steady_clock::now();
+        if (!c.zaciatok) c.zaciatok = teraz;
+        const double cas = sekundy(*c.zaciatok);
         if (s.cakanie >= 0 && cas >= s.cakanie) {
             chyba = dovod(s, "still locked by another game, gave up waiting");
             return false;
         }
-        if (s.stopnuty >= 0 && cas - pozrete >= 0.1) {
+        if (s.stopnuty >= 0 && (pozrete < 0 || cas - pozrete >= 0.1)) {
             pozrete = cas;
             struct stat st;
             const pid_t p = s.sys.fstat(fd, &st) == 0 ? stopnuty_drzitel(st) : 0;
-            if (!p) {
-                stop_od = -1;
-            } else if (stop_od < 0) {
-                stop_od = cas;
-            } else if (cas - stop_od >= s.stopnuty) {
+            if (p != c.stopnuty || !c.stop_od) {
+                c.stopnuty = p;
+                c.stop_od = teraz;
+            }
+            if (p && sekundy(*c.stop_od) >= s.stopnuty) {
                 chyba = dovod(s, "locked by a stopped game (process " + std::to_string(p) +
                                      "), gave up waiting");
                 return false;
             }
         }
-        if (!ohlasene && cas >= s.ohlas) {
-            ohlasene = true;
+        if (!c.ohlasene && cas >= s.ohlas) {
+            c.ohlasene = true;
             if (s.hlas) s.hlas(dovod(s, "waiting for another game to save the table"));
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(cas < 0.2 ? 2 : 10));
@@ -384,9 +393,9 @@ void odstran(const Subor &s, const struct stat &st) {
 
 // The rewrite of an open table under its lock. `novy`: a table this game
 // just created empty, written even when `zmen` changes nothing.
-Prepis prepis(const Subor &s, int fd, Tabulka &t, const Zmena &zmen, bool novy,
-              std::string &chyba) {
-    if (!zamkni(s, fd, LOCK_EX, chyba)) {
+Prepis prepis(const Subor &s, int fd, Tabulka &t, const Zmena &zmen, bool novy, std::string &chyba,
+              Cakanie &c) {
+    if (!zamkni(s, fd, LOCK_EX, chyba, c)) {
         zmen(t);
         return Prepis::chyba;
     }
@@ -498,7 +507,7 @@ Tvorba vytvor(const Subor &s, Tabulka &t, const Zmena &zmen) {
     return v;
 }
 
-Nacitanie nacitaj(const Subor &s, bool len_citat) {
+Nacitanie nacitaj(const Subor &s, bool len_citat, Cakanie &c) {
     Nacitanie n;
     for (int kolo = 0; kolo < 3; ++kolo) {
         n = {};
@@ -527,7 +536,7 @@ Nacitanie nacitaj(const Subor &s, bool len_citat) {
             n.chyba = dovod(s, "not a regular file");
         } else {
             std::string zamok;
-            const bool zamknute = zamkni(s, fd, LOCK_SH, zamok);
+            const bool zamknute = zamkni(s, fd, LOCK_SH, zamok, c);
             // A table that can't be locked at all (no locks on this file
             // system) is still shown; its save will need the lock.
             n.bez_zamku = !zamknute;
@@ -555,7 +564,7 @@ Nacitanie nacitaj(const Subor &s, bool len_citat) {
     return n;
 }
 
-std::string uprav(const Subor &s, Tabulka &t, const Zmena &zmen) {
+std::string uprav(const Subor &s, Tabulka &t, const Zmena &zmen, Cakanie &c) {
     if (s.zakazany_zapis) {
         zmen(t);
         errno = s.zakazany_zapis;
@@ -563,7 +572,7 @@ std::string uprav(const Subor &s, Tabulka &t, const Zmena &zmen) {
     }
     std::string chyba;
     if (s.fd >= 0) {
-        prepis(s, s.fd, t, zmen, false, chyba);
+        prepis(s, s.fd, t, zmen, false, chyba, c);
         return chyba;
     }
 
@@ -575,7 +584,7 @@ std::string uprav(const Subor &s, Tabulka &t, const Zmena &zmen) {
         chyba.clear();
         int fd = otvor(s, O_RDWR, chyba);
         if (fd >= 0) {
-            Prepis k = prepis(s, fd, t, zmen, false, chyba);
+            Prepis k = prepis(s, fd, t, zmen, false, chyba, c);
             s.sys.close(fd); // what counts is durable already
             if (k == Prepis::znova) continue;
             return chyba;
@@ -597,7 +606,7 @@ std::string uprav(const Subor &s, Tabulka &t, const Zmena &zmen) {
         }
         t = povodna;
         chyba.clear();
-        Prepis k = prepis(s, fd, t, zmen, true, chyba);
+        Prepis k = prepis(s, fd, t, zmen, true, chyba, c);
         s.sys.close(fd);
         if (k == Prepis::znova) continue;
         return chyba;
@@ -665,7 +674,14 @@ Volania systemove() {
 Sklad suborovy(const Subor &s) {
     Sklad k;
     k.over = [s] { return adresar_tabulky(s); };
-    k.nacitaj = [s](bool len_citat) { return nacitaj(s, len_citat); };
-    k.uprav = [s](Tabulka &t, const Zmena &zmen) { return uprav(s, t, zmen); };
+    // A save's read and write wait within one bound, and say so once; the
+    // next save waits afresh.
+    auto c = std::make_shared<Cakanie>();
+    k.nacitaj = [s, c](bool len_citat) { return nacitaj(s, len_citat, *c); };
+    k.uprav = [s, c](Tabulka &t, const Zmena &zmen) {
+        std::string e = uprav(s, t, zmen, *c);
+        *c = {};
+        return e;
+    };
     return k;
 }

@@ -456,8 +456,8 @@ TEST(Subor, AFailureAtAnyCallOfTheStoreIsReportedByWhatIsDurableAndNeverTearsThe
 
 TEST(Subor, AGameThatWaitsOnAStoppedHolderGivesUpAndTheHoldersSaveStillHolds) {
     // Another game holds the lock and is stopped (SIGSTOP, which no game
-    // can hold back): this one says so and gives up, saving nothing; the
-    // stopped one, continued, saves as it would have.
+    // can hold back): this one says so and gives up, saving nothing, once
+    // for a whole save; the stopped one, continued, saves as it would have.
     Adresar dir;
     zapis_subor(dir.subor(), stara_tabulka());
     Tabulka jeho = z_obrazu(stara_tabulka());
@@ -488,6 +488,25 @@ TEST(Subor, AGameThatWaitsOnAStoppedHolderGivesUpAndTheHoldersSaveStillHolds) {
     EXPECT_EQ(e, dir.subor() + ": locked by a stopped game (process " + std::to_string(drzitel) +
                      "), gave up waiting");
     EXPECT_EQ(obsah(dir.subor()), stara_tabulka());
+    // A whole save, its read and its write, waits within one bound and says
+    // so once: the write, after the read gave up on the stopped holder,
+    // gives up at its first try.
+    oznamy.clear();
+    s.ohlas = 0;
+    int pokusov = 0;
+    const auto flock = s.sys.flock;
+    s.sys.flock = [&](int fd, int ako) {
+        ++pokusov;
+        return flock(fd, ako);
+    };
+    const Sklad sklad = suborovy(s);
+    const Nacitanie n = sklad.nacitaj(false);
+    EXPECT_TRUE(n.ok); // shown all the same, unlocked
+    EXPECT_EQ(n.chyba, e);
+    pokusov = 0;
+    EXPECT_EQ(sklad.uprav(t, [](Tabulka &) { return true; }), e);
+    EXPECT_LE(pokusov, 2);
+    EXPECT_EQ(oznamy.size(), 1u);
     ::kill(drzitel, SIGCONT);
     ASSERT_EQ(waitpid(drzitel, &st, 0), drzitel);
     EXPECT_TRUE(WIFEXITED(st) && WEXITSTATUS(st) == 0);
