@@ -450,6 +450,7 @@
   // fast never leaves its storage lines behind.
   let zapisuje = false;
   let dalsi = null;
+  let neulozena = false; // a write failed: said once
   async function zapisHru(f) {
     dalsi = f;
     if (zapisuje) return;
@@ -460,7 +461,15 @@
       dalsi = null;
       try {
         await rozohrane('readwrite', g);
-      } catch (e) {}
+      } catch (e) {
+        // The game plays on; that it is not kept is said, once.
+        if (!neulozena) {
+          neulozena = true;
+          stav.textContent =
+            (e && e.name === 'QuotaExceededError' ? 'Úložisko prehliadača je plné' : 'Úložisko prehliadača zlyhalo') +
+            ': hra sa hrá ďalej, ale neukladá sa, po zatvorení stránky sa v nej nedá pokračovať.';
+        }
+      }
     }
     zapisuje = false;
   }
@@ -577,6 +586,26 @@
     };
   }
 
+  // An answer's body, read to the bound of any answer, as the console reads
+  // it: past the bound the request is cut off, told as the world's failure.
+  const NAJVIAC_ODPOVEDE = 1 << 20;
+  const PRIVELA = 'odpoveď servera je väčšia ako 1 MiB';
+  async function obmedzene(r, ac) {
+    const citac = r.body ? r.body.getReader() : null;
+    const kusy = [];
+    for (let n = 0; citac; ) {
+      const { done, value } = await citac.read();
+      if (done) break;
+      n += value.length;
+      if (n > NAJVIAC_ODPOVEDE) {
+        ac.abort();
+        throw new Error(PRIVELA);
+      }
+      kusy.push(value);
+    }
+    return new Uint8Array(await new Blob(kusy).arrayBuffer());
+  }
+
   // One request to the server, bounded and with its wait told: its status
   // (0: no answer), its body or the reason there was none, and the time.
   // `ranny`: the same request, sent as the page began to load.
@@ -590,10 +619,12 @@
       const r = await (ranny
         ? ranny.odpoved
         : fetch(url, { ...init, signal: ac.signal, cache: 'no-store', redirect: 'error' }));
-      o.telo = new Uint8Array(await r.arrayBuffer());
+      o.telo = await obmedzene(r, ac);
       o.kod = r.status;
     } catch (e) {
-      o.chyba = ac.signal.aborted ? 'server neodpovedal za ' + lehota / 1000 + ' s' : 'server sa nedá zastihnúť';
+      o.telo = new Uint8Array(0);
+      o.chyba =
+        e.message === PRIVELA ? PRIVELA : ac.signal.aborted ? 'server neodpovedal za ' + lehota / 1000 + ' s' : 'server sa nedá zastihnúť';
     } finally {
       clearTimeout(budik);
       koniecCakania();
@@ -775,7 +806,7 @@
     const ac = new AbortController();
     const budik = setTimeout(() => ac.abort(), LEHOTA);
     fetch(svetovy + text(c, cn), { ...init, signal: ac.signal })
-      .then(async (r) => ({ kod: r.status, telo: new Uint8Array(await r.arrayBuffer()) }))
+      .then(async (r) => ({ kod: r.status, telo: await obmedzene(r, ac) }))
       .catch(() => ({ kod: 0, telo: new Uint8Array(0) }))
       .then((o) => {
         clearTimeout(budik);

@@ -18,24 +18,47 @@
     riadok.append(td);
   }
 
-  // The server's answer to `cesta`, read as JSON; thrown with its status
-  // when it is not a success.
-  async function ziskaj(cesta) {
-    const r = await fetch(cesta, { cache: 'no-store' });
+  // The server's answer to `cesta`, read as JSON to the bound of any answer
+  // (as the game reads them); thrown with why when it is not a success, is
+  // over the bound, or is not JSON with `pole` an array in it.
+  const NAJVIAC = 1 << 20;
+  async function ziskaj(cesta, pole = null) {
+    const ac = new AbortController();
+    const r = await fetch(cesta, { cache: 'no-store', signal: ac.signal });
     if (!r.ok) throw new Error(String(r.status));
-    return r.json();
+    const citac = r.body.getReader();
+    const kusy = [];
+    for (let n = 0; ; ) {
+      const { done, value } = await citac.read();
+      if (done) break;
+      n += value.length;
+      if (n > NAJVIAC) {
+        ac.abort();
+        throw new Error('odpoveď servera je väčšia ako 1 MiB');
+      }
+      kusy.push(value);
+    }
+    let j;
+    try {
+      j = JSON.parse(new TextDecoder().decode(await new Blob(kusy).arrayBuffer()));
+    } catch (e) {
+      throw new Error('odpoveď servera nie je JSON');
+    }
+    if (pole !== null && !(j && Array.isArray(j[pole]))) throw new Error('odpoveď servera nemá tvar zoznamu');
+    return j;
   }
 
   async function ukaz(n) {
     let j;
     try {
-      j = await ziskaj('api/v1/vysledky?kolko=' + KOLKO + '&strana=' + n);
+      j = await ziskaj('api/v1/vysledky?kolko=' + KOLKO + '&strana=' + n, 'vysledky');
     } catch (e) {
       strana.textContent = 'Svetová tabuľka nie je dostupná (' + e.message + ').';
       return;
     }
     telo.replaceChildren();
-    for (const v of j.vysledky) {
+    // What the page holds, no more, whatever the server sends.
+    for (const v of j.vysledky.slice(0, KOLKO)) {
       const tr = document.createElement('tr');
       if (v.id === tvoj) {
         tr.className = 'tvoj';
@@ -62,8 +85,9 @@
     }
     const moj = telo.querySelector('tr.tvoj');
     if (moj) moj.scrollIntoView({ block: 'center' });
-    const stran = Math.max(1, Math.ceil(j.spolu / KOLKO));
-    strana.textContent = 'Strana ' + n + ' z ' + stran + ', ' + j.spolu + ' hier.';
+    const spolu = Number.isInteger(j.spolu) ? j.spolu : j.vysledky.length;
+    const stran = Math.max(1, Math.ceil(spolu / KOLKO));
+    strana.textContent = 'Strana ' + n + ' z ' + stran + ', ' + spolu + ' hier.';
     predosla.hidden = n <= 1;
     dalsia.hidden = n >= stran;
     predosla.onclick = (e) => {
@@ -75,21 +99,24 @@
       ukaz(n + 1);
     };
   }
-  // The games being played, asked again every 10 s: each links to its
-  // game followed in the page's terminal.
+  // The games being played, asked again every 10 s, the server's first
+  // page of them (the last added to first): each links to its game
+  // followed in the page's terminal.
+  const ZIVYCH = 100;
   const zive = document.querySelector('#zive tbody');
   const zivyStav = document.getElementById('zive-stav');
   const cas = (s) => new Date(s * 1000).toLocaleTimeString('sk-SK', { hour: '2-digit', minute: '2-digit' });
   async function ukazZive() {
     let j;
     try {
-      j = await ziskaj('api/v1/zive');
+      j = await ziskaj('api/v1/zive', 'hry');
     } catch (e) {
       zivyStav.textContent = 'Zoznam hier, ktoré sa práve hrajú, nie je dostupný (' + e.message + ').';
       return;
     }
     zive.replaceChildren();
-    for (const h of j.hry) {
+    const hry = j.hry.slice(0, ZIVYCH);
+    for (const h of hry) {
       const tr = document.createElement('tr');
       bunka(tr, String(h.id));
       bunka(tr, cas(h.zaciatok));
@@ -104,7 +131,10 @@
       bunka(tr, a);
       zive.append(tr);
     }
-    zivyStav.textContent = j.hry.length ? 'Práve sa hrá ' + j.hry.length + (j.hry.length === 1 ? ' hra.' : j.hry.length < 5 ? ' hry.' : ' hier.') : 'Práve sa nehrá žiadna hra.';
+    const n = Number.isInteger(j.spolu) ? j.spolu : hry.length;
+    zivyStav.textContent = n
+      ? 'Práve sa hrá ' + n + (n === 1 ? ' hra.' : n < 5 ? ' hry.' : ' hier.') + (n > hry.length ? ' Zobrazených je ' + hry.length + ' naposledy hraných.' : '')
+      : 'Práve sa nehrá žiadna hra.';
   }
   ukazZive();
   setInterval(ukazZive, 10000);
