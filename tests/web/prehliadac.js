@@ -304,6 +304,29 @@ async function main() {
     });
     rovnake(await ulozene(page), tabulka, 'a loaded 15-byte desat.txt');
 
+    // A browser whose storage is full plays on, and the line under the
+    // terminal says that the game is no longer kept.
+    {
+      const plna = await browser.newPage();
+      await plna.evaluateOnNewDocument(() => {
+        IDBObjectStore.prototype.put = function () {
+          throw new DOMException('the quota is spent', 'QuotaExceededError');
+        };
+      });
+      await plna.goto(adresa + '?seed=1009');
+      await ukazuje(plna, "Ctrl-Pause'");
+      await plna.click('#terminal');
+      await napis(plna, Buffer.from('\n'));
+      await plna.waitForFunction(() => document.getElementById('stav').textContent !== '', { timeout: 10000 });
+      const t = await plna.evaluate(() => document.getElementById('stav').textContent);
+      over(
+        t === 'Úložisko prehliadača je plné: hra sa hrá ďalej, ale neukladá sa, po zatvorení stránky sa v nej nedá pokračovať.',
+        `a full storage is said on the line ("${t}")`,
+      );
+      await ukazuje(plna, 'Koľko si vezmeš');
+      await plna.close();
+    }
+
     // Two tabs finishing at once, while a helper page holds the table's
     // lock: both saves wait for it, each takes it alone and reads the table
     // afresh, so both entries are kept. The names are typed as on a

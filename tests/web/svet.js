@@ -261,10 +261,13 @@ async function main() {
     // A health check answered 503 once, or late, is asked again or waited
     // for, and the game is the world's; one that fails twice is told in the
     // page's own words, and the game is played offline.
-    for (const [co, zasah, svetovaHra] of [
+    // One answered with more than any answer's bound is cut off there, and
+    // told as the world's failure.
+    for (const [co, zasah, svetovaHra, povedane] of [
       ['answered 503 once', (n) => n === 1 && 503, true],
       ['late by 3.5 s', (n) => n === 1 && 'neskoro', true],
-      ['answered 503 twice', () => 503, false],
+      ['answered 503 twice', () => 503, false, 'server odpovedal chybou 503, aj na druhý pokus'],
+      ['answered with 2 MiB twice', () => 'velka', false, 'odpoveď servera je väčšia ako 1 MiB, aj na druhý pokus'],
     ]) {
       let n = 0;
       let cakanie = '';
@@ -272,7 +275,11 @@ async function main() {
         if (!zdravie(req)) return false;
         const z = zasah(++n);
         if (z === 'neskoro') await new Promise((ok) => setTimeout(ok, 3500));
-        else if (z) {
+        else if (z === 'velka') {
+          res.writeHead(200, { 'Content-Type': 'application/json' });
+          res.end('{"stav": "ok", "x": "' + 'a'.repeat(2 << 20) + '"}');
+          return true;
+        } else if (z) {
           res.writeHead(z, { 'Content-Type': 'application/json' });
           res.end('{"chyba": "later"}');
           return true;
@@ -298,7 +305,7 @@ async function main() {
       if (svetovaHra) over(t === '', `a health check ${co}: nothing else said ("${t}")`);
       else
         over(
-          t === 'Svetová tabuľka nie je dostupná (server odpovedal chybou 503, aj na druhý pokus), platí tabuľka prehliadača.',
+          t === 'Svetová tabuľka nie je dostupná (' + povedane + '), platí tabuľka prehliadača.',
           `a health check ${co}: the page says so, in Slovak ("${t}")`,
         );
       await k.close();
@@ -444,6 +451,42 @@ async function main() {
     await page.goto(prvy.odkaz + '&speed=0');
     await skoncil(page);
     rovnake(await vystup(page), akoTerminal(natyvna), "a world table's link replays the game to the console replay's bytes");
+
+    // Answers of another shape, or larger than a page, from a server in
+    // trouble or a hostile one: the world table's page says so, and shows
+    // no more than a page holds.
+    {
+      let zasah = null;
+      const p = await proxy(srv.port, async (req, res) => {
+        const z = zasah && zasah(req.url);
+        if (!z) return false;
+        res.writeHead(200, { 'Content-Type': 'application/json' });
+        res.end(z);
+        return true;
+      });
+      proxy_.push(p);
+      const cez = `http://127.0.0.1:${p.address().port}/svet.html`;
+      const hra = (i) => ({ id: i + 1, zaciatok: 1800000000, posledne: 1800000000, den: 3, ostava: 39000, divaci: 0 });
+      const velka = JSON.stringify({ hry: Array.from({ length: 200000 }, (_, i) => hra(i)) });
+      const dlha = JSON.stringify({ hry: Array.from({ length: 150 }, (_, i) => hra(i)), spolu: 150 });
+      for (const [co, odpoved, stav, riadkov] of [
+        ['a lobby that is no list', '{"hry": null}', /nie je dostupný \(odpoveď servera nemá tvar zoznamu\)\.$/, 0],
+        ['a lobby of 200 000 games', velka, /nie je dostupný \(odpoveď servera je väčšia ako 1 MiB\)\.$/, 0],
+        ['a lobby longer than its page', dlha, /^Práve sa hrá 150 hier\. Zobrazených je 100 naposledy hraných\.$/, 100],
+      ]) {
+        zasah = (u) => u.startsWith('/api/v1/zive') && odpoved;
+        await page.goto(cez);
+        await page.waitForFunction(() => document.getElementById('zive-stav').textContent !== '');
+        const t = await page.evaluate(() => document.getElementById('zive-stav').textContent);
+        const n = await page.evaluate(() => document.querySelectorAll('#zive tbody tr').length);
+        over(stav.test(t) && n === riadkov, `${co}: said so, ${riadkov} rows shown ("${t}", ${n} rows)`);
+      }
+      zasah = (u) => u.startsWith('/api/v1/vysledky?') && '{"vysledky": null, "spolu": 3}';
+      await page.goto(cez);
+      await page.waitForFunction(() => document.getElementById('strana').textContent !== '');
+      const t = await page.evaluate(() => document.getElementById('strana').textContent);
+      over(t === 'Svetová tabuľka nie je dostupná (odpoveď servera nemá tvar zoznamu).', `results that are no list: said so ("${t}")`);
+    }
 
     console.log(
       `measured: first prompt ${prvaVyzva} ms after the page was asked for;` +
