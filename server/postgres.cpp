@@ -255,7 +255,8 @@ Databaza postgres(const std::string &spojenie) {
     d.spotrebuj = [b](const std::string &listok) {
         Spojenie s(b);
         pripraveny(s, "spotrebuj",
-                   "WITH z AS (UPDATE zive SET riadky = '' WHERE listok = $1)"
+                   "WITH z AS (DELETE FROM zive_davky WHERE hra IN"
+                   " (SELECT id FROM zive WHERE listok = $1))"
                    " UPDATE listky SET pouzity = true WHERE id = $1",
                    {listok});
     };
@@ -270,7 +271,8 @@ Databaza postgres(const std::string &spojenie) {
             " k AS (INSERT INTO pocty (dni, kus, pocet) SELECT dni, id % 16, 1 FROM n"
             " ON CONFLICT (dni, kus) DO UPDATE SET pocet = pocty.pocet + 1),"
             // An ended game's lines are let go: a result's recording is its game.
-            " z AS (UPDATE zive SET riadky = '' WHERE listok = $1 AND EXISTS (SELECT 1 FROM n))"
+            " z AS (DELETE FROM zive_davky WHERE hra IN (SELECT id FROM zive WHERE listok = $1)"
+            " AND EXISTS (SELECT 1 FROM n))"
             " SELECT id, " +
             miesto_sql("n.dni", "$4", "n.id") + " FROM n";
         const std::vector<std::string> p{listok,
@@ -345,14 +347,17 @@ Databaza postgres(const std::string &spojenie) {
     };
     d.uprac = [b](int64_t pred, int64_t dosli, int64_t najviac) {
         Spojenie s(b);
-        s.prikaz("UPDATE zive SET riadky = '' WHERE id IN (SELECT z.id FROM zive z"
-                 " JOIN listky l ON l.id = z.listok WHERE l.plati_do < $1 AND z.riadky <> ''"
-                 " LIMIT $2)",
+        // The lines of games abandoned, let go.
+        s.prikaz("DELETE FROM zive_davky WHERE hra IN (SELECT z.id FROM zive z"
+                 " JOIN listky l ON l.id = z.listok WHERE l.plati_do < $1"
+                 " AND EXISTS (SELECT 1 FROM zive_davky WHERE hra = z.id) LIMIT $2)",
                  {std::to_string(dosli), std::to_string(najviac)});
         // Their live games go with them, in the same statement.
         Vysledky r =
             s.prikaz("WITH stare AS (SELECT id FROM listky WHERE plati_do < $1"
                      " AND NOT EXISTS (SELECT 1 FROM vysledky WHERE listok = listky.id) LIMIT $2),"
+                     " d AS (DELETE FROM zive_davky WHERE hra IN"
+                     " (SELECT id FROM zive WHERE listok IN (SELECT id FROM stare))),"
                      " z AS (DELETE FROM zive WHERE listok IN (SELECT id FROM stare))"
                      " DELETE FROM listky WHERE id IN (SELECT id FROM stare)",
                      {std::to_string(pred), std::to_string(najviac)});
@@ -360,49 +365,64 @@ Databaza postgres(const std::string &spojenie) {
     };
     d.pripis = [b](const Davka &x) -> std::optional<int64_t> {
         Spojenie s(b);
-        // One statement: appended only where it holds `od` bytes. Sent again
-        // on a new connection, it finds its own lines there and adds nothing.
+        // One statement: a batch is a row of its own, appended only where
+        // the game holds `od` bytes. Sent again on a new connection, it
+        // finds its own lines there and adds nothing.
+        const std::string po = std::to_string(x.od + static_cast<int64_t>(x.riadky.size()));
         Vysledky r =
             x.od == 0
                 ? pripraveny(s, "zive_nova",
-                             "INSERT INTO zive (listok, zaciatok, posledne, den, ostava, dlzka,"
-                             " riadky, citani, adresa) VALUES ($1, $2, $2, $3, $4,"
-                             " octet_length($5), $5, $6, $7) ON CONFLICT (listok) DO NOTHING"
-                             " RETURNING id",
+                             "WITH z AS (INSERT INTO zive (listok, zaciatok, posledne, den, ostava,"
+                             " dlzka, citani, adresa) VALUES ($1, $2, $2, $3, $4, $5, $6, $7)"
+                             " ON CONFLICT (listok) DO NOTHING RETURNING id)"
+                             " INSERT INTO zive_davky (hra, od, po, riadky)"
+                             " SELECT id, 0, $5, $8 FROM z RETURNING hra",
                              {x.listok, std::to_string(x.teraz), std::to_string(x.den),
-                              std::to_string(x.ostava), x.riadky, std::to_string(x.citani),
-                              x.adresa})
+                              std::to_string(x.ostava), po, std::to_string(x.citani), x.adresa,
+                              x.riadky})
                 : pripraveny(s, "zive_pripis",
-                             "UPDATE zive SET riadky = riadky || $1, posledne = $2, den = $3,"
-                             " ostava = $4, dlzka = dlzka + octet_length($1), citani = $7"
-                             " WHERE listok = $5 AND dlzka = $6 RETURNING id",
-                             {x.riadky, std::to_string(x.teraz), std::to_string(x.den),
-                              std::to_string(x.ostava), x.listok, std::to_string(x.od),
-                              std::to_string(x.citani)});
+                             "WITH z AS (UPDATE zive SET posledne = $1, den = $2, ostava = $3,"
+                             " dlzka = $4, citani = $5 WHERE listok = $6 AND dlzka = $7"
+                             " RETURNING id) INSERT INTO zive_davky (hra, od, po, riadky)"
+                             " SELECT id, $7, $4, $8 FROM z RETURNING hra",
+                             {std::to_string(x.teraz), std::to_string(x.den),
+                              std::to_string(x.ostava), po, std::to_string(x.citani), x.listok,
+                              std::to_string(x.od), x.riadky});
         if (PQntuples(r.r) == 0) return std::nullopt;
         return cislo(r, 0, 0);
     };
-    auto ziva = [b](const char *kde, const std::string &kluc,
-                    const std::string &od) -> std::optional<Ziva> {
+    // A live game, and its lines from byte `od`: its batches that reach past
+    // it, in one statement with its row.
+    auto ziva = [b](const char *kde, const std::string &kluc, int64_t od) -> std::optional<Ziva> {
         Spojenie s(b);
-        // Only the bytes asked for leave the database (a live game's lines
-        // are ASCII: bytes and characters are one).
-        Vysledky r = s.prikaz((std::string("SELECT id, listok, zaciatok, posledne, den, ostava,"
-                                           " substr(riadky, $2::integer + 1), dlzka FROM zive"
-                                           " WHERE ") +
-                               kde + " = $1")
-                                  .c_str(),
-                              {kluc, od});
+        Vysledky r = s.prikaz(
+            (std::string("SELECT z.id, z.listok, z.zaciatok, z.posledne, z.den, z.ostava, z.dlzka,"
+                         " d.od, d.riadky FROM zive z LEFT JOIN zive_davky d ON d.hra = z.id"
+                         " AND d.po > $2 WHERE z.") +
+             kde + " = $1 ORDER BY d.od")
+                .c_str(),
+            {kluc, std::to_string(od)});
         if (PQntuples(r.r) == 0) return std::nullopt;
-        return Ziva{cislo(r, 0, 0), PQgetvalue(r.r, 0, 1), cislo(r, 0, 2),        cislo(r, 0, 3),
-                    cislo(r, 0, 4), cislo(r, 0, 5),        PQgetvalue(r.r, 0, 6), cislo(r, 0, 7)};
+        Ziva v{cislo(r, 0, 0),
+               PQgetvalue(r.r, 0, 1),
+               cislo(r, 0, 2),
+               cislo(r, 0, 3),
+               cislo(r, 0, 4),
+               cislo(r, 0, 5),
+               {},
+               cislo(r, 0, 6)};
+        for (int i = 0; i < PQntuples(r.r); ++i) {
+            if (PQgetisnull(r.r, i, 7)) continue;
+            const std::string_view riadky(PQgetvalue(r.r, i, 8),
+                                          static_cast<size_t>(PQgetlength(r.r, i, 8)));
+            const int64_t zac =
+                std::clamp<int64_t>(od - cislo(r, i, 7), 0, static_cast<int64_t>(riadky.size()));
+            v.riadky.append(riadky.substr(static_cast<size_t>(zac)));
+        }
+        return v;
     };
-    d.ziva_listka = [ziva](const std::string &listok) { return ziva("listok", listok, "0"); };
-    d.ziva = [ziva](int64_t id, int64_t od) {
-        // 2^30 is past any live game's end: a game is at most a body's worth.
-        return ziva("id", std::to_string(id),
-                    std::to_string(std::clamp<int64_t>(od, 0, int64_t{1} << 30)));
-    };
+    d.ziva_listka = [ziva](const std::string &listok) { return ziva("listok", listok, 0); };
+    d.ziva = [ziva](int64_t id, int64_t od) { return ziva("id", std::to_string(id), od); };
     static const std::string hraju = " FROM zive z JOIN listky l ON l.id = z.listok"
                                      " WHERE l.plati_do > $1 AND NOT l.pouzity AND z.citani > 0"
                                      " AND NOT EXISTS (SELECT 1 FROM vysledky"

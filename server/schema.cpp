@@ -65,14 +65,23 @@ const std::vector<Migracia> &migracie() {
         // Who sent each live game (the address as its limits count it), so
         // that one address holds a bounded number of them, and how many
         // reads it has had, so that the lobby lists only games being played
-        // (those from before had reads).
+        // (those from before had reads). Its lines are its batches, each a
+        // row of its own from its byte to the next: a batch is appended,
+        // never the game so far written again, and a watcher reads the
+        // batches it lacks alone.
         {4,
          {oba("ALTER TABLE zive ADD COLUMN adresa TEXT NOT NULL DEFAULT ''"),
           oba("ALTER TABLE zive ADD COLUMN citani INTEGER NOT NULL DEFAULT 1"),
           oba("CREATE INDEX zive_adresa ON zive (adresa)"),
-          // Lines kept uncompressed, so that a watcher's read of the bytes it
-          // lacks reads those alone.
-          {"", "ALTER TABLE zive ALTER COLUMN riadky SET STORAGE EXTERNAL", false}}},
+          {"CREATE TABLE zive_davky (hra INTEGER NOT NULL REFERENCES zive (id),"
+           " od INTEGER NOT NULL, po INTEGER NOT NULL, riadky TEXT NOT NULL,"
+           " PRIMARY KEY (hra, od))",
+           "CREATE TABLE zive_davky (hra BIGINT NOT NULL REFERENCES zive (id),"
+           " od BIGINT NOT NULL, po BIGINT NOT NULL, riadky TEXT NOT NULL,"
+           " PRIMARY KEY (hra, od))"},
+          oba("INSERT INTO zive_davky (hra, od, po, riadky)"
+              " SELECT id, 0, dlzka, riadky FROM zive WHERE riadky <> ''"),
+          oba("ALTER TABLE zive DROP COLUMN riadky")}},
     };
     return m;
 }

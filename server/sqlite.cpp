@@ -219,16 +219,19 @@ void zapisuj(Spojenie &sp) {
                 Prikaz m(sp.db, "UPDATE listky SET pouzity = 1 WHERE id = ?");
                 Prikaz k(sp.db, "INSERT INTO pocty (dni, pocet) VALUES (?, 1)"
                                 " ON CONFLICT (dni) DO UPDATE SET pocet = pocet + 1");
+                // A batch is a row of its own: appended, the game so far
+                // never written again.
                 Prikaz zn(sp.db, "INSERT INTO zive (listok, zaciatok, posledne, den, ostava, dlzka,"
-                                 " riadky, citani, adresa) VALUES (?1, ?2, ?2, ?3, ?4,"
-                                 " length(CAST(?5 AS BLOB)), ?5, ?6, ?7)"
+                                 " citani, adresa) VALUES (?1, ?2, ?2, ?3, ?4, ?5, ?6, ?7)"
                                  " ON CONFLICT (listok) DO NOTHING");
-                Prikaz zp(sp.db, "UPDATE zive SET riadky = riadky || ?1, posledne = ?2, den = ?3,"
-                                 " ostava = ?4, dlzka = dlzka + length(CAST(?1 AS BLOB)),"
-                                 " citani = ?7 WHERE listok = ?5 AND dlzka = ?6");
-                // An ended game's lines are let go: a result's recording is its game.
-                Prikaz zk(sp.db, "UPDATE zive SET riadky = '' WHERE listok = ?");
+                Prikaz zp(sp.db, "UPDATE zive SET posledne = ?1, den = ?2, ostava = ?3, dlzka = ?4,"
+                                 " citani = ?5 WHERE listok = ?6 AND dlzka = ?7");
                 Prikaz zi(sp.db, "SELECT id FROM zive WHERE listok = ?");
+                Prikaz zd(sp.db,
+                          "INSERT INTO zive_davky (hra, od, po, riadky) VALUES (?, ?, ?, ?)");
+                // An ended game's lines are let go: a result's recording is its game.
+                Prikaz zk(sp.db, "DELETE FROM zive_davky WHERE hra IN"
+                                 " (SELECT id FROM zive WHERE listok = ?)");
                 for (size_t i = 0; i < davka.size(); ++i) {
                     const Cakajuce &c = *davka[i];
                     if (c.novy) {
@@ -248,21 +251,23 @@ void zapisuj(Spojenie &sp) {
                     }
                     if (c.pripis) {
                         const Davka &x = *c.pripis;
+                        const int64_t po = x.od + static_cast<int64_t>(x.riadky.size());
                         if (x.od == 0) {
                             zn.text(1, c.listok).cislo(2, x.teraz).cislo(3, x.den);
-                            zn.cislo(4, x.ostava).text(5, x.riadky).cislo(6, x.citani);
+                            zn.cislo(4, x.ostava).cislo(5, po).cislo(6, x.citani);
                             zn.text(7, x.adresa).krok();
                             zn.znova();
                         } else {
-                            zp.text(1, x.riadky).cislo(2, x.teraz).cislo(3, x.den);
-                            zp.cislo(4, x.ostava).text(5, c.listok).cislo(6, x.od);
-                            zp.cislo(7, x.citani).krok();
+                            zp.cislo(1, x.teraz).cislo(2, x.den).cislo(3, x.ostava).cislo(4, po);
+                            zp.cislo(5, x.citani).text(6, c.listok).cislo(7, x.od).krok();
                             zp.znova();
                         }
                         if (sqlite3_changes(sp.db) != 1) continue; // it holds other bytes
                         zi.text(1, c.listok);
                         if (zi.krok()) id[i] = zi.c(0);
                         zi.znova();
+                        zd.cislo(1, *id[i]).cislo(2, x.od).cislo(3, po).text(4, x.riadky).krok();
+                        zd.znova();
                         continue;
                     }
                     const Overeny &v = c.v;
@@ -462,40 +467,32 @@ Databaza sqlite(const std::string &cesta) {
         c->pripis = b;
         return zapis(std::move(c));
     };
-    d.ziva_listka = [sp](const std::string &listok) -> std::optional<Ziva> {
+    // A live game, and its lines from byte `od`: its batches that reach past
+    // it, in one read with its row.
+    auto ziva = [sp](const char *kde, auto kluc, int64_t od) -> std::optional<Ziva> {
         auto &c = sp->citac();
         std::lock_guard z(c.m);
-        Prikaz p(c.p, "SELECT id, listok, zaciatok, posledne, den, ostava, riadky, dlzka"
-                      " FROM zive WHERE listok = ?");
-        p.text(1, listok);
-        if (!p.krok()) return std::nullopt;
-        return Ziva{p.c(0), p.t(1), p.c(2), p.c(3), p.c(4), p.c(5), p.t(6), p.c(7)};
-    };
-    d.ziva = [sp](int64_t id, int64_t od) -> std::optional<Ziva> {
-        auto &c = sp->citac();
-        std::lock_guard z(c.m);
-        Prikaz p(c.p, "SELECT id, listok, zaciatok, posledne, den, ostava, dlzka"
-                      " FROM zive WHERE id = ?");
-        p.cislo(1, id);
-        if (!p.krok()) return std::nullopt;
-        Ziva v{p.c(0), p.t(1), p.c(2), p.c(3), p.c(4), p.c(5), {}, p.c(6)};
-        // Only the bytes asked for leave the database, read from the value
-        // in place, in the same read as its row while that is still open.
-        sqlite3_blob *b = nullptr;
-        if (sqlite3_blob_open(c.db, "main", "zive", "riadky", id, 0, &b) != SQLITE_OK) {
-            sqlite3_blob_close(b);
-            zlyhaj(c.db, "blob");
+        Prikaz p(c.p, std::string("SELECT z.id, z.listok, z.zaciatok, z.posledne, z.den, z.ostava,"
+                                  " z.dlzka, d.od, d.riadky FROM zive z LEFT JOIN zive_davky d"
+                                  " ON d.hra = z.id AND d.po > ?2 WHERE z.") +
+                          kde + " = ?1 ORDER BY d.od");
+        if constexpr (std::is_same_v<decltype(kluc), int64_t>)
+            p.cislo(1, kluc);
+        else
+            p.text(1, kluc);
+        p.cislo(2, od);
+        std::optional<Ziva> v;
+        while (p.krok()) {
+            if (!v) v = Ziva{p.c(0), p.t(1), p.c(2), p.c(3), p.c(4), p.c(5), {}, p.c(6)};
+            if (sqlite3_column_type(p.s, 8) == SQLITE_NULL) continue;
+            const std::string r = p.t(8);
+            const int64_t zac = std::clamp<int64_t>(od - p.c(7), 0, static_cast<int64_t>(r.size()));
+            v->riadky.append(r, static_cast<size_t>(zac));
         }
-        const int64_t n = sqlite3_blob_bytes(b), zac = std::clamp<int64_t>(od, 0, n);
-        v.riadky.resize(static_cast<size_t>(n - zac));
-        const int r = v.riadky.empty()
-                          ? SQLITE_OK
-                          : sqlite3_blob_read(b, v.riadky.data(), static_cast<int>(n - zac),
-                                              static_cast<int>(zac));
-        sqlite3_blob_close(b);
-        if (r != SQLITE_OK) zlyhaj(c.db, "blob");
         return v;
     };
+    d.ziva_listka = [ziva](const std::string &listok) { return ziva("listok", listok, 0); };
+    d.ziva = [ziva](int64_t id, int64_t od) { return ziva("id", id, od); };
     static const char *hraju = " FROM zive z JOIN listky l ON l.id = z.listok"
                                " WHERE l.plati_do > ?1 AND l.pouzity = 0 AND z.citani > 0"
                                " AND NOT EXISTS (SELECT 1 FROM vysledky WHERE listok = z.listok)";
@@ -539,12 +536,15 @@ Databaza sqlite(const std::string &cesta) {
                              " AND NOT EXISTS (SELECT 1 FROM vysledky WHERE listok = listky.id)"
                              " LIMIT ?");
             v.cislo(1, pred).cislo(2, najviac).krok();
+            vykonaj(sp->db, "DELETE FROM zive_davky WHERE hra IN"
+                            " (SELECT id FROM zive WHERE listok IN (SELECT id FROM stare))");
             vykonaj(sp->db, "DELETE FROM zive WHERE listok IN (SELECT id FROM stare)");
             vykonaj(sp->db, "DELETE FROM listky WHERE id IN (SELECT id FROM stare)");
             const int64_t n = sqlite3_changes(sp->db);
-            Prikaz d(sp->db, "UPDATE zive SET riadky = '' WHERE rowid IN (SELECT z.rowid"
-                             " FROM zive z JOIN listky l ON l.id = z.listok"
-                             " WHERE l.plati_do < ? AND z.riadky <> '' LIMIT ?)");
+            // The lines of games abandoned, let go.
+            Prikaz d(sp->db, "DELETE FROM zive_davky WHERE hra IN (SELECT z.id FROM zive z"
+                             " JOIN listky l ON l.id = z.listok WHERE l.plati_do < ?"
+                             " AND EXISTS (SELECT 1 FROM zive_davky WHERE hra = z.id) LIMIT ?)");
             d.cislo(1, dosli).cislo(2, najviac).krok();
             vykonaj(sp->db, "COMMIT");
             return n;

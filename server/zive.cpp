@@ -169,7 +169,9 @@ void zahod(Vysielac::Hra &h) {
 
 int64_t Vysielac::pridaj(int64_t id, const std::shared_ptr<Divak> &d) {
     std::unique_lock z(m);
-    precitane.wait(z, [&] { return !hry[id].cita; });
+    // A read that takes longer (a database in trouble) holds no one past
+    // a few seconds: they read it themselves.
+    precitane.wait_for(z, std::chrono::seconds(5), [&] { return !hry[id].cita; });
     Hra &h = hry[id];
     h.naposledy = std::chrono::steady_clock::now();
     if (h.koniec) {
