@@ -1928,6 +1928,30 @@ TEST(Server, AConsoleGameIsWatchedLiveAsItIsPlayed) {
     EXPECT_EQ(videl.von, spusti(pozri, "").von);
 }
 
+namespace {
+
+// A live game of the scripted player's begun through `c`: its ticket, its
+// lines as a live game holds them, where its first batch and its half end,
+// and its id (0: it was refused).
+struct ZivaHra {
+    Listok l;
+    std::string h;
+    size_t prva = 0, druha = 0;
+    int64_t id = 0;
+};
+ZivaHra zacni_zivu(httplib::Client &c) {
+    ZivaHra z;
+    z.l = novy(c);
+    z.h = zivo(zahraj_nahraj(z.l.seed).nahravka);
+    z.prva = z.h.find('\n', z.h.find("\nv ") + 1) + 1;
+    z.druha = z.h.find('\n', z.h.size() / 2) + 1;
+    const auto r = pripis(c, z.l.id, 0, z.h.substr(0, z.prva));
+    if (kod(r) == 200) z.id = telo(r)["id"];
+    return z;
+}
+
+} // namespace
+
 // Two servers on one PostgreSQL: a game added to through one is watched
 // through the other, lines and end, and its watchers stay with it when the
 // server it was played through is killed and the game goes on through a
@@ -1939,13 +1963,9 @@ TEST_P(Zdielana, AGamePlayedThroughOneServerIsWatchedThroughAnother) {
     ASSERT_GT(a->port, 0);
     ASSERT_GT(b.port, 0);
     httplib::Client c = a->klient();
-    const Listok l = novy(c);
-    const std::string h = zivo(zahraj_nahraj(l.seed).nahravka);
-    const size_t prva = h.find('\n', h.find("\nv ") + 1) + 1,
-                 druha = h.find('\n', h.size() / 2) + 1;
-    auto r = pripis(c, l.id, 0, h.substr(0, prva));
-    ASSERT_EQ(kod(r), 200) << (r ? r->body : "");
-    const int64_t id = telo(r)["id"];
+    const ZivaHra z = zacni_zivu(c);
+    ASSERT_GT(z.id, 0);
+    const auto &[l, h, prva, druha, id] = z;
     Sledovatel od_zaciatku(b.port, id);
     httplib::Client cb = b.klient();
     for (int i = 0; i < 100 && telo(cb.Get("/api/v1/zive"))["hry"][0]["divaci"] != 1; ++i)
@@ -1960,7 +1980,7 @@ TEST_P(Zdielana, AGamePlayedThroughOneServerIsWatchedThroughAnother) {
     ASSERT_GT(a->port, 0);
     httplib::Client c2 = a->klient();
     ASSERT_EQ(kod(pripis(c2, l.id, druha, h.substr(druha))), 200);
-    r = podaj(c2, l.id, h);
+    const auto r = podaj(c2, l.id, h);
     ASSERT_EQ(kod(r), 201) << (r ? r->body : "");
     for (Sledovatel *w : {&od_zaciatku, &v_polovici}) {
         const auto [n, koniec] = w->precitane();
@@ -1970,6 +1990,35 @@ TEST_P(Zdielana, AGamePlayedThroughOneServerIsWatchedThroughAnother) {
         EXPECT_EQ(j.value("id", int64_t{0}), telo(r)["id"].get<int64_t>());
     }
 }
+
+namespace {
+
+// Two megabytes of lines within the core's megabyte of input, in batches:
+// the intro's Enter, nothing from the bank, then Enter after Enter, 4 KiB
+// a read.
+std::vector<std::string> dlha_hra(uint32_t seed) {
+    std::vector<std::string> davky{hlavicka(seed, false) + "v 100 " + hex("\n0\n") + "\n"};
+    for (int i = 0; i < 16; ++i) {
+        std::string d;
+        for (int j = 0; j < 15; ++j) d += "v 200 " + hex(std::string(4096, '\n')) + "\n";
+        davky.push_back(d);
+    }
+    return davky;
+}
+
+// A client from `odkial` that asks for `cesta` and never reads, its
+// kernel buffer small.
+int necitajuci(const std::string &odkial, int port, const std::string &cesta) {
+    const int k = spoj_z(odkial, port);
+    const int malo = 4096;
+    setsockopt(k, SOL_SOCKET, SO_RCVBUF, &malo, sizeof malo);
+    const std::string q = "GET " + cesta + " HTTP/1.1\r\nHost: x\r\n\r\n";
+    pollfd f{k, POLLOUT, 0};
+    poll(&f, 1, 5000);
+    return send(k, q.data(), q.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(q.size()) ? k : -1;
+}
+
+} // namespace
 
 // 100 watchers of one game at once see it whole, while watchers that never
 // read are dropped once their buffer fills: the game's batches are taken
@@ -1982,14 +2031,7 @@ TEST(Server, WatchersThatNeverReadAreDroppedAndTheOthersMissNothing) {
     ASSERT_GT(s.port, 0) << s.p->chybovy;
     httplib::Client c = s.klient();
     const Listok l = novy(c);
-    // Two megabytes of lines: the intro's Enter, nothing from the bank, and
-    // Enter after Enter, 4 KiB a read.
-    std::vector<std::string> davky{hlavicka(l.seed, false) + "v 100 " + hex("\n0\n") + "\n"};
-    for (int i = 0; i < 16; ++i) {
-        std::string d;
-        for (int j = 0; j < 15; ++j) d += "v 200 " + hex(std::string(4096, '\n')) + "\n";
-        davky.push_back(d);
-    }
+    const std::vector<std::string> davky = dlha_hra(l.seed);
     auto r = pripis(c, l.id, 0, davky[0]);
     ASSERT_EQ(kod(r), 200) << (r ? r->body : "");
     const int64_t id = telo(r)["id"];
@@ -1997,15 +2039,9 @@ TEST(Server, WatchersThatNeverReadAreDroppedAndTheOthersMissNothing) {
     for (int i = 0; i < 100; ++i) citaju.push_back(std::make_unique<Sledovatel>(s.port, id));
     std::vector<int> necitaju;
     for (int i = 0; i < 10; ++i) {
-        const int k = spoj_z("127.0.3." + std::to_string(i + 1), s.port);
-        const int malo = 4096;
-        setsockopt(k, SOL_SOCKET, SO_RCVBUF, &malo, sizeof malo);
-        const std::string q =
-            "GET /api/v1/zive/" + std::to_string(id) + " HTTP/1.1\r\nHost: x\r\n\r\n";
-        pollfd f{k, POLLOUT, 0};
-        poll(&f, 1, 5000);
-        ASSERT_EQ(send(k, q.data(), q.size(), MSG_NOSIGNAL), static_cast<ssize_t>(q.size()));
-        necitaju.push_back(k);
+        necitaju.push_back(necitajuci("127.0.3." + std::to_string(i + 1), s.port,
+                                      "/api/v1/zive/" + std::to_string(id)));
+        ASSERT_GE(necitaju.back(), 0);
     }
     for (int i = 0; i < 250; ++i) { // bounded: five seconds for all to be counted
         const json z = telo(c.Get("/api/v1/zive"));
@@ -2128,18 +2164,12 @@ TEST(Server, SilentWatchersOfALongGameShareOneCopyAndTheGoneAreNotCounted) {
     ASSERT_GT(s.port, 0) << s.p->chybovy;
     httplib::Client c = s.klient();
     const Listok l = novy(c);
-    // Two megabytes of lines within the core's megabyte of input: the
-    // intro's Enter, nothing from the bank, then Enter after Enter, 4 KiB
-    // a read.
-    std::string spolu = hlavicka(l.seed, false) + "v 100 " + hex("\n0\n") + "\n";
-    auto r = pripis(c, l.id, 0, spolu);
-    ASSERT_EQ(kod(r), 200) << (r ? r->body : "");
-    const int64_t id = telo(r)["id"];
-    for (int i = 0; i < 16; ++i) {
-        std::string d;
-        for (int j = 0; j < 15; ++j) d += "v 200 " + hex(std::string(4096, '\n')) + "\n";
-        r = pripis(c, l.id, spolu.size(), d);
+    std::string spolu;
+    int64_t id = 0;
+    for (const std::string &d : dlha_hra(l.seed)) {
+        const auto r = pripis(c, l.id, spolu.size(), d);
         ASSERT_EQ(kod(r), 200) << (r ? r->body : "");
+        id = telo(r)["id"];
         spolu += d;
     }
     ASSERT_GT(spolu.size(), 1900000u);
@@ -2150,15 +2180,9 @@ TEST(Server, SilentWatchersOfALongGameShareOneCopyAndTheGoneAreNotCounted) {
     const int64_t pred = pamat_procesu(s.p->pid);
     std::vector<int> necitaju;
     for (int i = 0; i < 64; ++i) {
-        const int k = spoj_z("127.0.4." + std::to_string(i + 1), s.port);
-        const int malo = 4096;
-        setsockopt(k, SOL_SOCKET, SO_RCVBUF, &malo, sizeof malo);
-        const std::string q =
-            "GET /api/v1/zive/" + std::to_string(id) + " HTTP/1.1\r\nHost: x\r\n\r\n";
-        pollfd f{k, POLLOUT, 0};
-        poll(&f, 1, 5000);
-        ASSERT_EQ(send(k, q.data(), q.size(), MSG_NOSIGNAL), static_cast<ssize_t>(q.size()));
-        necitaju.push_back(k);
+        necitaju.push_back(necitajuci("127.0.4." + std::to_string(i + 1), s.port,
+                                      "/api/v1/zive/" + std::to_string(id)));
+        ASSERT_GE(necitaju.back(), 0);
     }
     for (int i = 0; i < 250 && divakov() != 64; ++i) usleep(20000); // bounded: five seconds
     ASSERT_EQ(divakov(), 64);
@@ -2229,13 +2253,9 @@ TEST_P(Zdielana, ANotificationFromAnyoneStopsNoServerAndEndsNoGame) {
     ASSERT_GT(a.port, 0);
     ASSERT_GT(b.port, 0);
     httplib::Client c = a.klient(), cb = b.klient();
-    const Listok l = novy(c);
-    const std::string h = zivo(zahraj_nahraj(l.seed).nahravka);
-    const size_t prva = h.find('\n', h.find("\nv ") + 1) + 1,
-                 druha = h.find('\n', h.size() / 2) + 1;
-    auto r = pripis(c, l.id, 0, h.substr(0, prva));
-    ASSERT_EQ(kod(r), 200) << (r ? r->body : "");
-    const int64_t id = telo(r)["id"];
+    const ZivaHra z = zacni_zivu(c);
+    ASSERT_GT(z.id, 0);
+    const auto &[l, h, prva, druha, id] = z;
     Sledovatel w(b.port, id, 10);
     for (int i = 0; i < 100 && telo(cb.Get("/api/v1/zive"))["hry"][0]["divaci"] != 1; ++i)
         usleep(20000); // bounded: two seconds for the watcher to be counted
@@ -2409,14 +2429,8 @@ TEST(Server, ALargeFileIsSentFromTheFileNotHeldWhole) {
     const int64_t pred = pamat_procesu(s.p->pid);
     std::vector<int> necitaju;
     for (int i = 0; i < 8; ++i) {
-        const int k = spoj_z("127.0.7." + std::to_string(i + 1), s.port);
-        const int malo = 4096;
-        setsockopt(k, SOL_SOCKET, SO_RCVBUF, &malo, sizeof malo);
-        pollfd p{k, POLLOUT, 0};
-        poll(&p, 1, 5000);
-        const std::string q = "GET /velky.bin HTTP/1.1\r\nHost: x\r\n\r\n";
-        ASSERT_EQ(send(k, q.data(), q.size(), MSG_NOSIGNAL), static_cast<ssize_t>(q.size()));
-        necitaju.push_back(k);
+        necitaju.push_back(necitajuci("127.0.7." + std::to_string(i + 1), s.port, "/velky.bin"));
+        ASSERT_GE(necitaju.back(), 0);
     }
     sleep(1); // each answer as far as its client's buffer lets it go
     const int64_t narast = pamat_procesu(s.p->pid) - pred;
