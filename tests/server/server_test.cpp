@@ -9,12 +9,14 @@
 #include <libpq-fe.h>
 #include <netinet/in.h>
 #include <poll.h>
+#include <sched.h>
 #include <signal.h>
 #include <sqlite3.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
+#include <sys/wait.h>
 
 #include <nlohmann/json.hpp>
 
@@ -2438,4 +2440,76 @@ TEST(Server, ALargeFileIsSentFromTheFileNotHeldWhole) {
     // Held whole, it would be a gigabyte.
     EXPECT_LT(narast, 32 << 20) << "the server grew by " << narast << " bytes";
     EXPECT_EQ(kod(c.Get("/api/v1/zdravie")), 200);
+}
+
+namespace {
+
+// In a network namespace of its own, with four addresses of one IPv6
+// network on its loopback: a server there, and 20 connections from each
+// address. How many were told 503, or a negative number when the setting
+// up failed.
+int z_jednej_siete(const std::string &db) {
+    if (unshare(CLONE_NEWNET) != 0) return -1;
+    if (std::system("ip link set lo up && for i in 1 2 3 4; do"
+                    " ip -6 addr add fd00:76::$i/64 dev lo nodad || exit 1; done") != 0)
+        return -2;
+    Spustenie sp;
+    sp.argv = {SERVER, "--listen", "[fd00:76::1]:0", "--db", db, "--rate", "0"};
+    Proces srv(sp);
+    if (!srv.cakaj("listening on [fd00:76::1]:", 20, true) || !srv.cakaj("\n", 5, true)) return -3;
+    const int port = std::stoi(srv.chybovy.substr(srv.chybovy.find("]:") + 2));
+    std::vector<int> k;
+    for (int a = 1; a <= 4; ++a)
+        for (int i = 0; i < 20; ++i) {
+            const int f = socket(AF_INET6, SOCK_STREAM | SOCK_CLOEXEC, 0);
+            sockaddr_in6 z{}, kam{};
+            z.sin6_family = kam.sin6_family = AF_INET6;
+            inet_pton(AF_INET6, ("fd00:76::" + std::to_string(a)).c_str(), &z.sin6_addr);
+            inet_pton(AF_INET6, "fd00:76::1", &kam.sin6_addr);
+            kam.sin6_port = htons(static_cast<uint16_t>(port));
+            if (bind(f, reinterpret_cast<sockaddr *>(&z), sizeof z) != 0 ||
+                connect(f, reinterpret_cast<sockaddr *>(&kam), sizeof kam) != 0)
+                return -4;
+            k.push_back(f);
+        }
+    int odmietnute = 0;
+    for (int f : k) { // those over the cap are told at once; the rest wait idle
+        char b[64] = {};
+        pollfd p{f, POLLIN, 0};
+        if (poll(&p, 1, 2000) == 1 && read(f, b, sizeof b - 1) > 0 &&
+            std::string(b).starts_with("HTTP/1.1 503"))
+            ++odmietnute;
+        close(f);
+    }
+    return odmietnute;
+}
+
+} // namespace
+
+// Four addresses of one IPv6 network are one client to the cap of an
+// address: 80 connections from them, 64 held and 16 told to come back.
+TEST(Server, FourAddressesOfOneIPv6NetworkAreOneAddress) {
+    if (geteuid() != 0) GTEST_SKIP() << "needs root, for a network namespace of its own";
+    if (std::system("command -v ip >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "needs ip(8), from iproute2";
+    Adresar dir;
+    int r[2];
+    ASSERT_EQ(pipe(r), 0);
+    const pid_t p = fork();
+    ASSERT_GE(p, 0);
+    if (p == 0) {
+        close(r[0]);
+        const int n = z_jednej_siete(dir.cesta + "/v.db");
+        (void)!write(r[1], &n, sizeof n);
+        _exit(0);
+    }
+    close(r[1]);
+    int n = -9;
+    (void)!read(r[0], &n, sizeof n);
+    close(r[0]);
+    int st = 0;
+    waitpid(p, &st, 0);
+    if (n == -1) GTEST_SKIP() << "no network namespace can be made here";
+    ASSERT_GE(n, 0) << "the namespace could not be set up (" << n << ")";
+    EXPECT_EQ(n, 16);
 }
