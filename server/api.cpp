@@ -167,6 +167,12 @@ struct Rozpocet {
     }
 };
 
+// A replay asked for while the replays' share of the cores is spent: the
+// seconds to wait.
+struct Zaneprazdneny {
+    int sekund;
+};
+
 } // namespace
 
 Aplikacia api(Databaza db, Nastavenie n) {
@@ -207,7 +213,12 @@ Aplikacia api(Databaza db, Nastavenie n) {
     // As many replays at once as there are cores: the rest wait their turn
     // rather than slow down every one, and the commits with them. Each is
     // paid for from the budget by the core time it took.
+    // The replays in all have a share of the cores, whoever sends them:
+    // over it, a request that would replay is told to wait (its ticket
+    // unspent), while one answered without a replay (a spent ticket, an
+    // unknown one, a bad recording) is answered as ever.
     const Overovac overuj = [metriky, rady, rozpocet](long long seed, std::string_view vstup) {
+        if (int cakaj = rozpocet->pust()) throw Zaneprazdneny{cakaj};
         const auto od = std::chrono::steady_clock::now();
         rady->acquire();
         struct Pusti {
@@ -270,14 +281,6 @@ Aplikacia api(Databaza db, Nastavenie n) {
             }
             id = j[kluc_listka];
             text = j[kluc_nahravky];
-        }
-        // The replays in all have a share of the cores, whoever sends them:
-        // over it, a submission waits (its ticket unspent).
-        if (int cakaj = rozpocet->pust()) {
-            metriky->podanie("busy");
-            Odpoved o = zle(429, "the server is busy replaying games; wait");
-            o.hlavicky.emplace_back("Retry-After", std::to_string(cakaj));
-            return o;
         }
         // What the recording's header and reads hold beyond the ticket's
         // live game is added to it first (the last of a game comes with its
@@ -368,12 +371,6 @@ Aplikacia api(Databaza db, Nastavenie n) {
         if (a.rfind("Bearer ", 0) != 0 || !od)
             return zle(400, "a batch wants \"Authorization: Bearer TICKET\" and ?od=OFFSET");
         const std::string listok = a.substr(7);
-        // Each batch replays the game so far: within the replays' share.
-        if (int cakaj = rozpocet->pust()) {
-            Odpoved o = zle(429, "the server is busy replaying games; wait");
-            o.hlavicky.emplace_back("Retry-After", std::to_string(cakaj));
-            return o;
-        }
         const Pripisane p = pripis(dbm, listok, *od, q.telo, n.teraz(), overuj, q.odkial, n.zivych);
         if (p.kod != 200) {
             json j{{kluc_chyby, p.preco}};
@@ -556,9 +553,13 @@ Aplikacia api(Databaza db, Nastavenie n) {
         return q.metoda == "POST" &&
                (q.cesta == cesta_hier || q.cesta == cesta_vysledkov || q.cesta == cesta_zivych);
     };
-    a.obsluz = [cesta, posluch](Ziadost &q, Odpoved &o) {
+    a.obsluz = [cesta, posluch, metriky](Ziadost &q, Odpoved &o) {
         try {
             o = cesta(q);
+        } catch (const Zaneprazdneny &z) {
+            if (q.cesta == cesta_vysledkov) metriky->podanie("busy");
+            o = zle(429, "the server is busy replaying games; wait");
+            o.hlavicky.emplace_back("Retry-After", std::to_string(z.sekund));
         } catch (const Vypadok &) {
             o = zle(503, "the database is not answering; try again");
             o.hlavicky.emplace_back("Retry-After", "5");

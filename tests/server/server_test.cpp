@@ -1556,7 +1556,7 @@ TEST(Server, ReplaysInAllKeepToTheirShareOfTheCores) {
         return c.Post("/api/v1/vysledky", {{"Authorization", "Bearer " + l.id}}, drahe(l.seed),
                       "text/plain");
     };
-    std::optional<Listok> cakal;
+    std::optional<Listok> cakal, prvy;
     int po = 0;
     for (int i = 0; i < 300 && !cakal; ++i) {
         const Listok l = novy(c);
@@ -1573,10 +1573,15 @@ TEST(Server, ReplaysInAllKeepToTheirShareOfTheCores) {
             << r->body;
         if (i == 0) { // once a ticket
             EXPECT_EQ(kod(posli(l)), 409);
+            prvy = l;
         }
     }
     ASSERT_TRUE(cakal) << "no submission was told to wait";
     ASSERT_GE(po, 1);
+    // While it is spent, what needs no replay is answered as ever: a spent
+    // ticket, an unknown one.
+    EXPECT_EQ(kod(posli(*prvy)), 409);
+    EXPECT_EQ(kod(posli(Listok{std::string(32, 'f'), 0})), 404);
     std::this_thread::sleep_for(std::chrono::seconds(po));
     const auto r = posli(*cakal);
     EXPECT_EQ(kod(r), 422) << (r ? r->body : "");
