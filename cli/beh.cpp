@@ -13,6 +13,24 @@
 
 namespace {
 
+// An argument as a shell takes it back whole: as it is when nothing in it
+// is the shell's, else in single quotes.
+std::string do_shellu(const std::string &a) {
+    if (!a.empty() && a.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"
+                                          "0123456789_@%+=:,./-") == std::string::npos)
+        return a;
+    std::string q = "'";
+    for (char c : a) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return q + "'";
+}
+
+// A command for the person to paste: this program, as it was invoked.
+std::string prikaz(const Volby &v, std::initializer_list<std::string> argumenty) {
+    std::string p = do_shellu(v.program);
+    for (const std::string &a : argumenty) p += " " + (a.starts_with("--") ? a : do_shellu(a));
+    return p;
+}
+
 // A mode that only prints: its output must have reached its reader.
 int vypisane(Hra &h, const Hlas &hlas) {
     vyprazdni(h.k);
@@ -119,7 +137,7 @@ int sleduj(Hra &h, const Volby &v, const Sluzby &sl, const Hlas &hlas) {
                           z.divaci);
             text(h.k, r);
         }
-        text(h.k, "Sleduj jednu: vandrola --server " + v.server + " --watch ČÍSLO\n");
+        text(h.k, "Sleduj jednu: " + prikaz(v, {"--server", v.server, "--watch"}) + " ČÍSLO\n");
         return vypisane(h, hlas);
     }
     if (!svet.sleduj) {
@@ -377,8 +395,8 @@ int beh(Hra &h, const Volby &v, const std::string &predvolena, const Sluzby &slu
     if (svet.odlozena && !svet.odlozena().empty()) {
         const std::string kde = svet.odlozena();
         hlas("vandrola: " + v.server + ": the game is kept in " + kde + "; submit it " +
-             do_kedy(svet.plati_do()) + " with: vandrola --server " + v.server + " --submit " +
-             kde + "\n");
+             do_kedy(svet.plati_do()) +
+             " with: " + prikaz(v, {"--server", v.server, "--submit", kde}) + "\n");
     } else if (svet.chyba_odkladu && !svet.chyba_odkladu().empty() && !svetova.empty()) {
         hlas("vandrola: " + v.server + ": the game could not be kept: " + svet.chyba_odkladu() +
              "\n");

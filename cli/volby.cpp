@@ -84,6 +84,7 @@ Volby zle(std::string chyba) {
 
 Volby volby(int argc, char *const argv[]) {
     Volby v;
+    if (argc > 0 && argv[0] && *argv[0]) v.program = argv[0];
     bool rychlost = false, sleduj = false;
     optind = 0; // a fresh scan, also for a second call
     opterr = 0; // the messages are the game's own, in Slovak

@@ -18,6 +18,7 @@ struct Volby {
     std::optional<long long> ziva; // --watch ID: the live game followed (Co::sleduj); none: listed
     std::string pokracuj;          // --resume: a recorded game played on, its file added to
     std::string chyba;             // what was wrong, for Co::zle
+    std::string program = "vandrola"; // as it was invoked, for commands it prints
 };
 
 // Parses with getopt_long, from its first argument on, every call afresh.

@@ -256,7 +256,10 @@ Svet svet(Siet siet, Sklad zaloha, std::function<void(const Zlyhanie &)> hlas, O
     sv.davka = [st](std::string &cesta, std::string &listok, std::string &telo) {
         Pripojenie::Ziva &z = st->ziva;
         std::lock_guard k(z.m);
-        if (z.koniec || z.listok.empty() || z.poslane >= static_cast<int64_t>(z.riadky.size()))
+        // A game is sent from its first read: a page merely opened, or a
+        // game that never got an answer, is no game being played.
+        if (z.koniec || z.listok.empty() || z.poslane >= static_cast<int64_t>(z.riadky.size()) ||
+            z.riadky.find("\nv ") == std::string::npos)
             return false;
         listok = z.listok;
         z.od = z.poslane;

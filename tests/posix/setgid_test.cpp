@@ -209,6 +209,15 @@ TEST_F(Setgid, ACopyWithTheDefaultRelativeTableDropsTheGroupAndPlaysWithTheCurre
 // The group is gone before the first byte goes to a server: checked while
 // the game waits for the server's answer to its first request.
 TEST_F(Setgid, PlayingForTheWorldTableTheGroupIsGoneBeforeAnyNetworkUse) {
+    // The copy loads the world's client from the build tree, as nobody: a
+    // tree in a folder of root's alone can't be reached.
+    Spustenie cita;
+    cita.argv = {"setpriv", "--reuid=nobody", "--regid=nogroup", "--clear-groups", "--",
+                 "test",    "-r",             SG_KLIENT};
+    if (std::string(SG_KLIENT).empty()) GTEST_SKIP() << "this build has no world client";
+    if (spusti(cita, "").status != 0)
+        GTEST_SKIP() << "needs root and a build tree nobody can reach: nobody can't read "
+                     << SG_KLIENT;
     int port = 0;
     const int s = pocuvaj(port);
     ASSERT_GE(s, 0);
@@ -216,7 +225,10 @@ TEST_F(Setgid, PlayingForTheWorldTableTheGroupIsGoneBeforeAnyNetworkUse) {
     const std::string pred = obsah(tabulka);
     Proces p(ako_nobody({"--server", url}));
     pollfd f{s, POLLIN, 0};
-    ASSERT_EQ(poll(&f, 1, 10000), 1) << "the game never asked the server";
+    if (poll(&f, 1, 10000) != 1) {
+        close(s);
+        FAIL() << "the game never asked the server: " << p.dokonci().chyby;
+    }
     const int k = accept4(s, nullptr, nullptr, SOCK_CLOEXEC);
     ASSERT_GE(k, 0);
     EXPECT_EQ(skupiny(p.pid), "Gid:\t65534\t65534\t65534\t65534\nGroups:\t \n"); // no games

@@ -850,16 +850,21 @@ TEST(Server, TheConsoleGamePlaysForTheWorldTable) {
 }
 
 // The server gone before the journey's end: the game, with its ticket, is
-// kept where only its player can read it, and handed over later by
-// --submit to the server back again, which ranks it.
+// kept where only its player can read it (a state folder with a space in
+// its name), and handed over later, by the very command the game printed
+// pasted into a shell, to the server back again, which ranks it.
 TEST(Server, AGameTheWorldDidNotTakeIsKeptAndSubmittedLater) {
     Adresar dir;
     auto server = std::make_unique<Server>(dir.cesta + "/svet.db");
     ASSERT_GT(server->port, 0);
-    std::string url = "http://127.0.0.1:" + std::to_string(server->port);
+    const std::string port = std::to_string(server->port);
+    std::string url = "http://127.0.0.1:" + port;
+    const std::string stav = dir.cesta + "/stav hry";
+    ASSERT_EQ(mkdir(stav.c_str(), 0700), 0);
     Spustenie s;
     s.argv = {PROGRAM, "--server", url, "--record", "hra.vandrola"};
     s.adresar = dir.cesta;
+    s.prostredie = {"XDG_STATE_HOME=" + stav};
     Proces p(s);
     std::string n;
     for (int i = 0; i < 200 && n.find("\nterminal") == std::string::npos; ++i) {
@@ -873,15 +878,15 @@ TEST(Server, AGameTheWorldDidNotTakeIsKeptAndSubmittedLater) {
     p.pis(nahraj_hru(seed, "Odlozeny").vstup);
     Skoncenie k = p.dokonci(30);
     EXPECT_EQ(k.status, 1);
-    const std::string kde = dir.cesta + "/.local/state/vandrola/";
+    const std::string kde = stav + "/vandrola/";
     const std::string uvod = "vandrola: " + url + ": the game is kept in " + kde;
     const size_t i = k.chyby.find(uvod);
     ASSERT_NE(i, std::string::npos) << k.chyby;
     const std::string cesta = k.chyby.substr(i + uvod.size() - kde.size(),
                                              k.chyby.find(';', i) - i - uvod.size() + kde.size());
-    EXPECT_TRUE(
-        k.chyby.ends_with(" UTC with: vandrola --server " + url + " --submit " + cesta + "\n"))
-        << k.chyby;
+    const std::string vlozit =
+        std::string(PROGRAM) + " --server " + url + " --submit '" + cesta + "'";
+    EXPECT_TRUE(k.chyby.ends_with(" UTC with: " + vlozit + "\n")) << k.chyby;
     // Its player's alone; the ticket after the recording, never in the one
     // --record wrote.
     struct stat st;
@@ -895,9 +900,10 @@ TEST(Server, AGameTheWorldDidNotTakeIsKeptAndSubmittedLater) {
     EXPECT_EQ(obsah(dir.cesta + "/hra.vandrola").find("\nl "), std::string::npos);
 
     // A recording without a ticket is not a kept game.
-    server = std::make_unique<Server>(dir.cesta + "/svet.db");
+    server = std::make_unique<Server>(
+        dir.cesta + "/svet.db",
+        std::vector<std::string>{"--rate", "0", "--listen", "127.0.0.1:" + port});
     ASSERT_GT(server->port, 0);
-    url = "http://127.0.0.1:" + std::to_string(server->port);
     Spustenie o;
     o.adresar = dir.cesta;
     o.argv = {PROGRAM, "--server", url, "--submit", "hra.vandrola"};
@@ -905,9 +911,9 @@ TEST(Server, AGameTheWorldDidNotTakeIsKeptAndSubmittedLater) {
     EXPECT_EQ(b.status, 1);
     EXPECT_EQ(b.chyby, "vandrola: hra.vandrola: no ticket in it: not a game kept for the world\n");
 
-    // The server back: submitted later, ranked, shown as the game's end
-    // shows the world table, and no longer kept.
-    o.argv = {PROGRAM, "--server", url, "--submit", cesta};
+    // The server back: submitted later by the command as printed, ranked,
+    // shown as the game's end shows the world table, and no longer kept.
+    o.argv = {"bash", "-c", vlozit};
     b = spusti(o, "", 30);
     EXPECT_EQ(b.status, 0) << b.chyby;
     EXPECT_EQ(b.chyby, "");

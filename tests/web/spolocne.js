@@ -82,6 +82,11 @@ async function ovladace(page, co) {
       return [255, 255, 255];
     };
     const zle = [];
+    // A hidden one takes no room and is not there to touch.
+    for (const e of document.querySelectorAll('[hidden] a, [hidden] button, a[hidden], button[hidden]')) {
+      const r = e.getBoundingClientRect();
+      if (r.width > 0 || r.height > 0) zle.push(`${e.textContent.trim()}: hidden, but shown`);
+    }
     for (const e of document.querySelectorAll('a, button')) {
       const r = e.getBoundingClientRect();
       if (r.width === 0 || r.height === 0 || getComputedStyle(e).visibility === 'hidden') continue;
@@ -92,7 +97,7 @@ async function ovladace(page, co) {
     }
     return zle;
   });
-  over(zle.length === 0, `${co}: every link and button is 24 px to touch and 4.5:1 to read (${zle.join('; ')})`);
+  over(zle.length === 0, `${co}: every link and button is 24 px to touch and 4.5:1 to read, none hidden shown (${zle.join('; ')})`);
 }
 
 // Headless Chromium from `moduly`' puppeteer-core, on the profile `profil`.

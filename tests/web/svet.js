@@ -138,6 +138,13 @@ async function main() {
     const s1 = await seed(page);
     const prvaVyzva = Date.now() - od;
     over(s1 !== null, `the page's game is the server's (seed ${s1})`);
+    // A page merely opened is no game being played: nothing goes live
+    // before its first answer (its batches go a second apart).
+    await new Promise((ok) => setTimeout(ok, 2500));
+    const zivo = await page.evaluate(
+      () => performance.getEntriesByType('resource').filter((e) => e.name.includes('/api/v1/zive')).length,
+    );
+    over(zivo === 0, `a page merely opened sends nothing live (${zivo} batches)`);
     await page.click('#terminal');
     await napis(page, vstup(s1, 'Svet1'));
     await skoncil(page);
