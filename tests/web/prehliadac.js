@@ -264,7 +264,7 @@ async function main() {
             const t = (z) => new TextDecoder().decode(z.nahravka);
             return r.some((z) => z.adresa === '?seed=1009' && !z.odisla && t(z).split('\nv ').length - 1 === v);
           },
-          { timeout: 20000, polling: 100 },
+          { timeout: 120000, polling: 100 },
         );
       let hra = await browser.newPage();
       await hra.goto(adresa + '?seed=1009');
@@ -273,7 +273,7 @@ async function main() {
       await ulozena(hra);
       const pred = (await vystup(hra)).length;
       await hra.reload();
-      await hra.waitForFunction((n) => Module.vandrola.vystup().length >= n, { timeout: 20000, polling: 50 }, pred);
+      await hra.waitForFunction((n) => Module.vandrola.vystup().length >= n, { timeout: 120000, polling: 50 }, pred);
       const znova = await vystup(hra);
       await napis(hra, kus(tretina, 2 * tretina));
       await ulozena(hra);
@@ -285,7 +285,7 @@ async function main() {
       rovnake(znova.subarray(0, pred), akoTerminal(nahravka('cela-hra.von')).subarray(0, pred), 'a game reloaded: its screen again at once');
       rovnake(await vystup(hra), akoTerminal(nahravka('cela-hra.von')), 'a game reloaded and its tab closed ends with the bytes of the game played straight');
       let zostala = true;
-      for (let i = 0; i < 100 && zostala; ++i) { // bounded: 10 s
+      for (let i = 0; i < 1200 && zostala; ++i) { // bounded: 120 s
         zostala = (await rozohrane(hra)).some((z) => z.adresa === '?seed=1009' && !z.odisla);
         if (zostala) await new Promise((ok) => setTimeout(ok, 100));
       }
@@ -300,7 +300,7 @@ async function main() {
     fs.writeFileSync(kratky, tabulka.subarray(0, 15));
     await (await page.$('#subor')).uploadFile(kratky);
     await page.waitForFunction(() => document.getElementById('stav').textContent.includes('načítaná'), {
-      timeout: 10000,
+      timeout: 120000,
     });
     rovnake(await ulozene(page), tabulka, 'a loaded 15-byte desat.txt');
 
@@ -317,7 +317,7 @@ async function main() {
       await ukazuje(plna, "Ctrl-Pause'");
       await plna.click('#terminal');
       await napis(plna, Buffer.from('\n'));
-      await plna.waitForFunction(() => document.getElementById('stav').textContent !== '', { timeout: 10000 });
+      await plna.waitForFunction(() => document.getElementById('stav').textContent !== '', { timeout: 120000 });
       const t = await plna.evaluate(() => document.getElementById('stav').textContent);
       over(
         t === 'Úložisko prehliadača je plné: hra sa hrá ďalej, ale neukladá sa, po zatvorení stránky sa v nej nedá pokračovať.',
@@ -368,7 +368,7 @@ async function main() {
     await druha.keyboard.type('hy\n\n');
     await pomocnik.waitForFunction(
       async () => (await navigator.locks.query()).pending.filter((z) => z.mode === 'exclusive').length >= 2,
-      { timeout: 20000, polling: 50 },
+      { timeout: 120000, polling: 50 },
     );
     const cakaju = await Promise.all(tabs.map((p) => p.evaluate(() => Module.vandrola.skoncil)));
     over(cakaju.every((k) => k === null), 'both saves wait for the lock another page holds');

@@ -45,12 +45,26 @@ function rovnake(dostal, cakal, co) {
 
 
 const vystup = async (page) => Buffer.from(await page.evaluate(() => Module.vandrola.vystup()));
-const skoncil = (page, ms = 60000) =>
-  page.waitForFunction(() => Module.vandrola.skoncil !== null, { timeout: ms, polling: 50 });
-const ukazuje = (page, text, ms = 20000) =>
-  page.waitForFunction(
+// Waits on the page's own state, each with a bound far above any real
+// wait (a machine ten times slower and busy), and says what it waited for
+// and what the page showed when it runs out.
+async function caka(page, co, f, ms, ...args) {
+  try {
+    return await page.waitForFunction(f, { timeout: ms, polling: 50 }, ...args);
+  } catch (e) {
+    const ukazane = await page
+      .evaluate(() => new TextDecoder().decode(new Uint8Array(Module.vandrola.vystup())).slice(-300))
+      .catch(() => '(the page could not be read)');
+    throw new Error(`waited ${ms / 1000} s for ${co}; the terminal ends with ${JSON.stringify(ukazane)}`);
+  }
+}
+const skoncil = (page, ms = 180000) => caka(page, "the game's end", () => Module.vandrola.skoncil !== null, ms);
+const ukazuje = (page, text, ms = 120000) =>
+  caka(
+    page,
+    JSON.stringify(text) + ' on the terminal',
     (t) => new TextDecoder().decode(new Uint8Array(Module.vandrola.vystup())).includes(t),
-    { timeout: ms, polling: 20 },
+    ms,
     text,
   );
 

@@ -191,7 +191,7 @@ async function main() {
       const hrac = await (await kontext()).newPage();
       const { riadky, pol } = await do_polovice(hrac, adresa, 'Zivy');
       let id = null;
-      for (let i = 0; i < 100 && id === null; ++i) { // bounded: 10 s
+      for (let i = 0; i < 1200 && id === null; ++i) { // bounded: 120 s
         const h = (await json(adresa, 'api/v1/zive')).hry.find((h) => h.den > 0);
         if (h) id = h.id;
         else await new Promise((ok) => setTimeout(ok, 100));
@@ -207,19 +207,19 @@ async function main() {
       const druhy = await (await kontext()).newPage(); // a second browser, by the link itself
       await druhy.goto(odkaz);
       for (const p of [divak, druhy])
-        await p.waitForFunction(() => Module.vandrola.vystup().length > 2000, { timeout: 20000, polling: 50 });
+        await p.waitForFunction(() => Module.vandrola.vystup().length > 2000, { timeout: 120000, polling: 50 });
       const terminal = spawn(HRA, ['--server', adresa.replace(/\/$/, ''), '--watch', String(id)], { stdio: ['ignore', 'pipe', 'pipe'] });
       const zTerminalu = [];
       terminal.stdout.on('data', (d) => zTerminalu.push(d));
       const terminalSkoncil = new Promise((ok) => terminal.on('exit', ok));
       // Reloaded once the server has what was typed: played on at once.
-      for (let i = 0; i < 100; ++i) { // bounded: 10 s
+      for (let i = 0; i < 1200; ++i) { // bounded: 120 s
         const h = (await json(adresa, 'api/v1/zive')).hry.find((h) => h.id === id);
         if (h && h.divaci >= 3) break;
         await new Promise((ok) => setTimeout(ok, 100));
       }
       await hrac.reload();
-      await hrac.waitForFunction(() => Module.arguments.includes('--resume'), { timeout: 20000 });
+      await hrac.waitForFunction(() => Module.arguments.includes('--resume'), { timeout: 120000 });
       over(await svetova(hrac), 'the reloaded game plays on for the world');
       over((await listky(hrac)) === 0, 'and asks for no new ticket');
       await napis(hrac, Buffer.from(riadky.slice(pol).join('\n') + '\n'));
@@ -299,7 +299,7 @@ async function main() {
       s.goto(`http://127.0.0.1:${p.address().port}/`);
       // The wait, told as it goes.
       const vyzva = ukazuje(s, "Ctrl-Pause'").then(() => true);
-      for (let i = 0; i < 200; ++i) { // bounded: 10 s
+      for (let i = 0; i < 2400; ++i) { // bounded: 120 s, until the prompt
         if (await Promise.race([vyzva, new Promise((ok) => setTimeout(() => ok(false), 50))])) break;
         const t = await s.evaluate(() => document.getElementById('stav').textContent).catch(() => '');
         if (t.startsWith('Čakám')) cakanie = t;
@@ -347,7 +347,7 @@ async function main() {
     // over, links to its result, and keeps it no longer.
     srv = await server(db, srv.port);
     await page.goto(adresa);
-    await page.waitForSelector('p.odlozena', { timeout: 20000 });
+    await page.waitForSelector('p.odlozena', { timeout: 120000 });
     const odovzdana = await page.evaluate(() => {
       const p = document.querySelector('p.odlozena');
       return { text: p.textContent, odkaz: p.querySelector('a') && p.querySelector('a').href };
@@ -390,18 +390,18 @@ async function main() {
           const v = Module.vandrola.riadky.map((x) => new TextDecoder().decode(x)).join('');
           return r.some((z) => z.listok && new TextDecoder().decode(z.nahravka) === v);
         },
-        { timeout: 20000, polling: 100 },
+        { timeout: 120000, polling: 100 },
       );
       dole = true;
       await p.reload();
-      await p.waitForFunction(() => Module.arguments.includes('--resume'), { timeout: 30000 });
+      await p.waitForFunction(() => Module.arguments.includes('--resume'), { timeout: 120000 });
       over(await svetova(p), 'reloaded while the world is down, the world game plays on for its ticket');
       await napis(p, Buffer.from(riadky6.slice(pol).join('\n') + '\n'));
       await skoncil(p);
       over((await odlozene(p)) === 1, 'and, finished, is kept in the browser');
       dole = false;
       await p.goto(cez);
-      await p.waitForSelector('p.odlozena', { timeout: 20000 });
+      await p.waitForSelector('p.odlozena', { timeout: 120000 });
       const svet6 = (await json(adresa, 'api/v1/desat')).desat.find((v) => v.meno === 'Svet6');
       over(!!svet6, 'and is ranked at the next visit, under the name typed');
       await k.close();
