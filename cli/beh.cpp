@@ -27,7 +27,10 @@ std::string do_shellu(const std::string &a) {
 // A command for the person to paste: this program, as it was invoked.
 std::string prikaz(const Volby &v, std::initializer_list<std::string> argumenty) {
     std::string p = do_shellu(v.program);
-    for (const std::string &a : argumenty) p += " " + do_shellu(a);
+    for (const std::string &a : argumenty) {
+        p += ' ';
+        p += do_shellu(a);
+    }
     return p;
 }
 
