@@ -83,7 +83,7 @@ Siet http(const std::string &url, std::function<void(int64_t ms)> caka) {
         q.body = p.telo;
         // An answer is read up to a bound: a server can't make the game hold
         // more than that, however much it sends.
-        Odpoved o;
+        Odozva o;
         bool privela = false;
         q.content_receiver = [&](const char *d, size_t n, uint64_t, uint64_t) {
             if (o.telo.size() + n > najviac_odpovede) return !(privela = true);
@@ -135,11 +135,11 @@ Siet http(const std::string &url, std::function<void(int64_t ms)> caka) {
                    .count();
         const int64_t cakal = o.ms;
         if (st.preco == Strazca::Preco::cas) {
-            o = Odpoved{};
+            o = Odozva{};
             o.ms = cakal;
             o.chyba = "no answer within 20 s";
         } else if (privela || st.preco == Strazca::Preco::velka) {
-            o = Odpoved{};
+            o = Odozva{};
             o.ms = cakal;
             o.chyba = "the answer is over " + std::to_string(najviac_odpovede) + " bytes";
         } else if (!r) {

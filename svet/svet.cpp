@@ -37,7 +37,7 @@ struct Pripojenie {
 
 // Why an answer is not the one wanted: the reason the server gave, if any,
 // cut short and with nothing in it a terminal would take as a command.
-std::string preco(const Odpoved &o) {
+std::string preco(const Odozva &o) {
     if (o.kod == 0) return o.chyba;
     std::string r = "HTTP " + std::to_string(o.kod);
     if (const auto e = retazec(citaj_json(o.telo), kluc_chyby))
@@ -47,7 +47,7 @@ std::string preco(const Odpoved &o) {
 
 // An answer, as it went: asked once or twice, and waited for how long.
 struct Vybavena {
-    Odpoved o;
+    Odozva o;
     int pokusy = 1;
 };
 
@@ -73,7 +73,7 @@ Vybavena posli(Pripojenie &s, Poziadavka p) {
     Vybavena v{s.siet(p)};
     if (v.o.kod == 0 || v.o.kod == 503) {
         p.uz_ms = v.o.ms;
-        Odpoved druha = s.siet(p);
+        Odozva druha = s.siet(p);
         druha.ms += v.o.ms;
         v = {std::move(druha), 2};
     }
@@ -289,7 +289,7 @@ Svet svet(Siet siet, Sklad zaloha, std::function<void(const Zlyhanie &)> hlas, O
                 std::lock_guard k(st->ziva.m);
                 return !st->ziva.koniec;
             }
-            const Odpoved o = siet({"POST", cesta, "text/plain; charset=utf-8", listok, telo, 0});
+            const Odozva o = siet({"POST", cesta, "text/plain; charset=utf-8", listok, telo, 0});
             return prijata(o.kod, o.telo);
         };
     }

@@ -20,7 +20,7 @@ struct Poziadavka {
     int64_t uz_ms = 0; // waited by the earlier try of this request: the wait told counts on
 };
 
-struct Odpoved {
+struct Odozva {
     int kod = 0;       // the HTTP status; 0: no answer, `chyba` says why
     std::string telo;  // the body
     std::string chyba; // for 0: "Connection refused", "timed out"
@@ -31,7 +31,7 @@ struct Odpoved {
 // long it has waited (`uz_ms` and the time since it was sent), second by
 // second, so that a slow server never leaves the player staring at a
 // silent screen.
-using Siet = std::function<Odpoved(const Poziadavka &)>;
+using Siet = std::function<Odozva(const Poziadavka &)>;
 
 // Why the world could not be had.
 struct Zlyhanie {

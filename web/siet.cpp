@@ -20,7 +20,7 @@ EM_JS(void, web_odpoved, (char *b), { HEAPU8.set(Module.vandrola.odpoved, b); })
 Siet fetch(const std::string &url) {
     return [url](const Poziadavka &p) {
         const std::string u = url + p.cesta;
-        Odpoved o;
+        Odozva o;
         const double od = emscripten_get_now();
         o.kod =
             web_poziadaj(p.metoda.data(), static_cast<int>(p.metoda.size()), u.data(),

@@ -16,14 +16,14 @@ const std::string LISTOK(32, 'a');
 
 // Answers by "METHOD path", in order; the last one of each kept repeating.
 struct Server {
-    std::map<std::string, std::deque<Odpoved>> odpovede;
+    std::map<std::string, std::deque<Odozva>> odpovede;
     std::vector<Poziadavka> poziadavky;
     Siet siet() {
         return [this](const Poziadavka &p) {
             poziadavky.push_back(p);
             auto &q = odpovede[p.metoda + " " + p.cesta];
-            if (q.empty()) return Odpoved{0, "", "Connection"};
-            Odpoved o = q.front();
+            if (q.empty()) return Odozva{0, "", "Connection"};
+            Odozva o = q.front();
             if (q.size() > 1) q.pop_front();
             return o;
         };
@@ -54,7 +54,7 @@ TEST(Svet, TheWorldTableAndEveryWayTheServerFails) {
     const std::string predvolena = obraz(z_obrazu(""));
     const struct {
         const char *co;
-        std::map<std::string, std::deque<Odpoved>> odpovede;
+        std::map<std::string, std::deque<Odozva>> odpovede;
         std::string vstup;
         bool meno;          // the name is asked
         std::string tabula; // a line the table screen shows
@@ -261,7 +261,7 @@ TEST(Svet, TheWorldTableAndEveryWayTheServerFails) {
 TEST(Svet, AKeptGameIsHandedOverByItsTicket) {
     const struct {
         const char *co;
-        std::map<std::string, std::deque<Odpoved>> odpovede;
+        std::map<std::string, std::deque<Odozva>> odpovede;
         std::string listok;
         std::string chyba;
         bool tabulka;
