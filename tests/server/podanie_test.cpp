@@ -83,6 +83,11 @@ TEST(Podanie, EveryVerdictOfTheCore) {
         z = podaj(db, l.id, nahraj_hru(l.seed, "Iny").nahravka, TERAZ, naozaj);
         EXPECT_EQ(z.kod, 409);
         EXPECT_FALSE(z.id);
+        // A shorter recording of the same game is not the one stored.
+        z = podaj(db, l.id, h.nahravka.substr(0, h.nahravka.find('\n', h.nahravka.size() / 2) + 1),
+                  TERAZ, naozaj);
+        EXPECT_EQ(z.kod, 409);
+        EXPECT_FALSE(z.id);
 
         const Listok m = novy_listok(db, TERAZ, 3600);
         const std::string hra = nahraj_hru(m.seed).nahravka;

@@ -1091,6 +1091,8 @@ TEST(Server, ThePageIsServedAsItIsAndNothingBesideIt) {
         {"/velky.js", "", "", "", nullptr},
         {"/velky.js", "br", "bytes=0-1", "", "xx"},
         {"/stary.js", "gzip", "", "", "stary"},
+        {"/stary.js", "", "bytes=1-2", "", "ta"},
+        {"/stary.js", "", "bytes=-100", "", "stary"}, // a suffix past the file: all of it
     };
     for (const auto &p : pripady) {
         SCOPED_TRACE(std::string(p.cesta) + " " + p.berie + " " + p.rozsah);
@@ -1595,22 +1597,23 @@ TEST(Server, ReplaysInAllKeepToTheirShareOfTheCores) {
 
 namespace {
 
-// A watcher of a live game over a raw connection: every event until the
-// game's end or 20 s, read by a thread of its own.
+// A watcher of a live game over a raw connection (its request with the
+// header lines `hlavicky`): every event until the game's end or 20 s, read
+// by a thread of its own.
 struct Sledovatel {
     std::thread t;
     std::string surove;
     std::atomic<bool> hotovo{false};
-    Sledovatel(int port, int64_t id, int sekund = 20) {
-        t = std::thread([this, port, id, sekund] {
+    Sledovatel(int port, int64_t id, int sekund = 20, std::string hlavicky = "") {
+        t = std::thread([this, port, id, sekund, hlavicky] {
             const int k = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
             sockaddr_in a{};
             a.sin_family = AF_INET;
             a.sin_port = htons(static_cast<uint16_t>(port));
             a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
             if (connect(k, reinterpret_cast<sockaddr *>(&a), sizeof a) == 0) {
-                const std::string q =
-                    "GET /api/v1/zive/" + std::to_string(id) + " HTTP/1.1\r\nHost: x\r\n\r\n";
+                const std::string q = "GET /api/v1/zive/" + std::to_string(id) +
+                                      " HTTP/1.1\r\nHost: x\r\n" + hlavicky + "\r\n";
                 (void)!send(k, q.data(), q.size(), MSG_NOSIGNAL);
                 const auto do_ = std::chrono::steady_clock::now() + std::chrono::seconds(sekund);
                 char b[4096];
@@ -1733,16 +1736,18 @@ TEST_P(Databazy, ALiveGameIsTakenOnceAtItsOffsetAndWatchedAsItIsPlayed) {
     }
     EXPECT_EQ(kod(pripis(c, std::string(32, 'a'), 0, h.substr(0, a))), 404);
     Sledovatel v_polovici(s.port, id);
+    // One that comes back says where it stopped, as ?od= does.
+    Sledovatel znova(s.port, id, 20, "Last-Event-ID: " + std::to_string(a) + "\r\n");
     // Listed while it is played, as far as its lines go.
     json zoznam;
-    for (int i = 0; i < 100; ++i) { // until both watchers are counted
+    for (int i = 0; i < 100; ++i) { // until the three watchers are counted
         zoznam = telo(c.Get("/api/v1/zive"));
-        if (zoznam["hry"].size() == 1 && zoznam["hry"][0]["divaci"] == 2) break;
+        if (zoznam["hry"].size() == 1 && zoznam["hry"][0]["divaci"] == 3) break;
         usleep(20000);
     }
     ASSERT_EQ(zoznam["hry"].size(), 1u) << zoznam;
     EXPECT_EQ(zoznam["hry"][0]["id"], id);
-    EXPECT_EQ(zoznam["hry"][0]["divaci"], 2);
+    EXPECT_EQ(zoznam["hry"][0]["divaci"], 3);
     EXPECT_GT(zoznam["hry"][0]["den"].get<int64_t>(), 1);
     EXPECT_LT(zoznam["hry"][0]["ostava"].get<int64_t>(), 40000);
     ASSERT_EQ(kod(pripis(c, l.id, b, h.substr(b))), 200);
@@ -1763,6 +1768,7 @@ TEST_P(Databazy, ALiveGameIsTakenOnceAtItsOffsetAndWatchedAsItIsPlayed) {
         EXPECT_EQ(j.value("id", int64_t{0}), vid) << koniec;
         EXPECT_EQ(j.value("poradie", 0), 1) << koniec;
     }
+    EXPECT_EQ(znova.precitane().first, ranked.substr(a));
     // What a watcher got replays as the ranked game does.
     Adresar dir;
     zapis_subor(dir.cesta + "/z.vandrola", po_konci.precitane().first);
