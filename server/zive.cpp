@@ -125,6 +125,7 @@ bool dopln(Vysielac::Hra &h, int64_t od, const std::string &riadky) {
         const int64_t o = od + static_cast<int64_t>(i);
         Kus r = kus(riadky.substr(i, k - i));
         h.diely.push_back({o, r, kus(udalost_riadkov(o, *r))});
+        h.bajtov += r->size() + h.diely.back().udalost->size();
         h.dlzka = od + static_cast<int64_t>(k);
         i = k;
     }
@@ -163,6 +164,7 @@ void zahod(Vysielac::Hra &h) {
     h.divaci.clear();
     h.diely.clear();
     h.dlzka = 0;
+    h.bajtov = 0;
 }
 
 } // namespace
@@ -245,6 +247,22 @@ void Vysielac::skonci(int64_t id, const std::optional<std::string> &nahravka,
     h.koniec = kus(udalost_konca(koniec));
     for (const auto &d : h.divaci) dokonci(h, *d);
     h.divaci.clear();
+    usetri();
+}
+
+void Vysielac::usetri() {
+    std::vector<std::pair<std::chrono::steady_clock::time_point, int64_t>> nikto;
+    size_t spolu = 0;
+    for (const auto &[id, h] : hry)
+        if (h.divaci.empty() && !h.cita) {
+            nikto.emplace_back(h.naposledy, id);
+            spolu += h.bajtov;
+        }
+    std::sort(nikto.begin(), nikto.end());
+    for (auto i = nikto.begin(); i != nikto.end() && spolu > najviac_nesledovanych; ++i) {
+        spolu -= hry[i->second].bajtov;
+        hry.erase(i->second);
+    }
 }
 
 int64_t Vysielac::dlzka(int64_t id) {
@@ -276,6 +294,7 @@ std::vector<std::pair<int64_t, std::string>> Vysielac::sledovane() {
         if (!h.koniec && !h.divaci.empty() && !h.listok.empty()) r.emplace_back(i->first, h.listok);
         ++i;
     }
+    usetri();
     return r;
 }
 

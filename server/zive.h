@@ -55,7 +55,9 @@ struct Divak {
 // each game one copy of what they are sent: its recording's lines so far
 // in pieces of a bounded size, each with its event made once, shared by
 // every watcher's queue. Kept while the game has watchers, and a minute
-// after (so that a crowd opening an ended game reads it once).
+// after (so that a crowd opening an ended game reads it once), as long as
+// the games no one watches hold no more than a bound in all: anyone may
+// open any game, ended ones too.
 struct Vysielac {
     struct Diel {
         int64_t od = 0;
@@ -64,6 +66,7 @@ struct Vysielac {
     struct Hra {
         std::vector<Diel> diely; // the lines from byte 0, in order
         int64_t dlzka = 0;
+        size_t bajtov = 0; // what its pieces hold
         std::vector<std::shared_ptr<Divak>> divaci;
         std::string listok; // never published
         Kus koniec;         // its end's event, once it has ended
@@ -73,6 +76,7 @@ struct Vysielac {
     std::mutex m;
     std::condition_variable precitane;
     std::map<int64_t, Hra> hry;
+    size_t najviac_nesledovanych = 64 << 20; // bytes of games no one watches
     // Keeps `d` for game `id`: the bytes of it held here, from which the
     // database is to be read, then `precital` said; or -1 when the game has
     // ended here and `d` was sent it whole. One watcher of a game reads at
@@ -96,6 +100,9 @@ struct Vysielac {
     // The watched games that have not ended, with their tickets, to be
     // looked at now and then; and the games watched no more let go.
     std::vector<std::pair<int64_t, std::string>> sledovane();
+    // With `m` held: the games no one watches let go, the longest unwatched
+    // first, while they hold more than `najviac_nesledovanych`.
+    void usetri();
 };
 
 // News from one server to the others on its database: what happened (`r`

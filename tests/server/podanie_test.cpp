@@ -401,6 +401,20 @@ TEST(Zive, WatchersOfAGameShareOneCopyOfIt) {
     EXPECT_EQ(d.text(), a.text());
     EXPECT_EQ(d.kusy[0].get(), a.kusy[0].get());
 
+    // Games no one watches are held within a bound, whoever opens them: the
+    // one left longest goes first.
+    v.najviac_nesledovanych = hra.size() * 3;
+    Prijimac odisli;
+    odisli.odisiel = true; // a watcher gone at once
+    for (int64_t id : {3, 4}) {
+        v.pridaj(id, odisli.divak());
+        v.precital(id);
+        v.skonci(id, hra, R"({"id":6})");
+    }
+    EXPECT_EQ(v.pridaj(4, d.divak()), -1); // kept, and sent it whole
+    EXPECT_FALSE(v.hry.contains(1));       // the longest unwatched let go
+    EXPECT_TRUE(v.hry.contains(3) || v.hry.contains(4));
+
     // A batch that leaves a gap: whoever was watching comes back for it.
     Prijimac e;
     const auto de = e.divak();
