@@ -1,34 +1,56 @@
 // SPDX-License-Identifier: MIT
 #include "game/hra.h"
 
+// A day, from the part `cast` names on, each part told to `stoj` first.
 static void den(Hra &h) {
-    h.s.den += 1;
-    zmaz(h.k);
-    h.d.hodiny = 12;
-    rano(h);
-    hladaj(h);
-    if (h.k.dosiel) return;
-    if (h.d.zarobok >= 20) robota(h);
-    if (h.k.dosiel) return;
-    if (h.d.hodiny > 0) {
-        cestuj(h);
-        if (h.basa || h.k.dosiel) return;
+    auto cast = [&h](Cast c) {
+        h.cast = c;
+        if (h.stoj) h.stoj();
+    };
+    if (h.stoj) h.stoj();
+    switch (h.cast) {
+    case Cast::rano:
+        h.s.den += 1;
+        zmaz(h.k);
+        h.d.hodiny = 12;
+        rano(h);
+        cast(Cast::hladaj);
+        [[fallthrough]];
+    case Cast::hladaj:
+        hladaj(h);
+        if (h.k.dosiel) return;
+        cast(Cast::robota);
+        [[fallthrough]];
+    case Cast::robota:
+        if (h.d.zarobok >= 20) robota(h);
+        if (h.k.dosiel) return;
+        cast(Cast::cestuj);
+        [[fallthrough]];
+    case Cast::cestuj:
+        if (h.d.hodiny > 0) {
+            cestuj(h);
+            if (h.basa || h.k.dosiel) return;
+        }
+        cast(Cast::vecer);
+        [[fallthrough]];
+    case Cast::vecer: vecer(h); h.s.energia += 50;
     }
-    vecer(h);
-    h.s.energia += 50;
+    h.cast = Cast::rano;
 }
 
 static void hra(Hra &h) {
-    zmaz(h.k);
-    uvod(h);
-    if (h.k.dosiel) return;
-    text(h.k, "Pred cestou by si si mal nejaké peniaze z banky vytiahnuť.\n");
-    bankomat(h); // free of hours and energy, and before any chance
-    if (h.k.dosiel) return;
-    if (h.semienko)
-        h.r.stav = *h.semienko;
-    else
-        randomize(h.r, h.hodinky());
+    if (!h.pokracuj) {
+        zmaz(h.k);
+        uvod(h);
+        if (h.k.dosiel) return;
+        text(h.k, "Pred cestou by si si mal nejaké peniaze z banky vytiahnuť.\n");
+        bankomat(h); // free of hours and energy, and before any chance
+        if (h.k.dosiel) return;
+        if (h.semienko)
+            h.r.stav = *h.semienko;
+        else
+            randomize(h.r, h.hodinky());
+    }
 
     do {
         den(h);

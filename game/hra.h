@@ -13,6 +13,10 @@
 #include "topten/desat.h"
 #include "topten/sklad.h"
 
+// Where a day stands between its parts, each of which may read: a game can
+// be resumed before any of them.
+enum class Cast : uint8_t { rano, hladaj, robota, cestuj, vecer };
+
 struct Hra {
     Stav s;
     Den d;
@@ -27,6 +31,14 @@ struct Hra {
     bool dohrana = false;            // the journey is over and the bet settled
     std::optional<std::string> meno; // typed for the table, code page 852
     std::string chyba;               // what failed, for the person running the program
+    // Called before each part of a day (`cast` says which): the intro, the
+    // bank and the seed are behind it, and `s`, `d`, `r`, `cast` and the
+    // console's pending input are all a later game needs to go on from there.
+    std::function<void()> stoj;
+    Cast cast = Cast::rano;
+    // Goes on from such a point instead of from the start (what was kept
+    // there put back first).
+    bool pokracuj = false;
 };
 
 // The whole game, intro to the final wait. Returns when it is over or when

@@ -24,7 +24,7 @@ int random(Nahoda &r, int n) {
     if (r.dane) {
         if (r.poradie.empty()) zle_dane("random(" + std::to_string(n) + ") beyond the given draws");
         auto [m, v] = r.poradie.front();
-        r.poradie.pop_front();
+        r.poradie.erase(r.poradie.begin());
         if (m != n || v < 0 || v >= n)
             zle_dane("random(" + std::to_string(n) + ") given as random(" + std::to_string(m) +
                      ") = " + std::to_string(v));

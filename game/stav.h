@@ -3,8 +3,8 @@
 #pragma once
 
 #include <cstdint>
-#include <deque>
 #include <utility>
+#include <vector>
 
 // The journey's record. The day, the hour counters and the money are wide
 // enough for any game, however long; energy is capped every day and the
@@ -46,8 +46,8 @@ struct Den {
 // draws: each is the expected argument and the value to return.
 struct Nahoda {
     uint32_t stav = 0;
-    bool dane = false; // draws come from `poradie`, not the generator
-    std::deque<std::pair<int, int>> poradie;
+    bool dane = false;                        // draws come from `poradie`, not the generator
+    std::vector<std::pair<int, int>> poradie; // few: a test's
 };
 
 // Seeds from the clock's seconds; only their low 16 bits count.

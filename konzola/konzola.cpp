@@ -9,10 +9,12 @@
 #include <vector>
 
 void text(Konzola &k, std::string_view s) {
+    if (k.nemy) return;
     k.von.append(s);
 }
 
 void pis(Konzola &k, const char *format, ...) {
+    if (k.nemy) return;
     // One pass into the stack for every text the game prints; a second,
     // into the heap, only for one that does not fit.
     char kratky[512];

@@ -18,6 +18,7 @@ struct Konzola {
     // Takes output bytes; false when they could not be written (errno).
     std::function<bool(const char *, size_t)> zapis;
     bool terminal = false; // clear the screen with escape codes, not a form feed
+    bool nemy = false;     // nothing is shown: a game replayed for its verdict alone
     bool dosiel = false;   // the input has ended: every read gives EOF from now on
     int chyba_vstupu = 0;  // the errno that ended the input, 0: its end
     int chyba_vystupu = 0; // the errno of the first output lost, 0: none

@@ -226,18 +226,40 @@ Sklad prehravany(const Nahravka &n) {
 }
 
 Overenie over(long long seed, std::string_view vstup) {
-    Overenie o;
-    if (vstup.size() > strop_bajtov) {
-        o.ako = Overenie::Ako::strop;
-        o.chyba = "more than " + std::to_string(strop_bajtov) + " bytes of input";
-        return o;
-    }
+    Postup p;
+    return over(seed, vstup, p);
+}
+
+namespace {
+
+// One replay's state, which the game's hooks reach through one pointer (so
+// that none of them needs the heap).
+struct Replay {
+    Replay(std::string_view v, Postup &p) : vstup(v), p(p) {}
     Hra h;
-    h.sklad = pamatovy(std::make_shared<std::optional<std::string>>());
-    h.semienko = static_cast<uint32_t>(seed);
+    std::string_view vstup;
     size_t poz = 0;
     bool strop = false;
-    h.k.citaj = [&](char *b, size_t n) -> long {
+    Postup &p;
+    std::optional<Sklad> sklad;
+    // The table a journey's end reads: a new one, made once one does.
+    Sklad &stol() {
+        if (!sklad) sklad = pamatovy(std::make_shared<std::optional<std::string>>());
+        return *sklad;
+    }
+    // Kept only where the last read ended where more input would end it
+    // too: at a line end, or short of the input's end.
+    void stoj() {
+        if (poz == vstup.size() && (poz == 0 || vstup[poz - 1] != '\n')) return;
+        p.ma = true;
+        p.s = h.s;
+        p.d = h.d;
+        p.cast = h.cast;
+        p.nahoda = h.r.stav;
+        p.cakajuce.assign(h.k.vstup, h.k.poz);
+        p.poz = poz;
+    }
+    long citaj(char *b, size_t n) {
         if (h.s.den > strop_dni) {
             strop = true;
             return 0;
@@ -251,14 +273,44 @@ Overenie over(long long seed, std::string_view vstup) {
         std::copy_n(vstup.data() + poz, kolko, b);
         poz += kolko;
         return static_cast<long>(kolko);
-    };
+    }
+};
+
+} // namespace
+
+Overenie over(long long seed, std::string_view vstup, Postup &p) {
+    Overenie o;
+    if (vstup.size() > strop_bajtov) {
+        o.ako = Overenie::Ako::strop;
+        o.chyba = "more than " + std::to_string(strop_bajtov) + " bytes of input";
+        return o;
+    }
+    Replay r(vstup, p);
+    Hra &h = r.h;
+    Replay *q = &r;
+    h.sklad.over = [] { return std::string(); };
+    h.sklad.nacitaj = [q](bool len_citat) { return q->stol().nacitaj(len_citat); };
+    h.sklad.uprav = [q](Tabulka &t, const Zmena &zmen) { return q->stol().uprav(t, zmen); };
+    h.semienko = static_cast<uint32_t>(seed);
+    if (p.ma && p.poz <= vstup.size()) {
+        h.s = p.s;
+        h.d = p.d;
+        h.r.stav = p.nahoda;
+        h.cast = p.cast;
+        h.k.vstup = p.cakajuce;
+        r.poz = p.poz;
+        h.pokracuj = true;
+    }
+    h.stoj = [q] { q->stoj(); };
+    h.k.citaj = [q](char *b, size_t n) { return q->citaj(b, n); };
     h.k.zapis = [](const char *, size_t) { return true; };
+    h.k.nemy = true;
     hraj(h);
     o.dni = h.s.den;
     o.ostava = h.s.ostava;
     o.penazi = h.s.hotovost + h.s.banka;
     o.meno = h.meno;
-    if (strop) {
+    if (r.strop) {
         o.ako = Overenie::Ako::strop;
         o.chyba = "more than " + std::to_string(strop_dni) + " days";
     } else if (h.basa) {

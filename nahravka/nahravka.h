@@ -133,6 +133,23 @@ struct Overenie {
 };
 Overenie over(long long seed, std::string_view vstup);
 
+// Where the verification of a game still being played stands: the game as
+// it was before the last part of a day its input so far reached (none yet
+// before the first day), with the input handed to it by then. Given again
+// with more input of the same game, the replay goes on from there instead
+// of the first byte, with the same verdict as a replay of the whole: a read
+// cut by the input's end is never kept, as more input would make it longer.
+struct Postup {
+    bool ma = false;
+    Stav s;
+    Den d;
+    Cast cast = Cast::rano;
+    uint32_t nahoda = 0;  // the generator's state
+    std::string cakajuce; // read by the console, not yet by the game
+    size_t poz = 0;       // of the input, handed to the console by then
+};
+Overenie over(long long seed, std::string_view vstup, Postup &p);
+
 // asciicast v2, as terminal-recording players read it: the header (80x25,
 // the game's title) and one output event at `sekundy`. A line end goes out
 // as a terminal's output processing sends it (CR LF); bytes that are not

@@ -55,6 +55,24 @@ static void overenie(benchmark::State &st) {
 }
 BENCHMARK(overenie)->Unit(benchmark::kMicrosecond);
 
+// The same game verified as it is played, a read at a time, each going on
+// from where the one before left the core: compare with `overenie`.
+static void ziva_hra(benchmark::State &st) {
+    static const Zaznamenana z = zaznamenaj(stara_tabulka());
+    int64_t davok = 0;
+    for (auto _ : st) {
+        Postup p;
+        davok = 0;
+        for (size_t po = 0; po < z.vstup.size(); ++davok) {
+            po = z.vstup.find('\n', po) + 1;
+            Overenie o = over(SEED, std::string_view(z.vstup.data(), po), p);
+            benchmark::DoNotOptimize(o.dni);
+        }
+    }
+    st.counters["batches"] = static_cast<double>(davok);
+}
+BENCHMARK(ziva_hra)->Unit(benchmark::kMicrosecond);
+
 // The built program as a process: a whole game against starting and ending
 // at once on closed input. A whole game should cost little more.
 static void program(benchmark::State &st, bool cela) {

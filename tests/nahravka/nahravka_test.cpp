@@ -252,3 +252,33 @@ TEST(Nahravka, TheBoundOfDaysHoldsItsLastDayAndNoMore) {
         }
     }
 }
+
+// A game still being played is verified as its input comes: going on from
+// where the last part left it gives at every point the verdict of a replay
+// of all the input so far, whether the parts end at line ends or inside a
+// line (a read cut short, which more input makes longer); and it does go
+// on from a later day, not from the start.
+TEST(Nahravka, TheCoreGoesOnFromWhereItStoodWithTheVerdictOfAWholeReplay) {
+    auto rovnake = [](const Overenie &a, const Overenie &b) {
+        return a.ako == b.ako && a.dni == b.dni && a.ostava == b.ostava && a.penazi == b.penazi &&
+               a.meno == b.meno && a.chyba == b.chyba;
+    };
+    for (long long seed : {1LL, 1009LL, 4242LL}) {
+        SCOPED_TRACE(seed);
+        const std::string vstup = nahraj_hru(static_cast<uint32_t>(seed)).vstup;
+        for (const size_t krok : {size_t{0}, size_t{5}, size_t{97}}) {
+            SCOPED_TRACE(krok);
+            Postup p;
+            size_t po = 0, dalej = 0;
+            while (po < vstup.size()) {
+                po = krok ? std::min(vstup.size(), po + krok) : vstup.find('\n', po) + 1;
+                const std::string_view cast(vstup.data(), po);
+                const Overenie o = over(seed, cast, p);
+                ASSERT_TRUE(rovnake(o, over(seed, cast))) << "at byte " << po;
+                if (p.ma && p.poz > 0) ++dalej;
+            }
+            EXPECT_EQ(over(seed, vstup, p).ako, Overenie::Ako::dohrana);
+            EXPECT_GT(dalej, 0u) << "never went on from a later day";
+        }
+    }
+}

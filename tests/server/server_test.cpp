@@ -1552,7 +1552,19 @@ TEST(Server, SlowAndIdleClientsHoldASocketAndNoWorker) {
 // it, a submission is told to wait, its ticket unspent.
 TEST(Server, ReplaysInAllKeepToTheirShareOfTheCores) {
     Adresar dir;
+    // A server of one core, whose share is spent by a few replays whatever
+    // the machine: it takes its cores from the mask it starts with.
+    cpu_set_t vsetky, jedno;
+    ASSERT_EQ(sched_getaffinity(0, sizeof vsetky, &vsetky), 0);
+    CPU_ZERO(&jedno);
+    for (int i = 0; i < CPU_SETSIZE; ++i)
+        if (CPU_ISSET(i, &vsetky)) {
+            CPU_SET(i, &jedno);
+            break;
+        }
+    ASSERT_EQ(sched_setaffinity(0, sizeof jedno, &jedno), 0);
     Server s(dir.cesta + "/v.db", {"--rate", "0", "--replay-share", "1"});
+    sched_setaffinity(0, sizeof vsetky, &vsetky);
     ASSERT_GT(s.port, 0) << s.p->chybovy;
     httplib::Client c = s.klient();
     auto drahe = [](uint32_t seed) {
