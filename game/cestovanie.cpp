@@ -2,20 +2,35 @@
 #include "game/hra.h"
 #include "game/jazda.h"
 
+static void prostriedok(Hra &h);
+static void hodiny(Hra &h);
+
 void cestuj(Hra &h) {
     Den &d = h.d;
-    pis(h.k, "Na cestovanie máš ešte %d %s. Posunieš sa ešte o nejaký\nten kilometrík? (A/N) > ",
-        d.hodiny, cas(d.hodiny));
-    d.c = static_cast<int16_t>(znak(h.k));
-    if (h.k.dosiel) return;
-    if (!ano(d.c)) {
-        text(h.k, "Máš recht. Aj oddychovať sa musí.\n");
+    // Each answer's point, where a game may go on from.
+    switch (h.cast) {
+    default:
+        pis(h.k,
+            "Na cestovanie máš ešte %d %s. Posunieš sa ešte o nejaký\nten kilometrík? (A/N) > ",
+            d.hodiny, cas(d.hodiny));
+        d.c = static_cast<int16_t>(znak(h.k));
+        if (h.k.dosiel) return;
+        if (!ano(d.c)) {
+            text(h.k, "Máš recht. Aj oddychovať sa musí.\n");
+            freebuff(h.k);
+            return;
+        }
         freebuff(h.k);
-        return;
+        if (h.k.dosiel) return;
+        stoj(h, Cast::prostriedok);
+        [[fallthrough]];
+    case Cast::prostriedok: prostriedok(h); break;
+    case Cast::hodiny: hodiny(h); break;
     }
-    freebuff(h.k);
-    if (h.k.dosiel) return;
+}
 
+static void prostriedok(Hra &h) {
+    Den &d = h.d;
     text(h.k, "Zvoľ dop. prostriedok. ");
     if (d.vlak) text(h.k, "V.) Vlak ,");
     if (d.bus) text(h.k, "B.) Bus ,");
@@ -30,7 +45,13 @@ void cestuj(Hra &h) {
         d.c = 'a';
     freebuff(h.k);
     if (h.k.dosiel) return;
+    stoj(h, Cast::hodiny);
+    hodiny(h);
+}
 
+// The hours asked for, then the trip.
+static void hodiny(Hra &h) {
+    Den &d = h.d;
     pis(h.k, "Koľko hodín takto pôjdeš? (1 - %d) > ", d.hodiny);
     auto hodin = cislo(h.k, INT16_MIN, INT16_MAX);
     freebuff(h.k);

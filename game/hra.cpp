@@ -1,12 +1,14 @@
 // SPDX-License-Identifier: MIT
 #include "game/hra.h"
 
+void stoj(Hra &h, Cast c) {
+    h.cast = c;
+    if (h.stoj) h.stoj();
+}
+
 // A day, from the part `cast` names on, each part told to `stoj` first.
 static void den(Hra &h) {
-    auto cast = [&h](Cast c) {
-        h.cast = c;
-        if (h.stoj) h.stoj();
-    };
+    auto cast = [&h](Cast c) { stoj(h, c); };
     if (h.stoj) h.stoj();
     switch (h.cast) {
     case Cast::rano:
@@ -27,6 +29,8 @@ static void den(Hra &h) {
         cast(Cast::cestuj);
         [[fallthrough]];
     case Cast::cestuj:
+    case Cast::prostriedok:
+    case Cast::hodiny:
         if (h.d.hodiny > 0) {
             cestuj(h);
             if (h.basa || h.k.dosiel) return;

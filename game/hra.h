@@ -15,7 +15,7 @@
 
 // Where a day stands between its parts, each of which may read: a game can
 // be resumed before any of them.
-enum class Cast : uint8_t { rano, hladaj, robota, cestuj, vecer };
+enum class Cast : uint8_t { rano, hladaj, robota, cestuj, prostriedok, hodiny, vecer };
 
 struct Hra {
     Stav s;
@@ -44,6 +44,9 @@ struct Hra {
 // The whole game, intro to the final wait. Returns when it is over or when
 // the input has ended: 0, or 1 when the table's store failed (`chyba`).
 int hraj(Hra &h);
+
+// The day has come to `c`: told to `stoj`.
+void stoj(Hra &h, Cast c);
 
 // The phases of the game, in the order the driver calls them.
 void uvod(Hra &h);

@@ -61,87 +61,104 @@ std::string riadok_vstupu(int64_t ms, std::string_view bajty) {
     return "v " + std::to_string(ms) + " " + hex(bajty) + "\n";
 }
 
+namespace {
+
+std::string chyba(size_t riadok, const std::string &preco) {
+    return "line " + std::to_string(riadok) + ": " + preco;
+}
+
+// Line `cislo_riadku` of a recording (without its line end) into `n`: why
+// it makes the recording none, or nothing.
+std::string riadok_nahravky(Nahravka &n, size_t cislo_riadku, std::string_view r) {
+    std::string_view z;
+    long long x = 0;
+    if (cislo_riadku == 1) {
+        if (!je(r, MAGIA, z)) return "not a recording of this game";
+        if (!cislo(z, 1000000, x)) return chyba(1, "not a version number");
+        if (x != verzia_nahravky)
+            return chyba(1, "version " + std::to_string(x) + ", this program reads version " +
+                                std::to_string(verzia_nahravky));
+    } else if (cislo_riadku == 2) {
+        if (!je(r, "seed", z) || !cislo(z, 4294967295LL, n.seed)) return chyba(2, "no seed");
+    } else if (cislo_riadku == 3) {
+        if (r != "terminal 0" && r != "terminal 1") return chyba(3, "no terminal line");
+        n.terminal = r == "terminal 1";
+    } else if (cislo_riadku == 4 && je(r, "pravidla", z)) {
+        long long p = 0;
+        if (!cislo(z, 1000000, p)) return chyba(4, "not a version of the rules");
+        if (p != verzia_pravidiel)
+            return chyba(4, "rules version " + std::to_string(p) + ", this program plays version " +
+                                std::to_string(verzia_pravidiel));
+        n.pravidla = p;
+    } else if (je(r, "v", z)) {
+        const size_t medzera = z.find(' ');
+        Vstup v;
+        long long ms = 0;
+        if (medzera == std::string_view::npos || !cislo(z.substr(0, medzera), INT64_MAX, ms) ||
+            !z_hex(z.substr(medzera + 1), v.bajty) || v.bajty.empty())
+            return chyba(cislo_riadku, "a bad input record");
+        if (!n.vstupy.empty() && ms < n.vstupy.back().ms)
+            return chyba(cislo_riadku, "time runs backwards");
+        v.ms = ms;
+        n.vstupy.push_back(std::move(v));
+    } else if (je(r, "t", z)) {
+        if (n.tab != Nahravka::Tab::ziadna) return chyba(cislo_riadku, "a second table");
+        if (z == "nova") {
+            n.tab = Nahravka::Tab::nova;
+        } else if (z.starts_with("chyba ")) {
+            if (z.size() - 6 > najviac_dovodu) return chyba(cislo_riadku, "a reason too long");
+            n.tab = Nahravka::Tab::chyba;
+            n.tabulka = z.substr(6);
+        } else if (z_hex(z, n.tabulka) && n.tabulka.size() == dlzka_suboru) {
+            n.tab = Nahravka::Tab::nacitana;
+        } else {
+            return chyba(cislo_riadku, "a bad table");
+        }
+    } else if (je(r, "u", z)) {
+        std::string b;
+        if (n.tab == Nahravka::Tab::ziadna || !z_hex(z, b) || b.size() != dlzka_suboru)
+            return chyba(cislo_riadku, "a bad saved table");
+        n.cerstva = b;
+    } else if (je(r, "z", z)) {
+        if (n.tab == Nahravka::Tab::ziadna) return chyba(cislo_riadku, "a save before a table");
+        if (z.size() > najviac_dovodu) return chyba(cislo_riadku, "a reason too long");
+        n.ulozenie = std::string(z);
+    } else if (je(r, "l", z)) {
+        if (n.listok || !listok_klienta(z)) return chyba(cislo_riadku, "a bad ticket");
+        n.listok = std::string(z);
+    } else {
+        return chyba(cislo_riadku, "not a record of this version");
+    }
+    return {};
+}
+
+} // namespace
+
+bool citaj_dalej(Citac &c, std::string_view riadky) {
+    for (size_t poz = 0; c.chyba.empty() && poz < riadky.size();) {
+        size_t koniec = riadky.find('\n', poz);
+        if (koniec == std::string_view::npos) koniec = riadky.size();
+        c.chyba = riadok_nahravky(c.n, ++c.riadkov, riadky.substr(poz, koniec - poz));
+        poz = koniec + 1;
+    }
+    return c.chyba.empty();
+}
+
 Citanie precitaj(std::string_view data) {
     if (data.empty()) return {std::nullopt, "empty, not a recording"};
     const std::string meno = std::string(MAGIA) + " ";
     if (!data.starts_with(meno) && !meno.starts_with(data))
         return {std::nullopt, "not a recording of this game"};
-    Nahravka n;
-    size_t cislo_riadku = 0, poz = 0;
-    while (poz < data.size()) {
-        const size_t koniec = data.find('\n', poz);
-        if (koniec == std::string_view::npos) {
-            // A line cut short: the game was stopped while it was written.
-            if (cislo_riadku < 3) return zle(cislo_riadku + 1, "the header is cut short");
-            n.odrezana = true;
-            break;
-        }
-        const std::string_view r = data.substr(poz, koniec - poz);
-        poz = koniec + 1;
-        ++cislo_riadku;
-        std::string_view z;
-        long long x = 0;
-        if (cislo_riadku == 1) {
-            if (!je(r, MAGIA, z)) return {std::nullopt, "not a recording of this game"};
-            if (!cislo(z, 1000000, x)) return zle(1, "not a version number");
-            if (x != verzia_nahravky)
-                return zle(1, "version " + std::to_string(x) + ", this program reads version " +
-                                  std::to_string(verzia_nahravky));
-        } else if (cislo_riadku == 2) {
-            if (!je(r, "seed", z) || !cislo(z, 4294967295LL, n.seed)) return zle(2, "no seed");
-        } else if (cislo_riadku == 3) {
-            if (r != "terminal 0" && r != "terminal 1") return zle(3, "no terminal line");
-            n.terminal = r == "terminal 1";
-        } else if (cislo_riadku == 4 && je(r, "pravidla", z)) {
-            long long p = 0;
-            if (!cislo(z, 1000000, p)) return zle(4, "not a version of the rules");
-            if (p != verzia_pravidiel)
-                return zle(4, "rules version " + std::to_string(p) +
-                                  ", this program plays version " +
-                                  std::to_string(verzia_pravidiel));
-            n.pravidla = p;
-        } else if (je(r, "v", z)) {
-            const size_t medzera = z.find(' ');
-            Vstup v;
-            long long ms = 0;
-            if (medzera == std::string_view::npos || !cislo(z.substr(0, medzera), INT64_MAX, ms) ||
-                !z_hex(z.substr(medzera + 1), v.bajty) || v.bajty.empty())
-                return zle(cislo_riadku, "a bad input record");
-            if (!n.vstupy.empty() && ms < n.vstupy.back().ms)
-                return zle(cislo_riadku, "time runs backwards");
-            v.ms = ms;
-            n.vstupy.push_back(std::move(v));
-        } else if (je(r, "t", z)) {
-            if (n.tab != Nahravka::Tab::ziadna) return zle(cislo_riadku, "a second table");
-            if (z == "nova") {
-                n.tab = Nahravka::Tab::nova;
-            } else if (z.starts_with("chyba ")) {
-                if (z.size() - 6 > najviac_dovodu) return zle(cislo_riadku, "a reason too long");
-                n.tab = Nahravka::Tab::chyba;
-                n.tabulka = z.substr(6);
-            } else if (z_hex(z, n.tabulka) && n.tabulka.size() == dlzka_suboru) {
-                n.tab = Nahravka::Tab::nacitana;
-            } else {
-                return zle(cislo_riadku, "a bad table");
-            }
-        } else if (je(r, "u", z)) {
-            std::string b;
-            if (n.tab == Nahravka::Tab::ziadna || !z_hex(z, b) || b.size() != dlzka_suboru)
-                return zle(cislo_riadku, "a bad saved table");
-            n.cerstva = b;
-        } else if (je(r, "z", z)) {
-            if (n.tab == Nahravka::Tab::ziadna) return zle(cislo_riadku, "a save before a table");
-            if (z.size() > najviac_dovodu) return zle(cislo_riadku, "a reason too long");
-            n.ulozenie = std::string(z);
-        } else if (je(r, "l", z)) {
-            if (n.listok || !listok_klienta(z)) return zle(cislo_riadku, "a bad ticket");
-            n.listok = std::string(z);
-        } else {
-            return zle(cislo_riadku, "not a record of this version");
-        }
+    // A line cut short: the game was stopped while it was written.
+    const size_t cele = data.rfind('\n') + 1; // 0 when there is no line end
+    Citac c;
+    if (!citaj_dalej(c, data.substr(0, cele))) return {std::nullopt, c.chyba};
+    if (cele < data.size()) {
+        if (c.riadkov < 3) return zle(c.riadkov + 1, "the header is cut short");
+        c.n.odrezana = true;
     }
-    if (cislo_riadku < 3) return zle(cislo_riadku + 1, "the header is cut short");
-    return {std::move(n), {}};
+    if (c.riadkov < 3) return zle(c.riadkov + 1, "the header is cut short");
+    return {std::move(c.n), {}};
 }
 
 std::string kanonicka(const Nahravka &n) {

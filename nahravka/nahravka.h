@@ -85,6 +85,17 @@ struct Citanie {
 };
 Citanie precitaj(std::string_view data);
 
+// A recording read as it comes, a part of whole lines at a time: what it
+// holds so far, how many lines, and why they are not one.
+struct Citac {
+    Nahravka n;
+    size_t riadkov = 0;
+    std::string chyba;
+};
+// Whole lines more of it (each ended by its line end, the last one's may be
+// left off); false once they make it none, `chyba` saying why.
+bool citaj_dalej(Citac &c, std::string_view riadky);
+
 // The lines of a recording, each ended by its line end.
 std::string hlavicka(long long seed, bool terminal); // with this build's rules
 std::string hlavicka(long long seed, bool terminal, std::optional<long long> pravidla);

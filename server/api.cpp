@@ -194,6 +194,7 @@ Aplikacia api(Databaza db, Nastavenie n) {
     auto pripisy = std::make_shared<Limit>();
     pripisy->za_minutu = n.za_minutu * 10;
     auto vysielac = std::make_shared<Vysielac>();
+    auto overene = std::make_shared<Overene>();
 
     // Every database call timed; its failure is told as the server's.
     Databaza dbm = merana(std::move(db), [metriky](double s) {
@@ -217,7 +218,8 @@ Aplikacia api(Databaza db, Nastavenie n) {
     // over it, a request that would replay is told to wait (its ticket
     // unspent), while one answered without a replay (a spent ticket, an
     // unknown one, a bad recording) is answered as ever.
-    const Overovac overuj = [metriky, rady, rozpocet](long long seed, std::string_view vstup) {
+    const Overovac overuj = [metriky, rady, rozpocet](long long seed, std::string_view vstup,
+                                                      Postup &p) {
         if (int cakaj = rozpocet->pust()) throw Zaneprazdneny{cakaj};
         const auto od = std::chrono::steady_clock::now();
         rady->acquire();
@@ -226,7 +228,7 @@ Aplikacia api(Databaza db, Nastavenie n) {
             ~Pusti() { r.release(); } // also when the replay throws
         } pusti{*rady};
         const auto zaciatok = std::chrono::steady_clock::now();
-        Overenie o = over(seed, vstup);
+        Overenie o = over(seed, vstup, p);
         rozpocet->minul(sekundy(zaciatok));
         metriky->cas(metriky->replay, metriky->replayov, sekundy(od));
         return o;
@@ -285,21 +287,27 @@ Aplikacia api(Databaza db, Nastavenie n) {
         // What the recording's header and reads hold beyond the ticket's
         // live game is added to it first (the last of a game comes with its
         // submission), so that whoever sees the game ended sees it whole.
-        const std::optional<Ziva> ziva = dbm.ziva_listka(id);
+        // The replay goes on from where the live game's stands.
+        const std::optional<Ziva> ziva = dbm.ziva_listka(id, 0);
+        Postup postup;
         if (ziva) {
             const Citanie c = precitaj(text);
             const std::string h = c.n ? hra_nahravky(*c.n) : std::string();
-            if (h.size() > ziva->riadky.size() && h.starts_with(ziva->riadky)) {
+            if (h.size() >= ziva->riadky.size() && h.starts_with(ziva->riadky)) {
                 const Pripisane p =
                     pripis(dbm, id, static_cast<int64_t>(ziva->riadky.size()),
-                           h.substr(ziva->riadky.size()), n.teraz(), overuj, q.odkial, 0);
+                           h.substr(ziva->riadky.size()), n.teraz(), overuj, q.odkial, 0, *overene);
                 if (p.kod == 200 && !p.nove.empty()) {
                     vysielac->posli(p.id, p.od, p.nove);
                     ohlas('r', p.id, p.od);
                 }
+                if (p.kod == 200 && p.dlzka == static_cast<int64_t>(h.size()))
+                    if (auto g = overene->vezmi(id); g && g->dlzka == p.dlzka)
+                        postup = std::move(g->p);
             }
         }
-        const Verdikt v = podaj(dbm, id, text, n.teraz(), overuj);
+        overene->zabudni(id);
+        const Verdikt v = podaj(dbm, id, text, n.teraz(), overuj, std::move(postup));
         metriky->podanie(v.ako);
         // The live game ends with the verdict: its watchers are told the
         // result, after the table the ranked recording shows, or that it
@@ -371,7 +379,8 @@ Aplikacia api(Databaza db, Nastavenie n) {
         if (a.rfind("Bearer ", 0) != 0 || !od)
             return zle(400, "a batch wants \"Authorization: Bearer TICKET\" and ?od=OFFSET");
         const std::string listok = a.substr(7);
-        const Pripisane p = pripis(dbm, listok, *od, q.telo, n.teraz(), overuj, q.odkial, n.zivych);
+        const Pripisane p =
+            pripis(dbm, listok, *od, q.telo, n.teraz(), overuj, q.odkial, n.zivych, *overene);
         if (p.kod != 200) {
             json j{{kluc_chyby, p.preco}};
             if (p.ako == "gap" || p.ako == "rewrite") j[kluc_dlzky] = p.dlzka;

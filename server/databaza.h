@@ -88,8 +88,9 @@ struct Databaza {
     // `od` bytes (`od` 0 and none yet: a new one), acknowledged once
     // committed: its id, or none when it holds other than `od` bytes.
     std::function<std::optional<int64_t>(const Davka &)> pripis;
-    std::function<std::optional<Ziva>(const std::string &listok)> ziva_listka;
-    // A live game with its lines from byte `od` (none past its end).
+    // A live game, by its ticket or its id, with its lines from byte `od`
+    // (none past its end).
+    std::function<std::optional<Ziva>(const std::string &listok, int64_t od)> ziva_listka;
     std::function<std::optional<Ziva>(int64_t id, int64_t od)> ziva;
     // Games in progress that have had reads (their lines left out), the
     // last added to first, `kolko` from the `od`th on: those whose ticket

@@ -128,11 +128,14 @@ Databaza pamat() {
         i->second.citani = b.citani;
         return v.id;
     };
-    d.ziva_listka = [p](const std::string &l) -> std::optional<Ziva> {
+    d.ziva_listka = [p](const std::string &l, int64_t od) -> std::optional<Ziva> {
         std::lock_guard z(p->m);
         const auto i = p->zive.find(l);
         if (i == p->zive.end()) return std::nullopt;
-        return i->second.z;
+        Ziva r = i->second.z;
+        r.riadky.erase(0, static_cast<size_t>(
+                              std::clamp<int64_t>(od, 0, static_cast<int64_t>(r.riadky.size()))));
+        return r;
     };
     d.ziva = [p](int64_t id, int64_t od) -> std::optional<Ziva> {
         std::lock_guard z(p->m);

@@ -77,7 +77,7 @@ Tabulka tabulka(const std::vector<Overeny> &v) {
 }
 
 Verdikt podaj(const Databaza &db, const std::string &id, const std::string &text, int64_t teraz,
-              const Overovac &overuj) {
+              const Overovac &overuj, Postup od) {
     if (!listok_servera(id)) return odmietnuty(404, "unknown_ticket", "no such ticket");
     const std::optional<Listok> l = db.listok(id);
     if (!l) return odmietnuty(404, "unknown_ticket", "no such ticket");
@@ -92,7 +92,7 @@ Verdikt podaj(const Databaza &db, const std::string &id, const std::string &text
         return odmietnuty(422, "other_game", "the recording is of another game than its ticket's");
     std::string vstup;
     for (const Vstup &v : c.n->vstupy) vstup += v.bajty;
-    const Overenie o = overuj(l->seed, vstup);
+    const Overenie o = overuj(l->seed, vstup, od);
     // A replay is paid for by its ticket, whatever it finds: one ticket buys
     // one, so that the costliest recording the bounds allow can't be sent
     // again and again.

@@ -24,8 +24,8 @@ Listok novy_listok(const Databaza &db, int64_t teraz, int64_t platnost);
 std::string nahodne(size_t n);
 
 // How a recording is replayed (the verification core, or it with a bound
-// on how many run at once).
-using Overovac = std::function<Overenie(long long seed, std::string_view vstup)>;
+// on how many run at once), going on from `p`.
+using Overovac = std::function<Overenie(long long seed, std::string_view vstup, Postup &p)>;
 
 // A submission's verdict: the HTTP status it is answered with, its outcome
 // as the metrics count it ("accepted", or why it was refused), the reason
@@ -39,8 +39,10 @@ struct Verdikt {
     int64_t miesto = 0;
     std::optional<int64_t> id;
 };
+// `od`: where the replay of a live game whose lines the recording's header
+// and reads begin with stands, to go on from there.
 Verdikt podaj(const Databaza &db, const std::string &listok, const std::string &nahravka,
-              int64_t teraz, const Overovac &overuj);
+              int64_t teraz, const Overovac &overuj, Postup od = {});
 
 // A recording's header and reads, in their one form: what makes its game,
 // apart from the table its end was shown (what a live game holds).

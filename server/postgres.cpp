@@ -421,7 +421,9 @@ Databaza postgres(const std::string &spojenie) {
         }
         return v;
     };
-    d.ziva_listka = [ziva](const std::string &listok) { return ziva("listok", listok, 0); };
+    d.ziva_listka = [ziva](const std::string &listok, int64_t od) {
+        return ziva("listok", listok, od);
+    };
     d.ziva = [ziva](int64_t id, int64_t od) { return ziva("id", std::to_string(id), od); };
     static const std::string hraju = " FROM zive z JOIN listky l ON l.id = z.listok"
                                      " WHERE l.plati_do > $1 AND NOT l.pouzity AND z.citani > 0"

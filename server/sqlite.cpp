@@ -491,7 +491,9 @@ Databaza sqlite(const std::string &cesta) {
         }
         return v;
     };
-    d.ziva_listka = [ziva](const std::string &listok) { return ziva("listok", listok, 0); };
+    d.ziva_listka = [ziva](const std::string &listok, int64_t od) {
+        return ziva("listok", listok, od);
+    };
     d.ziva = [ziva](int64_t id, int64_t od) { return ziva("id", id, od); };
     static const char *hraju = " FROM zive z JOIN listky l ON l.id = z.listok"
                                " WHERE l.plati_do > ?1 AND l.pouzity = 0 AND z.citani > 0"

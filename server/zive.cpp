@@ -18,9 +18,54 @@ Pripisane odmietnute(int kod, std::string ako, std::string preco) {
 
 } // namespace
 
+size_t Overene::Hra::bajtov() const {
+    size_t b = sizeof(Hra) + vstup.capacity() + p.cakajuce.capacity();
+    for (const Vstup &v : c.n.vstupy) b += sizeof v + v.bajty.capacity();
+    return b;
+}
+
+std::optional<Overene::Hra> Overene::vezmi(const std::string &listok) {
+    std::lock_guard z(m);
+    const auto i = hry.find(listok);
+    if (i == hry.end()) return std::nullopt;
+    Hra h = std::move(i->second->second);
+    bajtov -= h.bajtov();
+    poradie.erase(i->second);
+    hry.erase(i);
+    return h;
+}
+
+void Overene::vrat(const std::string &listok, Hra h) {
+    std::lock_guard z(m);
+    if (const auto i = hry.find(listok); i != hry.end()) { // put back meanwhile
+        bajtov -= i->second->second.bajtov();
+        poradie.erase(i->second);
+        hry.erase(i);
+    }
+    bajtov += h.bajtov();
+    poradie.emplace_front(listok, std::move(h));
+    hry[listok] = poradie.begin();
+    while (bajtov > najviac && !poradie.empty()) {
+        bajtov -= poradie.back().second.bajtov();
+        hry.erase(poradie.back().first);
+        poradie.pop_back();
+    }
+}
+
+void Overene::zabudni(const std::string &listok) {
+    vezmi(listok);
+}
+
 Pripisane pripis(const Databaza &db, const std::string &listok, int64_t od,
                  const std::string &riadky, int64_t teraz, const Overovac &overuj,
                  const std::string &adresa, int64_t z_adresy) {
+    Overene nic;
+    return pripis(db, listok, od, riadky, teraz, overuj, adresa, z_adresy, nic);
+}
+
+Pripisane pripis(const Databaza &db, const std::string &listok, int64_t od,
+                 const std::string &riadky, int64_t teraz, const Overovac &overuj,
+                 const std::string &adresa, int64_t z_adresy, Overene &overene) {
     if (!listok_servera(listok)) return odmietnute(404, "unknown_ticket", "no such ticket");
     const std::optional<Listok> l = db.listok(listok);
     if (!l) return odmietnute(404, "unknown_ticket", "no such ticket");
@@ -33,10 +78,21 @@ Pripisane pripis(const Databaza &db, const std::string &listok, int64_t od,
     // Another batch may land between the look and the write: looked at
     // again then, a few times at most.
     for (int pokus = 0; pokus < 4; ++pokus) {
-        const std::optional<Ziva> z = db.ziva_listka(listok);
-        const std::string mam = z ? z->riadky : std::string();
-        const int64_t dlzka = static_cast<int64_t>(mam.size());
+        // Where this server's replay of the game stands, if it has one; it
+        // is put back only once the database holds what it covers.
+        std::optional<Overene::Hra> hra = overene.vezmi(listok);
+        // The game's lines from where the batch begins or the replay here
+        // stands, whichever comes first: what both need, and no more.
+        const int64_t zac = std::clamp<int64_t>(od, 0, hra ? hra->dlzka : 0);
+        const std::optional<Ziva> z = db.ziva_listka(listok, zac);
+        const int64_t dlzka = z ? z->dlzka : 0;
+        if (hra && hra->dlzka > dlzka) hra.reset();            // not of this game's lines
+        const std::string mam = z ? z->riadky : std::string(); // from byte `zac`
+        auto nechaj = [&] {
+            if (hra) overene.vrat(listok, std::move(*hra));
+        };
         if (od < 0 || od > dlzka) {
+            nechaj();
             Pripisane p = odmietnute(409, "gap",
                                      "the batch does not follow the game's " +
                                          std::to_string(dlzka) + " bytes");
@@ -44,7 +100,8 @@ Pripisane pripis(const Databaza &db, const std::string &listok, int64_t od,
             return p;
         }
         const size_t spolocne = std::min(static_cast<size_t>(dlzka - od), riadky.size());
-        if (mam.compare(static_cast<size_t>(od), spolocne, riadky, 0, spolocne) != 0) {
+        if (mam.compare(static_cast<size_t>(od - zac), spolocne, riadky, 0, spolocne) != 0) {
+            nechaj();
             Pripisane p = odmietnute(409, "rewrite", "the batch rewrites what the game holds");
             p.dlzka = dlzka;
             return p;
@@ -56,6 +113,7 @@ Pripisane pripis(const Databaza &db, const std::string &listok, int64_t od,
         p.nove = riadky.substr(spolocne);
         p.dlzka = dlzka + static_cast<int64_t>(p.nove.size());
         if (p.nove.empty() && z) {
+            nechaj();
             p.id = z->id;
             return p;
         }
@@ -65,34 +123,50 @@ Pripisane pripis(const Databaza &db, const std::string &listok, int64_t od,
         if (!z && z_adresy > 0 && db.zive_z_adresy(adresa, teraz) >= z_adresy)
             return odmietnute(429, "too_many",
                               "too many games in progress from this address; end one first");
-        const std::string spolu = mam + p.nove;
-        const Citanie c = precitaj(spolu);
-        if (!c.n) return odmietnute(400, "bad_recording", "not a recording: " + c.chyba);
+        // The lines the replay here lacks: the database's beyond it, then
+        // the batch's; a game not held here is read whole, once.
+        Overene::Hra g = hra ? std::move(*hra) : Overene::Hra{};
+        const size_t starych = g.c.n.vstupy.size(); // the last read, already played
+        if (g.dlzka == 0) {
+            const std::string vsetky = mam + p.nove;
+            Citanie c = precitaj(vsetky);
+            if (!c.n) return odmietnute(400, "bad_recording", "not a recording: " + c.chyba);
+            g.c.n = std::move(*c.n);
+            g.c.riadkov = static_cast<size_t>(std::count(vsetky.begin(), vsetky.end(), '\n'));
+        } else if (!citaj_dalej(g.c,
+                                std::string_view(mam).substr(static_cast<size_t>(g.dlzka - zac))) ||
+                   !citaj_dalej(g.c, p.nove)) {
+            return odmietnute(400, "bad_recording", "not a recording: " + g.c.chyba);
+        }
+        const Nahravka &n = g.c.n;
         // Published as it comes: a ticket has no place in it, nor a table,
         // which the world's result shows at the end.
-        if (c.n->listok)
+        if (n.listok)
             return odmietnute(400, "bad_recording", "not a recording: a ticket in its lines");
-        if (c.n->tab != Nahravka::Tab::ziadna || c.n->cerstva || c.n->ulozenie)
+        if (n.tab != Nahravka::Tab::ziadna || n.cerstva || n.ulozenie)
             return odmietnute(400, "bad_lines", "a live game is its header and reads alone");
-        if (c.n->seed != l->seed)
+        if (n.seed != l->seed)
             return odmietnute(422, "other_game",
                               "the recording is of another game than its ticket's");
-        std::string vstup;
-        for (const Vstup &v : c.n->vstupy) vstup += v.bajty;
-        if (vstup.size() > strop_bajtov)
+        for (size_t i = starych; i < n.vstupy.size(); ++i) g.vstup += n.vstupy[i].bajty;
+        g.citani += static_cast<int64_t>(n.vstupy.size() - starych);
+        if (n.vstupy.size() > 1) g.c.n.vstupy.erase(g.c.n.vstupy.begin(), g.c.n.vstupy.end() - 1);
+        if (g.vstup.size() > strop_bajtov)
             return odmietnute(413, "too_large",
                               "more than " + std::to_string(strop_bajtov) + " bytes of input");
-        const Overenie o = overuj(l->seed, vstup);
+        const Overenie o = overuj(l->seed, g.vstup, g.p);
         Davka d;
         d.listok = listok;
         d.od = dlzka;
         d.riadky = p.nove;
         d.den = o.dni;
         d.ostava = o.ostava;
-        d.citani = static_cast<int64_t>(c.n->vstupy.size());
+        d.citani = g.citani;
         d.teraz = teraz;
         d.adresa = adresa;
         if (const auto id = db.pripis(d)) {
+            g.dlzka = p.dlzka;
+            overene.vrat(listok, std::move(g));
             p.id = *id;
             return p;
         }

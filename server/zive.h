@@ -9,11 +9,13 @@
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
+#include <list>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "server/databaza.h"
@@ -32,14 +34,48 @@ struct Pripisane {
     std::string nove;
 };
 
+// Where this server's replay of each live game stands, by its ticket: its
+// lines read so far (the header, and the last read for the next one's
+// time), its input, the core's place in it, and the bytes of lines it
+// covers; so that a batch costs the bytes it adds. A game not held here
+// (added to through another server, or let go) is read from the database
+// from where it stands here, or whole. Held within a bound in all, the
+// longest unused let go first.
+struct Overene {
+    struct Hra {
+        Citac c; // its reads but the last are let go
+        std::string vstup;
+        Postup p;
+        int64_t dlzka = 0, citani = 0;
+        size_t bajtov() const;
+    };
+    // The game's state taken out (none when not held), to be put back by
+    // `vrat` once what it covers is in the database; while it is out, a
+    // batch of the same game elsewhere reads it afresh.
+    std::optional<Hra> vezmi(const std::string &listok);
+    void vrat(const std::string &listok, Hra h);
+    void zabudni(const std::string &listok);
+    size_t najviac = 64 << 20;
+
+  private:
+    std::mutex m;
+    std::list<std::pair<std::string, Hra>> poradie; // the last used first
+    std::unordered_map<std::string, std::list<std::pair<std::string, Hra>>::iterator> hry;
+    size_t bajtov = 0;
+};
+
 // `riadky` (whole lines) at byte `od` of the ticket's live game: taken
 // once (a batch sent again, or one overlapping what the game holds with the
 // same bytes, adds only what is new), a gap or other bytes where the game
 // has some refused. The lines so far must be a recording's header and
 // reads of the ticket's game, within the bounds of a body and of the
 // core's input; they are replayed by `overuj` to tell how far the journey
-// is. A new game from `adresa` is refused while it has `z_adresy` in
-// progress (0: any number).
+// is, going on from where `overene` has it. A new game from `adresa` is
+// refused while it has `z_adresy` in progress (0: any number).
+Pripisane pripis(const Databaza &db, const std::string &listok, int64_t od,
+                 const std::string &riadky, int64_t teraz, const Overovac &overuj,
+                 const std::string &adresa, int64_t z_adresy, Overene &overene);
+// The same with nothing held from one batch to the next.
 Pripisane pripis(const Databaza &db, const std::string &listok, int64_t od,
                  const std::string &riadky, int64_t teraz, const Overovac &overuj,
                  const std::string &adresa, int64_t z_adresy);

@@ -22,9 +22,11 @@ namespace {
 const int64_t TERAZ = 1800000000;
 
 // The real core, or one that hands back a verdict of the test's.
-const Overovac naozaj = [](long long seed, std::string_view vstup) { return over(seed, vstup); };
+const Overovac naozaj = [](long long seed, std::string_view vstup, Postup &p) {
+    return over(seed, vstup, p);
+};
 Overovac pevny(Overenie o) {
-    return [o](long long, std::string_view) { return o; };
+    return [o](long long, std::string_view, Postup &) { return o; };
 }
 
 #ifdef VANDROLA_POSTGRES
@@ -135,11 +137,11 @@ TEST(Podanie, EveryVerdictOfTheCore) {
             // it, is not replayed again.
             if (p.kod == 422 && p.ako != "other_game") {
                 int replayov = 0;
-                const Verdikt z =
-                    podaj(db, p.listok, hra, TERAZ, [&](long long s, std::string_view v) {
-                        ++replayov;
-                        return over(s, v);
-                    });
+                const Verdikt z = podaj(db, p.listok, hra, TERAZ,
+                                        [&](long long s, std::string_view v, Postup &od) {
+                                            ++replayov;
+                                            return over(s, v, od);
+                                        });
                 EXPECT_EQ(z.kod, 409);
                 EXPECT_FALSE(z.id);
                 EXPECT_EQ(replayov, 0);
@@ -310,10 +312,59 @@ TEST(Zive, ALiveGameIsItsReadsWithinBoundsListedByItsLastBatchAndLetGoAtItsEnd) 
         EXPECT_EQ(db.zive_z_adresy("b", TERAZ), 1);
         // Refused after its replay: the same.
         ASSERT_EQ(podaj(db, l.id, hlava + citania(255), TERAZ, naozaj).kod, 422);
-        EXPECT_TRUE(db.ziva_listka(l.id)->riadky.empty());
+        EXPECT_TRUE(db.ziva_listka(l.id, 0)->riadky.empty());
         // Expired: its lines go a minute after, the game a day after.
         EXPECT_EQ(db.uprac(TERAZ, TERAZ + 3600 + 60, 100), 0);
         EXPECT_TRUE(db.ziva(id_m, 0)->riadky.empty());
+    }
+}
+
+// A live game sent a read a batch, through two servers by turns (each
+// holding its own replay, and reading from the database what the other
+// added): each batch replays no more than the part of a day it ends in,
+// and the day and kilometres every batch stores are what a replay of the
+// whole game so far reads; the submission at the end goes on from the
+// live game's replay, with the verdict of the whole.
+TEST(Zive, ALiveGameIsReplayedFromWhereItsLastBatchLeftIt) {
+    Subory s;
+    for (auto &[meno, db] : s.databazy()) {
+        SCOPED_TRACE(meno);
+        const Listok l = novy_listok(db, TERAZ, 3600);
+        const std::string odohrana = nahraj_hru(l.seed).nahravka;
+        const std::string h = hra_nahravky(*precitaj(odohrana).n);
+        size_t najviac = 0; // bytes of input a replay began before the end
+        const Overovac meria = [&](long long seed, std::string_view v, Postup &p) {
+            najviac = std::max(najviac, v.size() - (p.ma ? p.poz : 0));
+            return over(seed, v, p);
+        };
+        Overene prvy, druhy;
+        size_t po = h.find("\nv ") + 1, batchov = 0;
+        ASSERT_EQ(pripis(db, l.id, 0, h.substr(0, po), TERAZ, meria, "a", 0, prvy).kod, 200);
+        while (po < h.size()) {
+            const size_t dalej = h.find('\n', po) + 1;
+            const Pripisane p = pripis(db, l.id, static_cast<int64_t>(po), h.substr(po, dalej - po),
+                                       TERAZ, meria, "a", 0, ++batchov % 2 ? prvy : druhy);
+            ASSERT_EQ(p.kod, 200) << p.preco;
+            po = dalej;
+            if (batchov % 50) continue;
+            const Citanie c = precitaj(h.substr(0, po));
+            std::string vstup;
+            for (const Vstup &v : c.n->vstupy) vstup += v.bajty;
+            const Overenie cela = over(l.seed, vstup);
+            const std::vector<Ziva> z = db.zive(TERAZ, 0, 1);
+            ASSERT_EQ(z.size(), 1u);
+            EXPECT_EQ(z[0].den, cela.dni) << "at byte " << po;
+            EXPECT_EQ(z[0].ostava, cela.ostava) << "at byte " << po;
+        }
+        ASSERT_GT(batchov, 300u);
+        // A day's part is a few answers; the game is thousands of bytes.
+        EXPECT_LT(najviac, 200u);
+        najviac = 0;
+        const Verdikt v = podaj(db, l.id, odohrana, TERAZ, meria, prvy.vezmi(l.id).value().p);
+        ASSERT_EQ(v.kod, 201) << v.preco;
+        EXPECT_EQ(v.vysledok.dni, nahraj_hru(l.seed).dni);
+        EXPECT_EQ(v.vysledok.penazi, nahraj_hru(l.seed).penazi);
+        EXPECT_LT(najviac, 200u);
     }
 }
 
