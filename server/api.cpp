@@ -175,7 +175,7 @@ struct Zaneprazdneny {
 
 } // namespace
 
-Aplikacia api(Databaza db, Nastavenie n) {
+Aplikacia api(std::shared_ptr<Databaza> db, Nastavenie n) {
     if (!n.teraz)
         n.teraz = [] {
             return static_cast<int64_t>(std::chrono::duration_cast<std::chrono::seconds>(
@@ -197,16 +197,15 @@ Aplikacia api(Databaza db, Nastavenie n) {
     auto overene = std::make_shared<Overene>();
 
     // Every database call timed; its failure is told as the server's.
-    Databaza dbm = merana(std::move(db), [metriky](double s) {
+    const std::shared_ptr<Databaza> dbm = merana(std::move(db), [metriky](double s) {
         metriky->cas(metriky->databaza, metriky->dotazov, s);
     });
     // Servers sharing a database tell each other a live game's new lines
     // and its end, each naming itself so as to skip its own news.
     const std::string ja = hex(nahodne(4));
     auto ohlas = [dbm, ja](char co, int64_t id, int64_t od) {
-        if (!dbm.ohlas) return;
         try {
-            dbm.ohlas(sprava_servera(Sprava{co, ja, id, od}));
+            dbm->ohlas(sprava_servera(Sprava{co, ja, id, od}));
         } catch (const Vypadok &) {
             // Lost: a watcher elsewhere misses lines, is dropped, and comes back.
         }
@@ -241,7 +240,7 @@ Aplikacia api(Databaza db, Nastavenie n) {
             o.hlavicky.emplace_back("Retry-After", std::to_string(po));
             return o;
         }
-        const Listok l = novy_listok(dbm, n.teraz(), n.platnost);
+        const Listok l = novy_listok(*dbm, n.teraz(), n.platnost);
         return odpoved(
             201, json{{kluc_listka, l.id}, {kluc_seedu, l.seed}, {kluc_platnosti, l.plati_do}});
     };
@@ -288,14 +287,14 @@ Aplikacia api(Databaza db, Nastavenie n) {
         // live game is added to it first (the last of a game comes with its
         // submission), so that whoever sees the game ended sees it whole.
         // The replay goes on from where the live game's stands.
-        const std::optional<Ziva> ziva = dbm.ziva_listka(id, 0);
+        const std::optional<Ziva> ziva = dbm->ziva_listka(id, 0);
         Postup postup;
         if (ziva) {
             const Citanie c = precitaj(text);
             const std::string h = c.n ? hra_nahravky(*c.n) : std::string();
             if (h.size() >= ziva->riadky.size() && h.starts_with(ziva->riadky)) {
                 const Pripisane p =
-                    pripis(dbm, id, static_cast<int64_t>(ziva->riadky.size()),
+                    pripis(*dbm, id, static_cast<int64_t>(ziva->riadky.size()),
                            h.substr(ziva->riadky.size()), n.teraz(), overuj, q.odkial, 0, *overene);
                 if (p.kod == 200 && !p.nove.empty()) {
                     vysielac->posli(p.id, p.od, p.nove);
@@ -307,7 +306,7 @@ Aplikacia api(Databaza db, Nastavenie n) {
             }
         }
         overene->zabudni(id);
-        const Verdikt v = podaj(dbm, id, text, n.teraz(), overuj, std::move(postup));
+        const Verdikt v = podaj(*dbm, id, text, n.teraz(), overuj, std::move(postup));
         metriky->podanie(v.ako);
         // The live game ends with the verdict: its watchers are told the
         // result, after the table the ranked recording shows, or that it
@@ -336,8 +335,8 @@ Aplikacia api(Databaza db, Nastavenie n) {
         const auto strana = cislo("strana", 1, 1000000000), kolko = cislo("kolko", 50, 100);
         if (!strana || !kolko) return zle(400, "strana: 1 or more; kolko: 1 to 100");
         const int64_t od = (*strana - 1) * *kolko;
-        const auto v = dbm.poradie(od, *kolko);
-        const int64_t spolu = dbm.pocet();
+        const auto v = dbm->poradie(od, *kolko);
+        const int64_t spolu = dbm->pocet();
         json a = json::array();
         for (size_t i = 0; i < v.size(); ++i)
             a.push_back(ako_json(v[i], od + static_cast<int64_t>(i) + 1));
@@ -355,11 +354,11 @@ Aplikacia api(Databaza db, Nastavenie n) {
         if (cislo.empty() || cislo.size() > 18 ||
             cislo.find_first_not_of("0123456789") != std::string::npos)
             return std::nullopt;
-        const auto v = dbm.vysledok(*cele(cislo, 0, INT64_MAX));
+        const auto v = dbm->vysledok(*cele(cislo, 0, INT64_MAX));
         if (!v) return zle(404, "no such result");
         // The recording alone, as a file of it: what the page's replay plays.
         if (nahravka) return text(v->nahravka, "text/plain; charset=utf-8");
-        json j = ako_json(*v, dbm.miesto(*v));
+        json j = ako_json(*v, dbm->miesto(*v));
         j["nahravka"] = v->nahravka;
         return odpoved(200, j);
     };
@@ -380,7 +379,7 @@ Aplikacia api(Databaza db, Nastavenie n) {
             return zle(400, "a batch wants \"Authorization: Bearer TICKET\" and ?od=OFFSET");
         const std::string listok = a.substr(7);
         const Pripisane p =
-            pripis(dbm, listok, *od, q.telo, n.teraz(), overuj, q.odkial, n.zivych, *overene);
+            pripis(*dbm, listok, *od, q.telo, n.teraz(), overuj, q.odkial, n.zivych, *overene);
         if (p.kod != 200) {
             json j{{kluc_chyby, p.preco}};
             if (p.ako == "gap" || p.ako == "rewrite") j[kluc_dlzky] = p.dlzka;
@@ -402,7 +401,7 @@ Aplikacia api(Databaza db, Nastavenie n) {
         if (!strana) return zle(400, "strana: 1 or more");
         const int64_t kolko = 100, od = (*strana - 1) * kolko, teraz = n.teraz();
         json a = json::array();
-        for (const Ziva &z : dbm.zive(teraz, od, kolko))
+        for (const Ziva &z : dbm->zive(teraz, od, kolko))
             a.push_back(json{{kluc_id, z.id},
                              {kluc_zaciatku, z.zaciatok},
                              {kluc_posledne, z.posledne},
@@ -410,7 +409,7 @@ Aplikacia api(Databaza db, Nastavenie n) {
                              {kluc_ostava, z.ostava},
                              {kluc_divakov, vysielac->pocet(z.id)}});
         return odpoved(200, json{{kluc_hier, a},
-                                 {kluc_spolu, dbm.pocet_zivych(teraz)},
+                                 {kluc_spolu, dbm->pocet_zivych(teraz)},
                                  {"strana", *strana},
                                  {"kolko", kolko}});
     };
@@ -424,17 +423,17 @@ Aplikacia api(Databaza db, Nastavenie n) {
         std::optional<std::string> nahravka;
     };
     auto koniec_hry = [=](const std::string &listok, int64_t naskor) -> std::optional<Koniec> {
-        const std::optional<Listok> l = dbm.listok(listok);
+        const std::optional<Listok> l = dbm->listok(listok);
         if (l && !l->pouzity && l->plati_do > n.teraz() - naskor) return std::nullopt;
-        if (const auto v = dbm.podany(listok))
-            return Koniec{ako_json(*v, dbm.miesto(*v)).dump(), v->nahravka};
+        if (const auto v = dbm->podany(listok))
+            return Koniec{ako_json(*v, dbm->miesto(*v)).dump(), v->nahravka};
         return Koniec{json{{kluc_opustenej, true}}.dump(), std::nullopt};
     };
     // What game `id` has in the database beyond what its watchers here have
     // been sent, and its end: for news from another server, which says only
     // which game to look at.
     auto dobehni = [=](int64_t id) {
-        const std::optional<Ziva> z = dbm.ziva(id, vysielac->dlzka(id));
+        const std::optional<Ziva> z = dbm->ziva(id, vysielac->dlzka(id));
         if (!z) return;
         if (!z->riadky.empty())
             vysielac->posli(id, z->dlzka - static_cast<int64_t>(z->riadky.size()), z->riadky);
@@ -449,7 +448,7 @@ Aplikacia api(Databaza db, Nastavenie n) {
             cislo.find_first_not_of("0123456789") != std::string::npos)
             return std::nullopt;
         const int64_t id = *cele(cislo, 0, INT64_MAX);
-        if (!dbm.ziva(id, INT64_MAX)) return zle(404, "no such live game");
+        if (!dbm->ziva(id, INT64_MAX)) return zle(404, "no such live game");
         // Where a watcher that reconnects stopped: its last event's id, or ?od=.
         const auto i = q.parametre.find("od");
         const int64_t od =
@@ -471,12 +470,12 @@ Aplikacia api(Databaza db, Nastavenie n) {
                 int64_t id;
                 ~Precital() { v.precital(id); } // also when the database fails
             } precital{*vysielac, id};
-            const std::optional<Ziva> z = dbm.ziva(id, mam);
+            const std::optional<Ziva> z = dbm->ziva(id, mam);
             if (!z) return p.zavri();
             if (auto k = koniec_hry(z->listok, 0)) {
                 // Not ranked: what is left of its lines, if anything.
                 if (!k->nahravka)
-                    if (const auto vsetky = dbm.ziva(id, 0)) k->nahravka = vsetky->riadky;
+                    if (const auto vsetky = dbm->ziva(id, 0)) k->nahravka = vsetky->riadky;
                 vysielac->skonci(id, k->nahravka, k->data);
             } else
                 vysielac->zacni(id, d, z->listok, mam, z->riadky);
@@ -495,7 +494,7 @@ Aplikacia api(Databaza db, Nastavenie n) {
         if (citaj && c.starts_with(zivych))
             if (auto o = sledovanie(q, c.substr(zivych.size()))) return *o;
         if (citaj && c == "/api/v1/desat") {
-            const auto v = dbm.poradie(0, pocet_zaznamov);
+            const auto v = dbm->poradie(0, pocet_zaznamov);
             json a = json::array();
             for (size_t i = 0; i < v.size(); ++i)
                 a.push_back(ako_json(v[i], static_cast<int64_t>(i + 1)));
@@ -503,13 +502,14 @@ Aplikacia api(Databaza db, Nastavenie n) {
         }
         // The world top ten as the 150 bytes the game reads.
         if (citaj && c == cesta_desat)
-            return text(obraz(tabulka(dbm.poradie(0, pocet_zaznamov))), "application/octet-stream");
+            return text(obraz(tabulka(dbm->poradie(0, pocet_zaznamov))),
+                        "application/octet-stream");
         if (citaj && c == cesta_vysledkov) return vysledky(q);
         const std::string pod = std::string(cesta_vysledkov) + "/";
         if (citaj && c.starts_with(pod))
             if (auto o = vysledok(c.substr(pod.size()))) return *o;
         if (citaj && c == cesta_zdravia) {
-            dbm.zije();
+            dbm->zije();
             return odpoved(200, json{{"stav", "ok"}});
         }
         if (citaj && c == "/metrics") return text(metriky->text(), "text/plain; version=0.0.4");
@@ -530,31 +530,30 @@ Aplikacia api(Databaza db, Nastavenie n) {
         }
     };
     auto posluch = std::make_shared<Posluch>();
-    if (dbm.pocuvaj)
-        posluch->t = std::thread([=, raw = posluch.get()] {
-            dbm.pocuvaj(
-                [&](const std::string &sprava) {
-                    // Anyone who may connect to the database may send news:
-                    // each field is checked, and the news is only where to
-                    // look, never what happened.
-                    try {
-                        if (sprava == std::string(1, sprava_znova)) {
-                            for (const auto &[id, listok] : vysielac->sledovane()) dobehni(id);
-                            return;
-                        }
-                        const std::optional<Sprava> s = sprava_servera(sprava);
-                        if (!s) {
-                            if (n.hlas) n.hlas("ignored a malformed notification");
-                            return;
-                        }
-                        if (s->kto != ja && vysielac->pocet(s->id) > 0) dobehni(s->id);
-                    } catch (const std::exception &e) {
-                        // Its watchers miss these lines, are dropped and come back.
-                        if (n.hlas) n.hlas(std::string("a notification failed: ") + e.what());
+    posluch->t = std::thread([=, raw = posluch.get()] {
+        dbm->pocuvaj(
+            [&](const std::string &sprava) {
+                // Anyone who may connect to the database may send news:
+                // each field is checked, and the news is only where to
+                // look, never what happened.
+                try {
+                    if (sprava == std::string(1, sprava_znova)) {
+                        for (const auto &[id, listok] : vysielac->sledovane()) dobehni(id);
+                        return;
                     }
-                },
-                raw->dost);
-        });
+                    const std::optional<Sprava> s = sprava_servera(sprava);
+                    if (!s) {
+                        if (n.hlas) n.hlas("ignored a malformed notification");
+                        return;
+                    }
+                    if (s->kto != ja && vysielac->pocet(s->id) > 0) dobehni(s->id);
+                } catch (const std::exception &e) {
+                    // Its watchers miss these lines, are dropped and come back.
+                    if (n.hlas) n.hlas(std::string("a notification failed: ") + e.what());
+                }
+            },
+            raw->dost);
+    });
 
     Aplikacia a;
     // A body is read only where a route bounds it.

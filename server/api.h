@@ -22,4 +22,4 @@ struct Nastavenie {
 };
 
 // Every endpoint on `db`, with the limits of `n`, as the loop serves it.
-Aplikacia api(Databaza db, Nastavenie n);
+Aplikacia api(std::shared_ptr<Databaza> db, Nastavenie n);

@@ -28,7 +28,7 @@ sigset_t priprav_proces() {
     return signaly;
 }
 
-int sluz(const VolbyServera &v, Databaza d, const sigset_t &signaly) {
+int sluz(const VolbyServera &v, std::shared_ptr<Databaza> d, const sigset_t &signaly) {
     Nastavenie n;
     n.web = v.web;
     n.za_minutu = static_cast<int>(v.rychlost);
@@ -64,7 +64,7 @@ int sluz(const VolbyServera &v, Databaza d, const sigset_t &signaly) {
                                   pred = teraz - 24 * 3600;
                     int64_t spolu = 0, r = 0;
                     do {
-                        r = d.uprac(pred, teraz - 60, 10000);
+                        r = d->uprac(pred, teraz - 60, 10000);
                         spolu += r;
                     } while (r == 10000);
                     if (spolu > 0) n.hlas("removed " + std::to_string(spolu) + " expired tickets");

@@ -15,4 +15,4 @@ sigset_t priprav_proces();
 
 // Serves `d` as the options say; the exit status (0 once stopped, 1 when it
 // could not listen or stopped serving).
-int sluz(const VolbyServera &v, Databaza d, const sigset_t &signaly);
+int sluz(const VolbyServera &v, std::shared_ptr<Databaza> d, const sigset_t &signaly);

@@ -3,7 +3,7 @@
 
 #include <chrono>
 
-Databaza otvor(const std::string &db) {
+std::shared_ptr<Databaza> otvor(const std::string &db) {
     if (db.starts_with("postgresql://") || db.starts_with("postgres://")) {
 #ifdef VANDROLA_POSTGRES
         return postgres(db);
@@ -14,41 +14,91 @@ Databaza otvor(const std::string &db) {
     return sqlite(db);
 }
 
-Databaza merana(Databaza d, std::function<void(double sekundy)> cas) {
-    // Each call timed, whatever it returns.
-    auto zmeraj = [cas](auto f) {
-        return [f = std::move(f), cas](auto &&...a) {
-            const auto od = std::chrono::steady_clock::now();
-            struct Koniec {
-                std::chrono::steady_clock::time_point od;
-                const std::function<void(double)> &cas;
-                ~Koniec() {
-                    cas(std::chrono::duration<double>(std::chrono::steady_clock::now() - od)
-                            .count());
-                }
-            } k{od, cas};
-            return f(std::forward<decltype(a)>(a)...);
-        };
-    };
-    Databaza m;
-    m.novy_listok = zmeraj(d.novy_listok);
-    m.listok = zmeraj(d.listok);
-    m.uloz = zmeraj(d.uloz);
-    m.spotrebuj = zmeraj(d.spotrebuj);
-    m.poradie = zmeraj(d.poradie);
-    m.pocet = zmeraj(d.pocet);
-    m.vysledok = zmeraj(d.vysledok);
-    m.podany = zmeraj(d.podany);
-    m.miesto = zmeraj(d.miesto);
-    m.zije = zmeraj(d.zije);
-    m.uprac = zmeraj(d.uprac);
-    m.pripis = zmeraj(d.pripis);
-    m.ziva_listka = zmeraj(d.ziva_listka);
-    m.ziva = zmeraj(d.ziva);
-    m.zive = zmeraj(d.zive);
-    m.pocet_zivych = zmeraj(d.pocet_zivych);
-    m.zive_z_adresy = zmeraj(d.zive_z_adresy);
-    m.ohlas = d.ohlas;
-    m.pocuvaj = d.pocuvaj;
-    return m;
+namespace {
+
+// Each call timed, whatever it returns or throws.
+class Merana final : public Databaza {
+    std::shared_ptr<Databaza> d;
+    std::function<void(double)> cas;
+
+    template <class F> auto zmeraj(F f) const {
+        struct Koniec {
+            std::chrono::steady_clock::time_point od = std::chrono::steady_clock::now();
+            const std::function<void(double)> &cas;
+            ~Koniec() {
+                cas(std::chrono::duration<double>(std::chrono::steady_clock::now() - od).count());
+            }
+        } k{.cas = cas};
+        return f();
+    }
+
+  public:
+    Merana(std::shared_ptr<Databaza> d, std::function<void(double)> cas)
+        : d(std::move(d)), cas(std::move(cas)) {}
+    void novy_listok(const Listok &l) const override {
+        zmeraj([&] { d->novy_listok(l); });
+    }
+    std::optional<Listok> listok(const std::string &id) const override {
+        return zmeraj([&] { return d->listok(id); });
+    }
+    std::optional<Ulozeny> uloz(const std::string &listok, const Overeny &v) const override {
+        return zmeraj([&] { return d->uloz(listok, v); });
+    }
+    void spotrebuj(const std::string &listok) const override {
+        zmeraj([&] { d->spotrebuj(listok); });
+    }
+    std::vector<Overeny> poradie(int64_t od, int64_t kolko) const override {
+        return zmeraj([&] { return d->poradie(od, kolko); });
+    }
+    int64_t pocet() const override {
+        return zmeraj([&] { return d->pocet(); });
+    }
+    std::optional<Overeny> vysledok(int64_t id) const override {
+        return zmeraj([&] { return d->vysledok(id); });
+    }
+    std::optional<Overeny> podany(const std::string &listok) const override {
+        return zmeraj([&] { return d->podany(listok); });
+    }
+    int64_t miesto(const Overeny &v) const override {
+        return zmeraj([&] { return d->miesto(v); });
+    }
+    std::optional<int64_t> pripis(const Davka &b) const override {
+        return zmeraj([&] { return d->pripis(b); });
+    }
+    std::optional<Ziva> ziva_listka(const std::string &listok, int64_t od) const override {
+        return zmeraj([&] { return d->ziva_listka(listok, od); });
+    }
+    std::optional<Ziva> ziva(int64_t id, int64_t od) const override {
+        return zmeraj([&] { return d->ziva(id, od); });
+    }
+    std::vector<Ziva> zive(int64_t teraz, int64_t od, int64_t kolko) const override {
+        return zmeraj([&] { return d->zive(teraz, od, kolko); });
+    }
+    int64_t pocet_zivych(int64_t teraz) const override {
+        return zmeraj([&] { return d->pocet_zivych(teraz); });
+    }
+    int64_t zive_z_adresy(const std::string &adresa, int64_t teraz) const override {
+        return zmeraj([&] { return d->zive_z_adresy(adresa, teraz); });
+    }
+    void zije() const override {
+        zmeraj([&] { d->zije(); });
+    }
+    void ohlas(const std::string &sprava) const override {
+        zmeraj([&] { d->ohlas(sprava); });
+    }
+    // Lasts as long as the server: its time is no call's.
+    void pocuvaj(const std::function<void(const std::string &)> &na_spravu,
+                 const std::atomic<bool> &dost) const override {
+        d->pocuvaj(na_spravu, dost);
+    }
+    int64_t uprac(int64_t pred, int64_t dosli, int64_t najviac) const override {
+        return zmeraj([&] { return d->uprac(pred, dosli, najviac); });
+    }
+};
+
+} // namespace
+
+std::shared_ptr<Databaza> merana(std::shared_ptr<Databaza> d,
+                                 std::function<void(double sekundy)> cas) {
+    return std::make_shared<Merana>(std::move(d), std::move(cas));
 }

@@ -1,13 +1,15 @@
 // SPDX-License-Identifier: MIT
 // Where the score server keeps its tickets and ranked results: a port, with
-// one adapter for SQLite (one machine) and room for others. Every function
-// may throw `Vypadok` when the database itself fails; a client is then told
-// to come back, never that its request was wrong.
+// three backends (SQLite for one machine, PostgreSQL for servers sharing
+// one database, memory for tests) and a decorator that times each call.
+// Every call may throw `Vypadok` when the database itself fails; a client is
+// then told to come back, never that its request was wrong.
 #pragma once
 
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -67,74 +69,77 @@ struct Davka {
 
 constexpr char sprava_znova = '*';
 
-struct Databaza {
-    std::function<void(const Listok &)> novy_listok;
-    std::function<std::optional<Listok>(const std::string &id)> listok;
+// Any number of threads may call at once.
+class Databaza {
+  public:
+    virtual ~Databaza() = default;
+    virtual void novy_listok(const Listok &l) const = 0;
+    virtual std::optional<Listok> listok(const std::string &id) const = 0;
     // Takes the ticket for good and stores its result, in one transaction:
     // the result's id and its rank then, or none when the ticket was taken
     // meanwhile.
-    std::function<std::optional<Ulozeny>(const std::string &listok, const Overeny &v)> uloz;
+    virtual std::optional<Ulozeny> uloz(const std::string &listok, const Overeny &v) const = 0;
     // Spends a ticket whose replay was refused: it buys no second replay.
-    std::function<void(const std::string &listok)> spotrebuj;
+    virtual void spotrebuj(const std::string &listok) const = 0;
     // Results in the game's order (fewer days, more money, the earlier
     // first), `kolko` of them from the `od`th on (0 is the best).
-    std::function<std::vector<Overeny>(int64_t od, int64_t kolko)> poradie;
-    std::function<int64_t()> pocet;
-    std::function<std::optional<Overeny>(int64_t id)> vysledok;
-    std::function<std::optional<Overeny>(const std::string &listok)> podany; // a ticket's result
+    virtual std::vector<Overeny> poradie(int64_t od, int64_t kolko) const = 0;
+    virtual int64_t pocet() const = 0;
+    virtual std::optional<Overeny> vysledok(int64_t id) const = 0;
+    virtual std::optional<Overeny> podany(const std::string &listok) const = 0; // a ticket's result
     // A result's rank, 1 the best.
-    std::function<int64_t(const Overeny &)> miesto;
+    virtual int64_t miesto(const Overeny &v) const = 0;
     // Adds a batch's lines to its ticket's live game when it holds exactly
     // `od` bytes (`od` 0 and none yet: a new one), acknowledged once
     // committed: its id, or none when it holds other than `od` bytes.
-    std::function<std::optional<int64_t>(const Davka &)> pripis;
+    virtual std::optional<int64_t> pripis(const Davka &d) const = 0;
     // A live game, by its ticket or its id, with its lines from byte `od`
     // (none past its end).
-    std::function<std::optional<Ziva>(const std::string &listok, int64_t od)> ziva_listka;
-    std::function<std::optional<Ziva>(int64_t id, int64_t od)> ziva;
+    virtual std::optional<Ziva> ziva_listka(const std::string &listok, int64_t od) const = 0;
+    virtual std::optional<Ziva> ziva(int64_t id, int64_t od) const = 0;
     // Games in progress that have had reads (their lines left out), the
     // last added to first, `kolko` from the `od`th on: those whose ticket
     // still counts at `teraz` and holds no result; and how many there are.
-    std::function<std::vector<Ziva>(int64_t teraz, int64_t od, int64_t kolko)> zive;
-    std::function<int64_t(int64_t teraz)> pocet_zivych;
+    virtual std::vector<Ziva> zive(int64_t teraz, int64_t od, int64_t kolko) const = 0;
+    virtual int64_t pocet_zivych(int64_t teraz) const = 0;
     // Games in progress sent from `adresa`.
-    std::function<int64_t(const std::string &adresa, int64_t teraz)> zive_z_adresy;
-    std::function<void()> zije; // throws when the database can't answer
+    virtual int64_t zive_z_adresy(const std::string &adresa, int64_t teraz) const = 0;
+    virtual void zije() const = 0; // throws when the database can't answer
     // News for every server on this database (a live game's new lines, its
     // end), and listening for it until `dost`, from a thread of its own:
-    // PostgreSQL's NOTIFY and LISTEN. None where one server is the world.
-    // Each time it begins to listen it says `sprava_znova`, for what it
-    // may have missed.
-    std::function<void(const std::string &sprava)> ohlas;
-    std::function<void(const std::function<void(const std::string &)> &na_spravu,
-                       const std::atomic<bool> &dost)>
-        pocuvaj;
+    // PostgreSQL's NOTIFY and LISTEN. Where one server is the world there
+    // is no one to tell: the news goes nowhere, and listening returns at
+    // once. Each time it begins to listen it says `sprava_znova`, for what
+    // it may have missed.
+    virtual void ohlas(const std::string &sprava) const = 0;
+    virtual void pocuvaj(const std::function<void(const std::string &)> &na_spravu,
+                         const std::atomic<bool> &dost) const = 0;
     // Removes at most `najviac` tickets that no result holds and that
     // expired before `pred` (Unix seconds), with their live games: how
     // many it removed. The lines of live games whose ticket expired before
     // `dosli` are let go.
-    std::function<int64_t(int64_t pred, int64_t dosli, int64_t najviac)> uprac;
+    virtual int64_t uprac(int64_t pred, int64_t dosli, int64_t najviac) const = 0;
 };
 
 // The schema version this program writes and reads: its last migration's
 // (server/schema.cpp).
 int verzia_schemy();
 
-// SQLite in `cesta`, created when missing (WAL, durable commits), its schema
-// brought to this version. Throws `Vypadok` when it can't be opened or its
-// schema is newer than this program's.
-Databaza sqlite(const std::string &cesta);
+// The backends: SQLite in `cesta`, created when missing (WAL, durable
+// commits), its schema brought to this version; throws `Vypadok` when it
+// can't be opened or its schema is newer than this program's.
+std::shared_ptr<Databaza> sqlite(const std::string &cesta);
+// PostgreSQL at `spojenie`, a libpq connection string: any number of servers
+// share one database. Connections broken by a restart are made again.
+std::shared_ptr<Databaza> postgres(const std::string &spojenie);
+// In memory, for tests: the same promises, with no file.
+std::shared_ptr<Databaza> pamat();
 
 // The database `db` names: a libpq connection string (postgresql://...), or
 // else an SQLite file. Throws `Vypadok` when it can't be opened.
-Databaza otvor(const std::string &db);
+std::shared_ptr<Databaza> otvor(const std::string &db);
 
-// In memory, for tests: the same promises, with no file.
-Databaza pamat();
-
-// `d` with every call's time told to `cas` (a call that throws too).
-Databaza merana(Databaza d, std::function<void(double sekundy)> cas);
-
-// PostgreSQL at `spojenie`, a libpq connection string: any number of servers
-// share one database. Connections broken by a restart are made again.
-Databaza postgres(const std::string &spojenie);
+// `d` with every call's time told to `cas` (a call that throws too; the
+// listening, which lasts as long as the server, excepted).
+std::shared_ptr<Databaza> merana(std::shared_ptr<Databaza> d,
+                                 std::function<void(double sekundy)> cas);

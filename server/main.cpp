@@ -20,7 +20,7 @@ int main(int argc, char *argv[]) {
     case VolbyServera::Co::sluz: break;
     }
     const sigset_t signaly = priprav_proces();
-    Databaza d;
+    std::shared_ptr<Databaza> d;
     try {
         d = otvor(v.db);
     } catch (const Vypadok &e) {

@@ -48,22 +48,33 @@ int64_t miesto(const Pamat &p, const Overeny &v) {
     return n;
 }
 
-} // namespace
+class VPamati final : public Databaza {
+    std::shared_ptr<Pamat> p;
 
-Databaza pamat() {
-    auto p = std::make_shared<Pamat>();
-    Databaza d;
-    d.novy_listok = [p](const Listok &l) {
+    auto hraju(int64_t teraz) const {
+        std::vector<Ziva> v;
+        for (const auto &[l, x] : p->zive) {
+            if (!p->hra_sa(l, teraz) || x.citani == 0) continue;
+            v.push_back(x.z);
+            v.back().riadky.clear();
+        }
+        return v;
+    }
+
+  public:
+    explicit VPamati(std::shared_ptr<Pamat> p) : p(std::move(p)) {}
+
+    void novy_listok(const Listok &l) const override {
         std::lock_guard z(p->m);
         p->listky[l.id] = l;
-    };
-    d.listok = [p](const std::string &id) -> std::optional<Listok> {
+    }
+    std::optional<Listok> listok(const std::string &id) const override {
         std::lock_guard z(p->m);
         const auto i = p->listky.find(id);
         if (i == p->listky.end()) return std::nullopt;
         return i->second;
-    };
-    d.uloz = [p](const std::string &l, const Overeny &v) -> std::optional<Ulozeny> {
+    }
+    std::optional<Ulozeny> uloz(const std::string &l, const Overeny &v) const override {
         std::lock_guard z(p->m);
         const auto i = p->listky.find(l);
         if (i == p->listky.end() || i->second.pouzity) return std::nullopt;
@@ -75,41 +86,41 @@ Databaza pamat() {
                              [](const Overeny &a, const auto &b) { return pred(a, b.second); });
         p->vysledky.insert(kde, {l, u});
         p->pusti(l);
-        return Ulozeny{u.id, miesto(*p, u)};
-    };
-    d.spotrebuj = [p](const std::string &l) {
+        return Ulozeny{u.id, ::miesto(*p, u)};
+    }
+    void spotrebuj(const std::string &l) const override {
         std::lock_guard z(p->m);
         if (auto i = p->listky.find(l); i != p->listky.end()) i->second.pouzity = true;
         p->pusti(l);
-    };
-    d.poradie = [p](int64_t od, int64_t kolko) {
+    }
+    std::vector<Overeny> poradie(int64_t od, int64_t kolko) const override {
         std::lock_guard z(p->m);
         std::vector<Overeny> v;
         for (int64_t i = od; i < od + kolko && i < static_cast<int64_t>(p->vysledky.size()); ++i)
             v.push_back(p->vysledky[static_cast<size_t>(i)].second);
         return v;
-    };
-    d.pocet = [p] {
+    }
+    int64_t pocet() const override {
         std::lock_guard z(p->m);
         return static_cast<int64_t>(p->vysledky.size());
-    };
-    d.vysledok = [p](int64_t id) -> std::optional<Overeny> {
+    }
+    std::optional<Overeny> vysledok(int64_t id) const override {
         std::lock_guard z(p->m);
         for (const auto &[l, u] : p->vysledky)
             if (u.id == id) return u;
         return std::nullopt;
-    };
-    d.podany = [p](const std::string &listok) -> std::optional<Overeny> {
+    }
+    std::optional<Overeny> podany(const std::string &listok) const override {
         std::lock_guard z(p->m);
         for (const auto &[l, u] : p->vysledky)
             if (l == listok) return u;
         return std::nullopt;
-    };
-    d.miesto = [p](const Overeny &v) {
+    }
+    int64_t miesto(const Overeny &v) const override {
         std::lock_guard z(p->m);
-        return miesto(*p, v);
-    };
-    d.pripis = [p](const Davka &b) -> std::optional<int64_t> {
+        return ::miesto(*p, v);
+    }
+    std::optional<int64_t> pripis(const Davka &b) const override {
         std::lock_guard z(p->m);
         auto i = p->zive.find(b.listok);
         if (i == p->zive.end()) {
@@ -127,8 +138,8 @@ Databaza pamat() {
         v.ostava = b.ostava;
         i->second.citani = b.citani;
         return v.id;
-    };
-    d.ziva_listka = [p](const std::string &l, int64_t od) -> std::optional<Ziva> {
+    }
+    std::optional<Ziva> ziva_listka(const std::string &l, int64_t od) const override {
         std::lock_guard z(p->m);
         const auto i = p->zive.find(l);
         if (i == p->zive.end()) return std::nullopt;
@@ -136,8 +147,8 @@ Databaza pamat() {
         r.riadky.erase(0, static_cast<size_t>(
                               std::clamp<int64_t>(od, 0, static_cast<int64_t>(r.riadky.size()))));
         return r;
-    };
-    d.ziva = [p](int64_t id, int64_t od) -> std::optional<Ziva> {
+    }
+    std::optional<Ziva> ziva(int64_t id, int64_t od) const override {
         std::lock_guard z(p->m);
         for (const auto &[l, v] : p->zive)
             if (v.z.id == id) {
@@ -147,17 +158,8 @@ Databaza pamat() {
                 return r;
             }
         return std::nullopt;
-    };
-    auto hraju = [p](int64_t teraz) {
-        std::vector<Ziva> v;
-        for (const auto &[l, x] : p->zive) {
-            if (!p->hra_sa(l, teraz) || x.citani == 0) continue;
-            v.push_back(x.z);
-            v.back().riadky.clear();
-        }
-        return v;
-    };
-    d.zive = [p, hraju](int64_t teraz, int64_t od, int64_t kolko) {
+    }
+    std::vector<Ziva> zive(int64_t teraz, int64_t od, int64_t kolko) const override {
         std::lock_guard z(p->m);
         std::vector<Ziva> v = hraju(teraz);
         std::sort(v.begin(), v.end(), [](const Ziva &a, const Ziva &b) {
@@ -166,19 +168,19 @@ Databaza pamat() {
         v.erase(v.begin(), v.begin() + std::clamp<int64_t>(od, 0, static_cast<int64_t>(v.size())));
         if (static_cast<int64_t>(v.size()) > kolko) v.resize(static_cast<size_t>(kolko));
         return v;
-    };
-    d.pocet_zivych = [p, hraju](int64_t teraz) {
+    }
+    int64_t pocet_zivych(int64_t teraz) const override {
         std::lock_guard z(p->m);
         return static_cast<int64_t>(hraju(teraz).size());
-    };
-    d.zive_z_adresy = [p](const std::string &adresa, int64_t teraz) {
+    }
+    int64_t zive_z_adresy(const std::string &adresa, int64_t teraz) const override {
         std::lock_guard z(p->m);
         int64_t n = 0;
         for (const auto &[l, x] : p->zive) n += x.adresa == adresa && p->hra_sa(l, teraz);
         return n;
-    };
-    d.zije = [] {};
-    d.uprac = [p](int64_t pred_, int64_t dosli, int64_t najviac) {
+    }
+    void zije() const override {}
+    int64_t uprac(int64_t pred_, int64_t dosli, int64_t najviac) const override {
         std::lock_guard z(p->m);
         for (auto &[l, x] : p->zive)
             if (const auto t = p->listky.find(l);
@@ -195,6 +197,16 @@ Databaza pamat() {
             }
         }
         return n;
-    };
-    return d;
+    }
+    // One server is the world: no one to tell, nothing to hear.
+    void ohlas(const std::string &) const override {}
+    void pocuvaj(const std::function<void(const std::string &)> &,
+                 const std::atomic<bool> &) const override {}
+};
+
+} // namespace
+
+std::shared_ptr<Databaza> pamat() {
+    auto p = std::make_shared<Pamat>();
+    return std::make_shared<VPamati>(p);
 }

@@ -223,22 +223,55 @@ void migruj(Spojenie &s) {
     }
 }
 
-} // namespace
+const std::string hraju = " FROM zive z JOIN listky l ON l.id = z.listok"
+                          " WHERE l.plati_do > $1 AND NOT l.pouzity AND z.citani > 0"
+                          " AND NOT EXISTS (SELECT 1 FROM vysledky"
+                          " WHERE listok = z.listok)";
 
-Databaza postgres(const std::string &spojenie) {
-    auto b = std::make_shared<Bazen>();
-    b->spojenie = spojenie;
-    {
+class Postgres final : public Databaza {
+    std::shared_ptr<Bazen> b;
+
+    // A live game, and its lines from byte `od`: its batches that reach past
+    // it, in one statement with its row.
+    auto ziva_kde(const char *kde, const std::string &kluc, int64_t od) const
+        -> std::optional<Ziva> {
         Spojenie s(b);
-        migruj(s);
+        Vysledky r = s.prikaz(
+            (std::string("SELECT z.id, z.listok, z.zaciatok, z.posledne, z.den, z.ostava, z.dlzka,"
+                         " d.od, d.riadky FROM zive z LEFT JOIN zive_davky d ON d.hra = z.id"
+                         " AND d.po > $2 WHERE z.") +
+             kde + " = $1 ORDER BY d.od")
+                .c_str(),
+            {kluc, std::to_string(od)});
+        if (PQntuples(r.r) == 0) return std::nullopt;
+        Ziva v{cislo(r, 0, 0),
+               PQgetvalue(r.r, 0, 1),
+               cislo(r, 0, 2),
+               cislo(r, 0, 3),
+               cislo(r, 0, 4),
+               cislo(r, 0, 5),
+               {},
+               cislo(r, 0, 6)};
+        for (int i = 0; i < PQntuples(r.r); ++i) {
+            if (PQgetisnull(r.r, i, 7)) continue;
+            const std::string_view riadky(PQgetvalue(r.r, i, 8),
+                                          static_cast<size_t>(PQgetlength(r.r, i, 8)));
+            const int64_t zac =
+                std::clamp<int64_t>(od - cislo(r, i, 7), 0, static_cast<int64_t>(riadky.size()));
+            v.riadky.append(riadky.substr(static_cast<size_t>(zac)));
+        }
+        return v;
     }
-    Databaza d;
-    d.novy_listok = [b](const Listok &l) {
+
+  public:
+    explicit Postgres(std::shared_ptr<Bazen> b) : b(std::move(b)) {}
+
+    void novy_listok(const Listok &l) const override {
         Spojenie s(b);
         pripraveny(s, "novy_listok", "INSERT INTO listky (id, seed, plati_do) VALUES ($1, $2, $3)",
                    {l.id, std::to_string(l.seed), std::to_string(l.plati_do)});
-    };
-    d.listok = [b](const std::string &id) -> std::optional<Listok> {
+    }
+    std::optional<Listok> listok(const std::string &id) const override {
         Spojenie s(b);
         // A ticket is used once a result holds it (one row written a
         // submission), or once its replay was refused.
@@ -251,16 +284,16 @@ Databaza postgres(const std::string &spojenie) {
         if (PQntuples(r.r) == 0) return std::nullopt;
         return Listok{PQgetvalue(r.r, 0, 0), static_cast<uint32_t>(cislo(r, 0, 1)), cislo(r, 0, 2),
                       PQgetvalue(r.r, 0, 3)[0] == 't'};
-    };
-    d.spotrebuj = [b](const std::string &listok) {
+    }
+    void spotrebuj(const std::string &listok) const override {
         Spojenie s(b);
         pripraveny(s, "spotrebuj",
                    "WITH z AS (DELETE FROM zive_davky WHERE hra IN"
                    " (SELECT id FROM zive WHERE listok = $1))"
                    " UPDATE listky SET pouzity = true WHERE id = $1",
                    {listok});
-    };
-    d.uloz = [b](const std::string &listok, const Overeny &v) -> std::optional<Ulozeny> {
+    }
+    std::optional<Ulozeny> uloz(const std::string &listok, const Overeny &v) const override {
         Spojenie s(b);
         // The result, its day's count and its rank in one statement, so in
         // one transaction, acknowledged only once it has committed. The rank
@@ -305,8 +338,8 @@ Databaza postgres(const std::string &spojenie) {
         }
         if (PQntuples(r.r) == 0) return std::nullopt; // its ticket taken meanwhile
         return Ulozeny{cislo(r, 0, 0), cislo(r, 0, 1)};
-    };
-    d.poradie = [b](int64_t od, int64_t kolko) {
+    }
+    std::vector<Overeny> poradie(int64_t od, int64_t kolko) const override {
         Spojenie s(b);
         Vysledky r = s.prikaz((std::string("SELECT ") + stlpce_zoznamu +
                                " FROM vysledky ORDER BY " + poradie_sql + " LIMIT $1 OFFSET $2")
@@ -315,37 +348,37 @@ Databaza postgres(const std::string &spojenie) {
         std::vector<Overeny> v;
         for (int i = 0; i < PQntuples(r.r); ++i) v.push_back(riadok(r, i, false));
         return v;
-    };
-    d.pocet = [b] {
+    }
+    int64_t pocet() const override {
         Spojenie s(b);
         // The days' counts again: a few rows, not a count of every result.
         return cislo(s.prikaz("SELECT coalesce(sum(pocet), 0) FROM pocty"), 0, 0);
-    };
-    d.vysledok = [b](int64_t id) -> std::optional<Overeny> {
+    }
+    std::optional<Overeny> vysledok(int64_t id) const override {
         Spojenie s(b);
         Vysledky r = s.prikaz(
             (std::string("SELECT ") + stlpce_vysledku + " FROM vysledky WHERE id = $1").c_str(),
             {std::to_string(id)});
         if (PQntuples(r.r) == 0) return std::nullopt;
         return riadok(r, 0);
-    };
-    d.podany = [b](const std::string &listok) -> std::optional<Overeny> {
+    }
+    std::optional<Overeny> podany(const std::string &listok) const override {
         Spojenie s(b);
         Vysledky r = s.prikaz(
             (std::string("SELECT ") + stlpce_vysledku + " FROM vysledky WHERE listok = $1").c_str(),
             {listok});
         if (PQntuples(r.r) == 0) return std::nullopt;
         return riadok(r, 0);
-    };
-    d.miesto = [b](const Overeny &v) {
+    }
+    int64_t miesto(const Overeny &v) const override {
         static const std::string sql = "SELECT " + miesto_sql("$1", "$2", "$3");
         Spojenie s(b);
         return cislo(
             pripraveny(s, "miesto", sql.c_str(),
                        {std::to_string(v.dni), std::to_string(v.penazi), std::to_string(v.id)}),
             0, 0);
-    };
-    d.uprac = [b](int64_t pred, int64_t dosli, int64_t najviac) {
+    }
+    int64_t uprac(int64_t pred, int64_t dosli, int64_t najviac) const override {
         Spojenie s(b);
         // The lines of games abandoned, let go.
         s.prikaz("DELETE FROM zive_davky WHERE hra IN (SELECT z.id FROM zive z"
@@ -362,8 +395,8 @@ Databaza postgres(const std::string &spojenie) {
                      " DELETE FROM listky WHERE id IN (SELECT id FROM stare)",
                      {std::to_string(pred), std::to_string(najviac)});
         return static_cast<int64_t>(std::stoll(PQcmdTuples(r.r)));
-    };
-    d.pripis = [b](const Davka &x) -> std::optional<int64_t> {
+    }
+    std::optional<int64_t> pripis(const Davka &x) const override {
         Spojenie s(b);
         // One statement: a batch is a row of its own, appended only where
         // the game holds `od` bytes. Sent again on a new connection, it
@@ -390,46 +423,14 @@ Databaza postgres(const std::string &spojenie) {
                               std::to_string(x.od), x.riadky});
         if (PQntuples(r.r) == 0) return std::nullopt;
         return cislo(r, 0, 0);
-    };
-    // A live game, and its lines from byte `od`: its batches that reach past
-    // it, in one statement with its row.
-    auto ziva = [b](const char *kde, const std::string &kluc, int64_t od) -> std::optional<Ziva> {
-        Spojenie s(b);
-        Vysledky r = s.prikaz(
-            (std::string("SELECT z.id, z.listok, z.zaciatok, z.posledne, z.den, z.ostava, z.dlzka,"
-                         " d.od, d.riadky FROM zive z LEFT JOIN zive_davky d ON d.hra = z.id"
-                         " AND d.po > $2 WHERE z.") +
-             kde + " = $1 ORDER BY d.od")
-                .c_str(),
-            {kluc, std::to_string(od)});
-        if (PQntuples(r.r) == 0) return std::nullopt;
-        Ziva v{cislo(r, 0, 0),
-               PQgetvalue(r.r, 0, 1),
-               cislo(r, 0, 2),
-               cislo(r, 0, 3),
-               cislo(r, 0, 4),
-               cislo(r, 0, 5),
-               {},
-               cislo(r, 0, 6)};
-        for (int i = 0; i < PQntuples(r.r); ++i) {
-            if (PQgetisnull(r.r, i, 7)) continue;
-            const std::string_view riadky(PQgetvalue(r.r, i, 8),
-                                          static_cast<size_t>(PQgetlength(r.r, i, 8)));
-            const int64_t zac =
-                std::clamp<int64_t>(od - cislo(r, i, 7), 0, static_cast<int64_t>(riadky.size()));
-            v.riadky.append(riadky.substr(static_cast<size_t>(zac)));
-        }
-        return v;
-    };
-    d.ziva_listka = [ziva](const std::string &listok, int64_t od) {
-        return ziva("listok", listok, od);
-    };
-    d.ziva = [ziva](int64_t id, int64_t od) { return ziva("id", std::to_string(id), od); };
-    static const std::string hraju = " FROM zive z JOIN listky l ON l.id = z.listok"
-                                     " WHERE l.plati_do > $1 AND NOT l.pouzity AND z.citani > 0"
-                                     " AND NOT EXISTS (SELECT 1 FROM vysledky"
-                                     " WHERE listok = z.listok)";
-    d.zive = [b](int64_t teraz, int64_t od, int64_t kolko) {
+    }
+    std::optional<Ziva> ziva_listka(const std::string &listok, int64_t od) const override {
+        return ziva_kde("listok", listok, od);
+    }
+    std::optional<Ziva> ziva(int64_t id, int64_t od) const override {
+        return ziva_kde("id", std::to_string(id), od);
+    }
+    std::vector<Ziva> zive(int64_t teraz, int64_t od, int64_t kolko) const override {
         Spojenie s(b);
         Vysledky r = s.prikaz(("SELECT z.id, z.zaciatok, z.posledne, z.den, z.ostava" + hraju +
                                " ORDER BY z.posledne DESC, z.id DESC LIMIT $3 OFFSET $2")
@@ -446,30 +447,30 @@ Databaza postgres(const std::string &spojenie) {
                              {},
                              0});
         return v;
-    };
-    d.pocet_zivych = [b](int64_t teraz) {
+    }
+    int64_t pocet_zivych(int64_t teraz) const override {
         Spojenie s(b);
         return cislo(s.prikaz(("SELECT count(*)" + hraju).c_str(), {std::to_string(teraz)}), 0, 0);
-    };
-    d.zive_z_adresy = [b](const std::string &adresa, int64_t teraz) {
+    }
+    int64_t zive_z_adresy(const std::string &adresa, int64_t teraz) const override {
         Spojenie s(b);
         return cislo(s.prikaz("SELECT count(*) FROM zive z JOIN listky l ON l.id = z.listok"
                               " WHERE z.adresa = $1 AND l.plati_do > $2 AND NOT l.pouzity"
                               " AND NOT EXISTS (SELECT 1 FROM vysledky WHERE listok = z.listok)",
                               {adresa, std::to_string(teraz)}),
                      0, 0);
-    };
-    d.ohlas = [b](const std::string &sprava) {
+    }
+    void ohlas(const std::string &sprava) const override {
         Spojenie s(b);
         s.prikaz("SELECT pg_notify('zive', $1)", {sprava});
-    };
+    }
     // A connection of its own, listening; made again (a second apart) when
     // the database broke it.
-    d.pocuvaj = [spojenie = b->spojenie](const std::function<void(const std::string &)> &na_spravu,
-                                         const std::atomic<bool> &dost) {
+    void pocuvaj(const std::function<void(const std::string &)> &na_spravu,
+                 const std::atomic<bool> &dost) const override {
         while (!dost) {
             const char *const kluce[] = {"connect_timeout", "dbname", nullptr};
-            const char *const hodnoty[] = {"5", spojenie.c_str(), nullptr};
+            const char *const hodnoty[] = {"5", b->spojenie.c_str(), nullptr};
             PGconn *c = PQconnectdbParams(kluce, hodnoty, 1);
             if (c && PQstatus(c) == CONNECTION_OK) {
                 PQclear(PQexec(c, "LISTEN zive"));
@@ -487,10 +488,21 @@ Databaza postgres(const std::string &spojenie) {
             if (c) PQfinish(c);
             for (int i = 0; i < 10 && !dost; ++i) usleep(100000);
         }
-    };
-    d.zije = [b] {
+    }
+    void zije() const override {
         Spojenie s(b);
         s.prikaz("SELECT 1");
-    };
-    return d;
+    }
+};
+
+} // namespace
+
+std::shared_ptr<Databaza> postgres(const std::string &spojenie) {
+    auto b = std::make_shared<Bazen>();
+    b->spojenie = spojenie;
+    {
+        Spojenie s(b);
+        migruj(s);
+    }
+    return std::make_shared<Postgres>(b);
 }

@@ -344,9 +344,203 @@ int64_t miesto(Spojenie &sp, const Overeny &v) {
     return p.krok() ? p.c(0) : 1;
 }
 
+constexpr const char *hraju = " FROM zive z JOIN listky l ON l.id = z.listok"
+                              " WHERE l.plati_do > ?1 AND l.pouzity = 0 AND z.citani > 0"
+                              " AND NOT EXISTS (SELECT 1 FROM vysledky WHERE listok = z.listok)";
+
+class Sqlite final : public Databaza {
+    std::shared_ptr<Spojenie> sp;
+
+    // Every write waits for the commit that holds it.
+    auto zapis(std::unique_ptr<Cakajuce> c) const {
+        auto f = c->hotovo.get_future();
+        {
+            std::lock_guard z(sp->fronta_m);
+            sp->fronta.push_back(std::move(c));
+        }
+        sp->fronta_cv.notify_one();
+        return f.get(); // after the commit, or its failure thrown
+    }
+
+    // A live game, and its lines from byte `od`: its batches that reach past
+    // it, in one read with its row.
+    auto ziva_kde(const char *kde, auto kluc, int64_t od) const -> std::optional<Ziva> {
+        auto &c = sp->citac();
+        std::lock_guard z(c.m);
+        Prikaz p(c.p, std::string("SELECT z.id, z.listok, z.zaciatok, z.posledne, z.den, z.ostava,"
+                                  " z.dlzka, d.od, d.riadky FROM zive z LEFT JOIN zive_davky d"
+                                  " ON d.hra = z.id AND d.po > ?2 WHERE z.") +
+                          kde + " = ?1 ORDER BY d.od");
+        if constexpr (std::is_same_v<decltype(kluc), int64_t>)
+            p.cislo(1, kluc);
+        else
+            p.text(1, kluc);
+        p.cislo(2, od);
+        std::optional<Ziva> v;
+        while (p.krok()) {
+            if (!v) v = Ziva{p.c(0), p.t(1), p.c(2), p.c(3), p.c(4), p.c(5), {}, p.c(6)};
+            if (sqlite3_column_type(p.s, 8) == SQLITE_NULL) continue;
+            const std::string r = p.t(8);
+            const int64_t zac = std::clamp<int64_t>(od - p.c(7), 0, static_cast<int64_t>(r.size()));
+            v->riadky.append(r, static_cast<size_t>(zac));
+        }
+        return v;
+    }
+
+  public:
+    explicit Sqlite(std::shared_ptr<Spojenie> sp) : sp(std::move(sp)) {}
+
+    void novy_listok(const Listok &l) const override {
+        auto c = std::make_unique<Cakajuce>();
+        c->novy = l;
+        zapis(std::move(c));
+    }
+    std::optional<Listok> listok(const std::string &id) const override {
+        auto &c = sp->citac();
+        std::lock_guard z(c.m);
+        // A ticket is used once a result holds it (one row written a
+        // submission), or once its replay was refused.
+        Prikaz p(c.p, "SELECT id, seed, plati_do,"
+                      " pouzity != 0 OR EXISTS (SELECT 1 FROM vysledky WHERE listok = listky.id)"
+                      " FROM listky WHERE id = ?");
+        p.text(1, id);
+        if (!p.krok()) return std::nullopt;
+        return Listok{p.t(0), static_cast<uint32_t>(p.c(1)), p.c(2), p.c(3) != 0};
+    }
+    void spotrebuj(const std::string &listok) const override {
+        auto c = std::make_unique<Cakajuce>();
+        c->spotrebuj = true;
+        c->listok = listok;
+        zapis(std::move(c));
+    }
+    std::optional<Ulozeny> uloz(const std::string &listok, const Overeny &v) const override {
+        auto c = std::make_unique<Cakajuce>();
+        c->listok = listok;
+        c->v = v;
+        const std::optional<int64_t> id = zapis(std::move(c));
+        if (!id) return std::nullopt;
+        Overeny u = v;
+        u.id = *id;
+        return Ulozeny{*id, ::miesto(*sp, u)};
+    }
+    std::vector<Overeny> poradie(int64_t od, int64_t kolko) const override {
+        auto &c = sp->citac();
+        std::lock_guard z(c.m);
+        Prikaz p(c.p, std::string("SELECT ") + stlpce_zoznamu + " FROM vysledky ORDER BY " +
+                          poradie_sql + " LIMIT ? OFFSET ?");
+        p.cislo(1, kolko).cislo(2, od);
+        std::vector<Overeny> v;
+        while (p.krok()) v.push_back(riadok(p, false));
+        return v;
+    }
+    int64_t pocet() const override {
+        auto &c = sp->citac();
+        std::lock_guard z(c.m);
+        // The days' counts again: a few rows, not a count of every result.
+        Prikaz p(c.p, "SELECT coalesce(sum(pocet), 0) FROM pocty");
+        return p.krok() ? p.c(0) : 0;
+    }
+    std::optional<Overeny> vysledok(int64_t id) const override {
+        auto &c = sp->citac();
+        std::lock_guard z(c.m);
+        Prikaz p(c.p, std::string("SELECT ") + stlpce_vysledku + " FROM vysledky WHERE id = ?");
+        p.cislo(1, id);
+        if (!p.krok()) return std::nullopt;
+        return riadok(p);
+    }
+    std::optional<Overeny> podany(const std::string &listok) const override {
+        auto &c = sp->citac();
+        std::lock_guard z(c.m);
+        Prikaz p(c.p, std::string("SELECT ") + stlpce_vysledku + " FROM vysledky WHERE listok = ?");
+        p.text(1, listok);
+        if (!p.krok()) return std::nullopt;
+        return riadok(p);
+    }
+    int64_t miesto(const Overeny &v) const override { return ::miesto(*sp, v); }
+    std::optional<int64_t> pripis(const Davka &b) const override {
+        auto c = std::make_unique<Cakajuce>();
+        c->listok = b.listok;
+        c->pripis = b;
+        return zapis(std::move(c));
+    }
+    std::optional<Ziva> ziva_listka(const std::string &listok, int64_t od) const override {
+        return ziva_kde("listok", listok, od);
+    }
+    std::optional<Ziva> ziva(int64_t id, int64_t od) const override {
+        return ziva_kde("id", id, od);
+    }
+    std::vector<Ziva> zive(int64_t teraz, int64_t od, int64_t kolko) const override {
+        auto &c = sp->citac();
+        std::lock_guard z(c.m);
+        Prikaz p(c.p, std::string("SELECT z.id, z.zaciatok, z.posledne, z.den, z.ostava") + hraju +
+                          " ORDER BY z.posledne DESC, z.id DESC LIMIT ?3 OFFSET ?2");
+        p.cislo(1, teraz).cislo(2, od).cislo(3, kolko);
+        std::vector<Ziva> v;
+        while (p.krok()) v.push_back(Ziva{p.c(0), {}, p.c(1), p.c(2), p.c(3), p.c(4), {}, 0});
+        return v;
+    }
+    int64_t pocet_zivych(int64_t teraz) const override {
+        auto &c = sp->citac();
+        std::lock_guard z(c.m);
+        Prikaz p(c.p, std::string("SELECT count(*)") + hraju);
+        p.cislo(1, teraz);
+        return p.krok() ? p.c(0) : 0;
+    }
+    int64_t zive_z_adresy(const std::string &adresa, int64_t teraz) const override {
+        auto &c = sp->citac();
+        std::lock_guard z(c.m);
+        Prikaz p(c.p, "SELECT count(*) FROM zive z JOIN listky l ON l.id = z.listok"
+                      " WHERE z.adresa = ?1 AND l.plati_do > ?2 AND l.pouzity = 0"
+                      " AND NOT EXISTS (SELECT 1 FROM vysledky WHERE listok = z.listok)");
+        p.text(1, adresa).cislo(2, teraz);
+        return p.krok() ? p.c(0) : 0;
+    }
+    int64_t uprac(int64_t pred, int64_t dosli, int64_t najviac) const override {
+        // On the writer's connection, a bounded batch at a time, so that no
+        // commit of a submission waits long behind it.
+        // Their live games go with them.
+        std::lock_guard z(sp->m);
+        vykonaj(sp->db, "BEGIN IMMEDIATE");
+        try {
+            Prikaz k(sp->db, "CREATE TEMP TABLE IF NOT EXISTS stare (id TEXT PRIMARY KEY)");
+            k.krok();
+            vykonaj(sp->db, "DELETE FROM stare");
+            Prikaz v(sp->db, "INSERT INTO stare SELECT id FROM listky WHERE plati_do < ?"
+                             " AND NOT EXISTS (SELECT 1 FROM vysledky WHERE listok = listky.id)"
+                             " LIMIT ?");
+            v.cislo(1, pred).cislo(2, najviac).krok();
+            vykonaj(sp->db, "DELETE FROM zive_davky WHERE hra IN"
+                            " (SELECT id FROM zive WHERE listok IN (SELECT id FROM stare))");
+            vykonaj(sp->db, "DELETE FROM zive WHERE listok IN (SELECT id FROM stare)");
+            vykonaj(sp->db, "DELETE FROM listky WHERE id IN (SELECT id FROM stare)");
+            const int64_t n = sqlite3_changes(sp->db);
+            // The lines of games abandoned, let go.
+            Prikaz d(sp->db, "DELETE FROM zive_davky WHERE hra IN (SELECT z.id FROM zive z"
+                             " JOIN listky l ON l.id = z.listok WHERE l.plati_do < ?"
+                             " AND EXISTS (SELECT 1 FROM zive_davky WHERE hra = z.id) LIMIT ?)");
+            d.cislo(1, dosli).cislo(2, najviac).krok();
+            vykonaj(sp->db, "COMMIT");
+            return n;
+        } catch (...) {
+            sqlite3_exec(sp->db, "ROLLBACK", nullptr, nullptr, nullptr);
+            throw;
+        }
+    }
+    void zije() const override {
+        auto &c = sp->citac();
+        std::lock_guard z(c.m);
+        Prikaz p(c.p, "SELECT 1");
+        p.krok();
+    }
+    // One server is the world: no one to tell, nothing to hear.
+    void ohlas(const std::string &) const override {}
+    void pocuvaj(const std::function<void(const std::string &)> &,
+                 const std::atomic<bool> &) const override {}
+};
+
 } // namespace
 
-Databaza sqlite(const std::string &cesta) {
+std::shared_ptr<Databaza> sqlite(const std::string &cesta) {
     // SQLite counts its memory under one lock shared by every connection,
     // which the server's threads would queue on; nothing here reads it.
     sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0);
@@ -383,183 +577,5 @@ Databaza sqlite(const std::string &cesta) {
     sp->kontrola = std::thread([raw = sp.get()] { kontroluj(*raw); });
     sp->zapisovac = std::thread([raw = sp.get()] { zapisuj(*raw); });
 
-    // Every write waits for the commit that holds it.
-    auto zapis = [sp](std::unique_ptr<Cakajuce> c) {
-        auto f = c->hotovo.get_future();
-        {
-            std::lock_guard z(sp->fronta_m);
-            sp->fronta.push_back(std::move(c));
-        }
-        sp->fronta_cv.notify_one();
-        return f.get(); // after the commit, or its failure thrown
-    };
-    Databaza d;
-    d.novy_listok = [zapis](const Listok &l) {
-        auto c = std::make_unique<Cakajuce>();
-        c->novy = l;
-        zapis(std::move(c));
-    };
-    d.listok = [sp](const std::string &id) -> std::optional<Listok> {
-        auto &c = sp->citac();
-        std::lock_guard z(c.m);
-        // A ticket is used once a result holds it (one row written a
-        // submission), or once its replay was refused.
-        Prikaz p(c.p, "SELECT id, seed, plati_do,"
-                      " pouzity != 0 OR EXISTS (SELECT 1 FROM vysledky WHERE listok = listky.id)"
-                      " FROM listky WHERE id = ?");
-        p.text(1, id);
-        if (!p.krok()) return std::nullopt;
-        return Listok{p.t(0), static_cast<uint32_t>(p.c(1)), p.c(2), p.c(3) != 0};
-    };
-    d.spotrebuj = [zapis](const std::string &listok) {
-        auto c = std::make_unique<Cakajuce>();
-        c->spotrebuj = true;
-        c->listok = listok;
-        zapis(std::move(c));
-    };
-    d.uloz = [zapis, sp](const std::string &listok, const Overeny &v) -> std::optional<Ulozeny> {
-        auto c = std::make_unique<Cakajuce>();
-        c->listok = listok;
-        c->v = v;
-        const std::optional<int64_t> id = zapis(std::move(c));
-        if (!id) return std::nullopt;
-        Overeny u = v;
-        u.id = *id;
-        return Ulozeny{*id, miesto(*sp, u)};
-    };
-    d.poradie = [sp](int64_t od, int64_t kolko) {
-        auto &c = sp->citac();
-        std::lock_guard z(c.m);
-        Prikaz p(c.p, std::string("SELECT ") + stlpce_zoznamu + " FROM vysledky ORDER BY " +
-                          poradie_sql + " LIMIT ? OFFSET ?");
-        p.cislo(1, kolko).cislo(2, od);
-        std::vector<Overeny> v;
-        while (p.krok()) v.push_back(riadok(p, false));
-        return v;
-    };
-    d.pocet = [sp] {
-        auto &c = sp->citac();
-        std::lock_guard z(c.m);
-        // The days' counts again: a few rows, not a count of every result.
-        Prikaz p(c.p, "SELECT coalesce(sum(pocet), 0) FROM pocty");
-        return p.krok() ? p.c(0) : 0;
-    };
-    d.vysledok = [sp](int64_t id) -> std::optional<Overeny> {
-        auto &c = sp->citac();
-        std::lock_guard z(c.m);
-        Prikaz p(c.p, std::string("SELECT ") + stlpce_vysledku + " FROM vysledky WHERE id = ?");
-        p.cislo(1, id);
-        if (!p.krok()) return std::nullopt;
-        return riadok(p);
-    };
-    d.podany = [sp](const std::string &listok) -> std::optional<Overeny> {
-        auto &c = sp->citac();
-        std::lock_guard z(c.m);
-        Prikaz p(c.p, std::string("SELECT ") + stlpce_vysledku + " FROM vysledky WHERE listok = ?");
-        p.text(1, listok);
-        if (!p.krok()) return std::nullopt;
-        return riadok(p);
-    };
-    d.miesto = [sp](const Overeny &v) { return miesto(*sp, v); };
-    d.pripis = [zapis](const Davka &b) {
-        auto c = std::make_unique<Cakajuce>();
-        c->listok = b.listok;
-        c->pripis = b;
-        return zapis(std::move(c));
-    };
-    // A live game, and its lines from byte `od`: its batches that reach past
-    // it, in one read with its row.
-    auto ziva = [sp](const char *kde, auto kluc, int64_t od) -> std::optional<Ziva> {
-        auto &c = sp->citac();
-        std::lock_guard z(c.m);
-        Prikaz p(c.p, std::string("SELECT z.id, z.listok, z.zaciatok, z.posledne, z.den, z.ostava,"
-                                  " z.dlzka, d.od, d.riadky FROM zive z LEFT JOIN zive_davky d"
-                                  " ON d.hra = z.id AND d.po > ?2 WHERE z.") +
-                          kde + " = ?1 ORDER BY d.od");
-        if constexpr (std::is_same_v<decltype(kluc), int64_t>)
-            p.cislo(1, kluc);
-        else
-            p.text(1, kluc);
-        p.cislo(2, od);
-        std::optional<Ziva> v;
-        while (p.krok()) {
-            if (!v) v = Ziva{p.c(0), p.t(1), p.c(2), p.c(3), p.c(4), p.c(5), {}, p.c(6)};
-            if (sqlite3_column_type(p.s, 8) == SQLITE_NULL) continue;
-            const std::string r = p.t(8);
-            const int64_t zac = std::clamp<int64_t>(od - p.c(7), 0, static_cast<int64_t>(r.size()));
-            v->riadky.append(r, static_cast<size_t>(zac));
-        }
-        return v;
-    };
-    d.ziva_listka = [ziva](const std::string &listok, int64_t od) {
-        return ziva("listok", listok, od);
-    };
-    d.ziva = [ziva](int64_t id, int64_t od) { return ziva("id", id, od); };
-    static const char *hraju = " FROM zive z JOIN listky l ON l.id = z.listok"
-                               " WHERE l.plati_do > ?1 AND l.pouzity = 0 AND z.citani > 0"
-                               " AND NOT EXISTS (SELECT 1 FROM vysledky WHERE listok = z.listok)";
-    d.zive = [sp](int64_t teraz, int64_t od, int64_t kolko) {
-        auto &c = sp->citac();
-        std::lock_guard z(c.m);
-        Prikaz p(c.p, std::string("SELECT z.id, z.zaciatok, z.posledne, z.den, z.ostava") + hraju +
-                          " ORDER BY z.posledne DESC, z.id DESC LIMIT ?3 OFFSET ?2");
-        p.cislo(1, teraz).cislo(2, od).cislo(3, kolko);
-        std::vector<Ziva> v;
-        while (p.krok()) v.push_back(Ziva{p.c(0), {}, p.c(1), p.c(2), p.c(3), p.c(4), {}, 0});
-        return v;
-    };
-    d.pocet_zivych = [sp](int64_t teraz) {
-        auto &c = sp->citac();
-        std::lock_guard z(c.m);
-        Prikaz p(c.p, std::string("SELECT count(*)") + hraju);
-        p.cislo(1, teraz);
-        return p.krok() ? p.c(0) : 0;
-    };
-    d.zive_z_adresy = [sp](const std::string &adresa, int64_t teraz) {
-        auto &c = sp->citac();
-        std::lock_guard z(c.m);
-        Prikaz p(c.p, "SELECT count(*) FROM zive z JOIN listky l ON l.id = z.listok"
-                      " WHERE z.adresa = ?1 AND l.plati_do > ?2 AND l.pouzity = 0"
-                      " AND NOT EXISTS (SELECT 1 FROM vysledky WHERE listok = z.listok)");
-        p.text(1, adresa).cislo(2, teraz);
-        return p.krok() ? p.c(0) : 0;
-    };
-    d.uprac = [sp](int64_t pred, int64_t dosli, int64_t najviac) {
-        // On the writer's connection, a bounded batch at a time, so that no
-        // commit of a submission waits long behind it.
-        // Their live games go with them.
-        std::lock_guard z(sp->m);
-        vykonaj(sp->db, "BEGIN IMMEDIATE");
-        try {
-            Prikaz k(sp->db, "CREATE TEMP TABLE IF NOT EXISTS stare (id TEXT PRIMARY KEY)");
-            k.krok();
-            vykonaj(sp->db, "DELETE FROM stare");
-            Prikaz v(sp->db, "INSERT INTO stare SELECT id FROM listky WHERE plati_do < ?"
-                             " AND NOT EXISTS (SELECT 1 FROM vysledky WHERE listok = listky.id)"
-                             " LIMIT ?");
-            v.cislo(1, pred).cislo(2, najviac).krok();
-            vykonaj(sp->db, "DELETE FROM zive_davky WHERE hra IN"
-                            " (SELECT id FROM zive WHERE listok IN (SELECT id FROM stare))");
-            vykonaj(sp->db, "DELETE FROM zive WHERE listok IN (SELECT id FROM stare)");
-            vykonaj(sp->db, "DELETE FROM listky WHERE id IN (SELECT id FROM stare)");
-            const int64_t n = sqlite3_changes(sp->db);
-            // The lines of games abandoned, let go.
-            Prikaz d(sp->db, "DELETE FROM zive_davky WHERE hra IN (SELECT z.id FROM zive z"
-                             " JOIN listky l ON l.id = z.listok WHERE l.plati_do < ?"
-                             " AND EXISTS (SELECT 1 FROM zive_davky WHERE hra = z.id) LIMIT ?)");
-            d.cislo(1, dosli).cislo(2, najviac).krok();
-            vykonaj(sp->db, "COMMIT");
-            return n;
-        } catch (...) {
-            sqlite3_exec(sp->db, "ROLLBACK", nullptr, nullptr, nullptr);
-            throw;
-        }
-    };
-    d.zije = [sp] {
-        auto &c = sp->citac();
-        std::lock_guard z(c.m);
-        Prikaz p(c.p, "SELECT 1");
-        p.krok();
-    };
-    return d;
+    return std::make_shared<Sqlite>(sp);
 }

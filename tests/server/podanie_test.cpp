@@ -49,9 +49,9 @@ std::optional<std::string> nova_pg() {
 struct Subory {
     Adresar dir;
     // In memory, on SQLite, and on PostgreSQL where the tests have one.
-    std::vector<std::pair<std::string, Databaza>> databazy() {
-        std::vector<std::pair<std::string, Databaza>> d = {{"memory", pamat()},
-                                                           {"sqlite", sqlite(dir.cesta + "/s.db")}};
+    std::vector<std::pair<std::string, std::shared_ptr<Databaza>>> databazy() {
+        std::vector<std::pair<std::string, std::shared_ptr<Databaza>>> d = {
+            {"memory", pamat()}, {"sqlite", sqlite(dir.cesta + "/s.db")}};
 #ifdef VANDROLA_POSTGRES
         if (auto pg = nova_pg()) d.emplace_back("postgres", postgres(*pg));
 #endif
@@ -63,7 +63,8 @@ struct Subory {
 
 TEST(Podanie, EveryVerdictOfTheCore) {
     Subory s;
-    for (auto &[meno, db] : s.databazy()) {
+    for (auto &[meno, pdb] : s.databazy()) {
+        const Databaza &db = *pdb;
         SCOPED_TRACE(meno);
         const Listok l = novy_listok(db, TERAZ, 3600);
         EXPECT_EQ(l.id.size(), 32u);
@@ -164,7 +165,8 @@ TEST(Podanie, TiesRankAsTheGamesOwnTable) {
                                                        {60, 100}, {90, 0},   {60, 200}, {70, 500},
                                                        {80, 5},   {60, 100}, {55, -50}, {70, 900}};
     for (int i = 0; i < 18; ++i) prisli.emplace_back(65, (i * 37) % 5 * 100);
-    for (auto &[meno, db] : s.databazy()) {
+    for (auto &[meno, pdb] : s.databazy()) {
+        const Databaza &db = *pdb;
         SCOPED_TRACE(meno);
         Tabulka t = z_obrazu({});
         for (size_t i = 0; i < prisli.size(); ++i) {
@@ -214,7 +216,8 @@ TEST(Podanie, AJailedJourneyIsRefused) {
         if (h.basa) basa.emplace(seed, hlavicka(seed, false) + riadok_vstupu(0, t.vstup));
     }
     ASSERT_TRUE(basa) << "no seed up to 200 ends in jail";
-    Databaza db = pamat();
+    const std::shared_ptr<Databaza> pdb = pamat();
+    const Databaza &db = *pdb;
     Listok l;
     l.id = std::string(32, 'a');
     l.seed = basa->first;
@@ -243,7 +246,8 @@ std::string citania(size_t kolko) {
 // lines are let go once it has ended, ranked, refused or expired.
 TEST(Zive, ALiveGameIsItsReadsWithinBoundsListedByItsLastBatchAndLetGoAtItsEnd) {
     Subory s;
-    for (auto &[meno, db] : s.databazy()) {
+    for (auto &[meno, pdb] : s.databazy()) {
+        const Databaza &db = *pdb;
         SCOPED_TRACE(meno);
         const Listok l = novy_listok(db, TERAZ, 3600);
         const std::string odohrana = nahraj_hru(l.seed).nahravka;
@@ -327,7 +331,8 @@ TEST(Zive, ALiveGameIsItsReadsWithinBoundsListedByItsLastBatchAndLetGoAtItsEnd) 
 // live game's replay, with the verdict of the whole.
 TEST(Zive, ALiveGameIsReplayedFromWhereItsLastBatchLeftIt) {
     Subory s;
-    for (auto &[meno, db] : s.databazy()) {
+    for (auto &[meno, pdb] : s.databazy()) {
+        const Databaza &db = *pdb;
         SCOPED_TRACE(meno);
         const Listok l = novy_listok(db, TERAZ, 3600);
         const std::string odohrana = nahraj_hru(l.seed).nahravka;

@@ -31,7 +31,8 @@ static void ziva_cez_server(benchmark::State &st) {
     double zivo = 0, naraz = 0;
     int64_t davok = 0;
     for (auto _ : st) {
-        const Databaza db = pamat();
+        const std::shared_ptr<Databaza> pdb = pamat();
+        const Databaza &db = *pdb;
         Listok l = novy_listok(db, teraz, 3600);
         l.id = std::string(32, 'a');
         l.seed = 2;
