@@ -13,6 +13,47 @@
 
 namespace {
 
+// A world that can't be had.
+class Nedostupny final : public Svet {
+    std::string preco, chyba_;
+    Sklad zaloha;
+
+  public:
+    Nedostupny(std::string p, std::string ch, Sklad z)
+        : preco(std::move(p)), chyba_(std::move(ch)), zaloha(std::move(z)) {}
+    std::string novy(uint32_t &) override { return preco; }
+    Sklad sklad(std::function<std::string()>) override { return zaloha; }
+    std::string chyba() const override { return chyba_; }
+    std::string odlozena() const override { return {}; }
+    long long plati_do() const override { return 0; }
+    std::string chyba_odkladu() const override { return {}; }
+    std::string odovzdaj(const std::string &, const std::string &, std::optional<Tabulka> &,
+                         std::optional<Miesto> &) override {
+        return preco;
+    }
+    void riadok(const std::string &) override {}
+    bool posli_zive() override { return false; }
+    bool davka(std::string &, std::string &, std::string &) override { return false; }
+    bool prijata(int, const std::string &) override { return false; }
+    std::string listok() const override { return {}; }
+    void pokracuj(const std::string &, const std::string &) override {}
+    std::string zive(std::vector<ZivaHra> &) override { return preco; }
+    Sledovanie sleduj(long long) override {
+        return [p = preco](std::string &, std::string &, std::string &chyba) {
+            chyba = p;
+            return false;
+        };
+    }
+};
+
+} // namespace
+
+std::shared_ptr<Svet> nedostupny(std::string preco, std::string chyba, Sklad zaloha) {
+    return std::make_shared<Nedostupny>(std::move(preco), std::move(chyba), std::move(zaloha));
+}
+
+namespace {
+
 // An argument as a shell takes it back whole: as it is when nothing in it
 // is the shell's, else in single quotes.
 std::string do_shellu(const std::string &a) {
@@ -122,10 +163,10 @@ int sleduj(Hra &h, const Volby &v, const Sluzby &sl, const Hlas &hlas) {
         hlas("vandrola: " + v.server + ": this build has no network client\n");
         return 1;
     }
-    Svet svet = sl.svet(v.server, h.sklad);
+    const std::shared_ptr<Svet> svet = sl.svet(v.server, h.sklad);
     if (!v.ziva) {
         std::vector<ZivaHra> hry;
-        if (std::string e = svet.zive(hry); !e.empty()) {
+        if (std::string e = svet->zive(hry); !e.empty()) {
             hlas("vandrola: " + v.server + ": " + e + "\n");
             return 1;
         }
@@ -142,10 +183,6 @@ int sleduj(Hra &h, const Volby &v, const Sluzby &sl, const Hlas &hlas) {
         }
         text(h.k, "Sleduj jednu: " + prikaz(v, {"--server", v.server, "--watch"}) + " ČÍSLO\n");
         return vypisane(h, hlas);
-    }
-    if (!svet.sleduj) {
-        hlas("vandrola: " + v.server + ": this build can't follow a game\n");
-        return 1;
     }
     struct Zdroj {
         std::function<bool(std::string &, std::string &, std::string &)> dalej;
@@ -172,7 +209,7 @@ int sleduj(Hra &h, const Volby &v, const Sluzby &sl, const Hlas &hlas) {
         }
     };
     auto z = std::make_shared<Zdroj>();
-    z->dalej = svet.sleduj(*v.ziva);
+    z->dalej = svet->sleduj(*v.ziva);
     while (!z->n && z->viac()) {
     }
     const std::string ktora = "vandrola: " + v.server + ": game " + std::to_string(*v.ziva) + ": ";
@@ -229,10 +266,10 @@ int odovzdaj(Hra &h, const Volby &v, const Sluzby &sl, const Hlas &hlas) {
         hlas("vandrola: " + v.odovzdaj + ": " + e + "\n");
         return 1;
     }
-    Svet svet = sl.svet(v.server, h.sklad);
+    const std::shared_ptr<Svet> svet = sl.svet(v.server, h.sklad);
     std::optional<Tabulka> t;
     std::optional<Miesto> m;
-    if (e = svet.odovzdaj(kanonicka(*c.n), *c.n->listok, t, m); !e.empty()) {
+    if (e = svet->odovzdaj(kanonicka(*c.n), *c.n->listok, t, m); !e.empty()) {
         hlas("vandrola: " + v.server + ": " + e + "\n");
         return 1;
     }
@@ -303,7 +340,7 @@ int beh(Hra &h, const Volby &v, const std::string &predvolena, const Sluzby &slu
         h.semienko = static_cast<uint32_t>(stara->seed);
     }
     // For the world's table: the server's game, recorded to be handed over.
-    Svet svet;
+    std::shared_ptr<Svet> svet; // none: an offline game
     std::shared_ptr<std::string> pre_svet;
     if (!v.server.empty()) {
         if (!sluzby.svet) {
@@ -321,17 +358,17 @@ int beh(Hra &h, const Volby &v, const std::string &predvolena, const Sluzby &slu
                      " is kept for this game\n");
                 return 1;
             }
-            svet.pokracuj(l->substr(url.size()), stare);
-        } else if (uint32_t seed = 0; svet.novy(seed).empty()) {
+            svet->pokracuj(l->substr(url.size()), stare);
+        } else if (uint32_t seed = 0; svet->novy(seed).empty()) {
             h.semienko = seed; // else played, and told at the end
             // A recorded game may be played on later, for this ticket.
             if (!v.nahraj.empty() && sluzby.odklad.drz) {
-                if (std::string e = sluzby.odklad.drz(seed, v.server + " " + svet.listok());
+                if (std::string e = sluzby.odklad.drz(seed, v.server + " " + svet->listok());
                     !e.empty())
                     hlas("vandrola: the ticket could not be kept to resume the game: " + e + "\n");
             }
         }
-        h.sklad = svet.sklad([pre_svet] { return *pre_svet; });
+        h.sklad = svet->sklad([pre_svet] { return *pre_svet; });
     } else {
         h.chyba = h.sklad.over(); // before a journey played for nothing
     }
@@ -348,9 +385,9 @@ int beh(Hra &h, const Volby &v, const std::string &predvolena, const Sluzby &slu
         zapis = nahravka(z, kam, chyba_nahravky);
     }
     if (pre_svet)
-        zapis = [pre_svet, subor = zapis, ziva = svet.riadok](const std::string &riadok) {
+        zapis = [pre_svet, subor = zapis, ziva = svet](const std::string &riadok) {
             *pre_svet += riadok;
-            if (ziva) ziva(riadok);
+            ziva->riadok(riadok);
             if (subor) subor(riadok);
         };
     if (zapis) {
@@ -393,15 +430,15 @@ int beh(Hra &h, const Volby &v, const std::string &predvolena, const Sluzby &slu
     if (h.k.chyba_vstupu)
         hlas(std::string("vandrola: standard input: ") + std::strerror(h.k.chyba_vstupu) + "\n");
     if (!chyba_nahravky->empty()) hlas("vandrola: " + *chyba_nahravky + "\n");
-    const std::string svetova = svet.chyba ? svet.chyba() : std::string();
+    const std::string svetova = svet ? svet->chyba() : std::string();
     if (!svetova.empty()) hlas("vandrola: " + v.server + ": " + svetova + "\n");
-    if (svet.odlozena && !svet.odlozena().empty()) {
-        const std::string kde = svet.odlozena();
+    if (svet && !svet->odlozena().empty()) {
+        const std::string kde = svet->odlozena();
         hlas("vandrola: " + v.server + ": the game is kept in " + kde + "; submit it " +
-             do_kedy(svet.plati_do()) +
+             do_kedy(svet->plati_do()) +
              " with: " + prikaz(v, {"--server", v.server, "--submit", kde}) + "\n");
-    } else if (svet.chyba_odkladu && !svet.chyba_odkladu().empty() && !svetova.empty()) {
-        hlas("vandrola: " + v.server + ": the game could not be kept: " + svet.chyba_odkladu() +
+    } else if (svet && !svet->chyba_odkladu().empty() && !svetova.empty()) {
+        hlas("vandrola: " + v.server + ": the game could not be kept: " + svet->chyba_odkladu() +
              "\n");
     }
     const bool zlyhalo = !h.chyba.empty() || !vypis || h.k.chyba_vstupu ||

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -42,53 +43,61 @@ struct ZivaHra {
     long long id = 0, den = 0, ostava = 0, divaci = 0;
 };
 
-struct Svet {
+// The world's table at a score server, as the game plays for it: one
+// implementation talks to the server (svet/), one stands in where the
+// world's client could not be had, telling why (posix/).
+class Svet {
+  public:
+    virtual ~Svet() = default;
     // A new game from the server: its seed into `seed`; or why there is none.
-    std::function<std::string(uint32_t &seed)> novy;
+    virtual std::string novy(uint32_t &seed) = 0;
     // The world's top ten as a store, to which a finished journey is handed
     // by its recording so far (`nahravka`). A failure is kept for `chyba`,
     // and the platform's own table stands in.
-    std::function<Sklad(std::function<std::string()> nahravka)> sklad;
-    std::function<std::string()> chyba; // the first failure, or empty
+    virtual Sklad sklad(std::function<std::string()> nahravka) = 0;
+    virtual std::string chyba() const = 0; // the first failure, or empty
     // Where the finished journey is kept because the world has not taken it
     // (empty: nothing is), and until when its ticket counts (Unix seconds,
     // 0: unknown); why it could not be kept, if it could not.
-    std::function<std::string()> odlozena;
-    std::function<long long()> plati_do;
-    std::function<std::string()> chyba_odkladu;
+    virtual std::string odlozena() const = 0;
+    virtual long long plati_do() const = 0;
+    virtual std::string chyba_odkladu() const = 0;
     // A kept game handed over again by its ticket: why the world did not
     // take it, or an empty string, the world top ten then in `t` (when it
     // could be read) and its rank beyond the ten in `miesto`.
-    std::function<std::string(const std::string &nahravka, const std::string &listok,
-                              std::optional<Tabulka> &t, std::optional<Miesto> &miesto)>
-        odovzdaj;
+    virtual std::string odovzdaj(const std::string &nahravka, const std::string &listok,
+                                 std::optional<Tabulka> &t, std::optional<Miesto> &miesto) = 0;
     // The journey watched live: each line of its recording as it is written,
     // and one batch of what is new sent to the server (called from beside
     // the game, a second apart; silent, whatever fails): false once nothing
-    // more will be sent. None where the platform sends none.
-    std::function<void(const std::string &riadok)> riadok;
-    std::function<bool()> posli_zive;
+    // more will be sent, at once where the platform sends the batches itself.
+    virtual void riadok(const std::string &riadok) = 0;
+    virtual bool posli_zive() = 0;
     // The same batch where the platform sends it itself: the request to
     // make (its path, the ticket it is sent for, its body), false when none
     // is due; and its answer handed back, false once nothing more will be.
-    std::function<bool(std::string &cesta, std::string &listok, std::string &telo)> davka;
-    std::function<bool(int kod, const std::string &telo)> prijata;
+    virtual bool davka(std::string &cesta, std::string &listok, std::string &telo) = 0;
+    virtual bool prijata(int kod, const std::string &telo) = 0;
     // The game's ticket (empty: none was had); and a game played on for a
     // ticket had before, in place of `novy`: its recording so far, whose
     // lines go to the server again (it takes only what it lacks).
-    std::function<std::string()> listok;
-    std::function<void(const std::string &listok, const std::string &nahravka)> pokracuj;
+    virtual std::string listok() const = 0;
+    virtual void pokracuj(const std::string &listok, const std::string &nahravka) = 0;
     // The games being played now, into `hry`; or why they could not be had.
-    std::function<std::string(std::vector<ZivaHra> &hry)> zive;
+    virtual std::string zive(std::vector<ZivaHra> &hry) = 0;
     // One followed: each call waits for the next lines of its recording
     // (the game so far first) and returns true, or false at its end, with
     // the end's data in `koniec` (the result as JSON), or, when the server
-    // was lost or refused it, why in `chyba`. None where the platform can't
-    // follow a stream.
-    std::function<std::function<bool(std::string &riadky, std::string &koniec, std::string &chyba)>(
-        long long id)>
-        sleduj;
+    // was lost or refused it (or the platform can't follow a stream), why
+    // in `chyba`.
+    using Sledovanie =
+        std::function<bool(std::string &riadky, std::string &koniec, std::string &chyba)>;
+    virtual Sledovanie sleduj(long long id) = 0;
 };
+
+// A world that can't be had, `preco` saying why to each request and
+// `chyba` at the end; the game plays on offline on `zaloha`.
+std::shared_ptr<Svet> nedostupny(std::string preco, std::string chyba, Sklad zaloha);
 
 // What a platform gives beyond the console and the store: time, and the
 // files of recordings.
@@ -109,7 +118,7 @@ struct Sluzby {
     std::function<void(const std::string &)> ozvena;
     // The world's table at the server `url`, the platform's `zaloha` standing
     // in for it; none where this build has no network client.
-    std::function<Svet(const std::string &url, Sklad zaloha)> svet;
+    std::function<std::shared_ptr<Svet>(const std::string &url, Sklad zaloha)> svet;
     // Where the platform keeps world games not yet taken.
     Odklad odklad;
     // The journey reached its end: a game the platform keeps to be played

@@ -14,9 +14,70 @@
 #include "posix/siet.h"
 #include "topten/pamat.h"
 
+namespace {
+
+// The world with its live game's batches sent from a thread of its own, a
+// second apart, on a client of its own that tells no waits: the game never
+// waits for them. The thread ends with the world.
+class Pumpovany final : public Svet {
+    std::unique_ptr<Svet> sv;
+    std::mutex m;
+    std::condition_variable cv;
+    bool dost = false;
+    std::thread t;
+
+  public:
+    explicit Pumpovany(std::unique_ptr<Svet> s) : sv(std::move(s)) {
+        t = std::thread([this] {
+            std::unique_lock z(m);
+            while (!cv.wait_for(z, std::chrono::seconds(1), [this] { return dost; })) {
+                z.unlock();
+                const bool dalej = sv->posli_zive();
+                z.lock();
+                if (!dalej) break;
+            }
+        });
+    }
+    ~Pumpovany() override {
+        {
+            std::lock_guard z(m);
+            dost = true;
+        }
+        cv.notify_all();
+        t.join();
+    }
+    bool posli_zive() override {
+        std::lock_guard z(m);
+        return !dost;
+    }
+    std::string novy(uint32_t &seed) override { return sv->novy(seed); }
+    Sklad sklad(std::function<std::string()> n) override { return sv->sklad(std::move(n)); }
+    std::string chyba() const override { return sv->chyba(); }
+    std::string odlozena() const override { return sv->odlozena(); }
+    long long plati_do() const override { return sv->plati_do(); }
+    std::string chyba_odkladu() const override { return sv->chyba_odkladu(); }
+    std::string odovzdaj(const std::string &nahravka, const std::string &listok,
+                         std::optional<Tabulka> &t, std::optional<Miesto> &miesto) override {
+        return sv->odovzdaj(nahravka, listok, t, miesto);
+    }
+    void riadok(const std::string &r) override { sv->riadok(r); }
+    bool davka(std::string &cesta, std::string &listok, std::string &telo) override {
+        return sv->davka(cesta, listok, telo);
+    }
+    bool prijata(int kod, const std::string &telo) override { return sv->prijata(kod, telo); }
+    std::string listok() const override { return sv->listok(); }
+    void pokracuj(const std::string &listok, const std::string &nahravka) override {
+        sv->pokracuj(listok, nahravka);
+    }
+    std::string zive(std::vector<ZivaHra> &hry) override { return sv->zive(hry); }
+    Sledovanie sleduj(long long id) override { return sv->sleduj(id); }
+};
+
+} // namespace
+
 extern "C" __attribute__((visibility("default"))) bool
 vandrola_klient_1(const char *verzia, const std::string &url, const Sklad &zaloha,
-                  const Odklad &odklad, Svet &von) {
+                  const Odklad &odklad, std::shared_ptr<Svet> &von) {
     if (std::strcmp(verzia, VANDROLA_VERZIA) != 0) return false;
     // The local table only shows in the world's stead, never changed. A
     // request that waits is told at 2 s, then every 10 s.
@@ -26,35 +87,7 @@ vandrola_klient_1(const char *verzia, const std::string &url, const Sklad &zaloh
             std::fprintf(stderr, "vandrola: %s: waiting for the server's answer, %lld s so far\n",
                          url.c_str(), static_cast<long long>(s));
     };
-    // The live game's batches from a thread of their own, a second apart,
-    // on a client of their own that tells no waits: the game never waits
-    // for them. The thread ends with the game's world.
-    Svet sv = svet(http(url, caka), bez_ukladania(zaloha), {}, odklad, http(url), prudy(url));
-    struct Pumpa {
-        std::mutex m;
-        std::condition_variable cv;
-        bool dost = false;
-        std::thread t;
-        ~Pumpa() {
-            {
-                std::lock_guard z(m);
-                dost = true;
-            }
-            cv.notify_all();
-            if (t.joinable()) t.join();
-        }
-    };
-    auto p = std::make_shared<Pumpa>();
-    p->t = std::thread([raw = p.get(), posli = sv.posli_zive] {
-        std::unique_lock z(raw->m);
-        while (!raw->cv.wait_for(z, std::chrono::seconds(1), [raw] { return raw->dost; })) {
-            z.unlock();
-            const bool dalej = posli();
-            z.lock();
-            if (!dalej) break;
-        }
-    });
-    sv.posli_zive = [p] { return !p->dost; };
-    von = std::move(sv);
+    von = std::make_shared<Pumpovany>(
+        svet(http(url, caka), bez_ukladania(zaloha), {}, odklad, http(url), prudy(url)));
     return true;
 }

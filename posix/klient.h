@@ -14,4 +14,4 @@
 // (`verzia`): what crosses between them is C++ of one build.
 #define VANDROLA_KLIENT_VSTUP "vandrola_klient_1"
 using KlientVstup = bool (*)(const char *verzia, const std::string &url, const Sklad &zaloha,
-                             const Odklad &odklad, Svet &von);
+                             const Odklad &odklad, std::shared_ptr<Svet> &von);

@@ -120,7 +120,7 @@ Sluzby sluzby(const std::string &klient) {
             void *k = ::dlopen(klient.c_str(), RTLD_NOW | RTLD_LOCAL);
             const auto vstup =
                 k ? reinterpret_cast<KlientVstup>(::dlsym(k, VANDROLA_KLIENT_VSTUP)) : nullptr;
-            Svet sv;
+            std::shared_ptr<Svet> sv;
             std::string chyba;
             if (!k) {
                 const char *e = ::dlerror();
@@ -128,24 +128,8 @@ Sluzby sluzby(const std::string &klient) {
             } else if (!vstup || !vstup(VANDROLA_VERZIA, url, zaloha, odk, sv)) {
                 chyba = klient + ": not the world's client of vandrola " VANDROLA_VERZIA;
             }
-            if (!chyba.empty()) {
-                // The game plays on offline, and says why at its end.
-                sv.novy = [chyba](uint32_t &) { return chyba; };
-                sv.sklad = [zaloha](std::function<std::string()>) { return zaloha; };
-                sv.chyba = [chyba] { return "the world's client: " + chyba; };
-                sv.listok = [] { return std::string(); };
-                sv.pokracuj = [](const std::string &, const std::string &) {};
-                sv.zive = [chyba](std::vector<ZivaHra> &) { return chyba; };
-                sv.sleduj = [chyba](long long) {
-                    return [chyba](std::string &, std::string &, std::string &preco) {
-                        preco = chyba;
-                        return false;
-                    };
-                };
-                sv.odovzdaj = [chyba](const std::string &, const std::string &,
-                                      std::optional<Tabulka> &,
-                                      std::optional<Miesto> &) { return chyba; };
-            }
+            // The game plays on offline, and says why at its end.
+            if (!chyba.empty()) sv = nedostupny(chyba, "the world's client: " + chyba, zaloha);
             return sv;
         };
     }

@@ -151,15 +151,18 @@ std::string riadok_listka(const std::string &listok) {
     return "l " + listok + "\n";
 }
 
-Svet svet(Siet siet, Sklad zaloha, std::function<void(const Zlyhanie &)> hlas, Odklad odklad,
-          Siet zive, Prudy prudy) {
-    auto st = std::make_shared<Pripojenie>();
-    st->siet = std::move(siet);
-    st->zaloha = std::move(zaloha);
-    st->hlas = std::move(hlas);
-    st->odklad = std::move(odklad);
-    Svet sv;
-    sv.novy = [st](uint32_t &seed) {
+namespace {
+
+// The world at a score server.
+class Svetovy final : public Svet {
+    std::shared_ptr<Pripojenie> st;
+    Siet siet_zivych;
+    Prudy prudy;
+
+  public:
+    Svetovy(std::shared_ptr<Pripojenie> st, Siet zive, Prudy prudy)
+        : st(std::move(st)), siet_zivych(std::move(zive)), prudy(std::move(prudy)) {}
+    std::string novy(uint32_t &seed) override {
         const Vybavena v = posli(*st, {"POST", cesta_hier, "application/json", "", "", 0});
         const Hodnota j = citaj_json(v.o.telo);
         const auto n = cislo(j, kluc_seedu);
@@ -179,11 +182,11 @@ Svet svet(Siet siet, Sklad zaloha, std::function<void(const Zlyhanie &)> hlas, O
             return std::string();
         }
         return st->chyba->preco;
-    };
-    sv.sklad = [st](std::function<std::string()> nahravka) {
+    }
+    Sklad sklad(std::function<std::string()> nahravka) override {
         Sklad s;
         s.over = [] { return std::string(); };
-        s.nacitaj = [st](bool len_citat) {
+        s.nacitaj = [st = st](bool len_citat) {
             if (!st->zalozny && !st->listok.empty()) {
                 Zlyhanie z;
                 if (auto t = desat(*st, z)) {
@@ -197,7 +200,7 @@ Svet svet(Siet siet, Sklad zaloha, std::function<void(const Zlyhanie &)> hlas, O
             st->zalozny = true;
             return st->zaloha.nacitaj(len_citat);
         };
-        s.uprav = [st, nahravka](Tabulka &t, const Zmena &zmen) {
+        s.uprav = [st = st, nahravka](Tabulka &t, const Zmena &zmen) {
             if (st->listok.empty()) return st->zaloha.uprav(t, zmen);
             {
                 std::lock_guard z(st->ziva.m); // the whole recording ends the live game
@@ -209,7 +212,7 @@ Svet svet(Siet siet, Sklad zaloha, std::function<void(const Zlyhanie &)> hlas, O
             if (st->odklad.uloz)
                 st->kde = st->odklad.uloz(n + riadok_listka(st->listok), st->chyba_odkladu);
             if (!st->zalozny) {
-                const Odovzdanie o = odovzdaj(*st, n);
+                const Odovzdanie o = ::odovzdaj(*st, n);
                 if (o.ako != Odovzdanie::Ako::nedostupna && !st->kde.empty()) {
                     st->odklad.zmaz(st->kde);
                     st->kde.clear();
@@ -231,11 +234,11 @@ Svet svet(Siet siet, Sklad zaloha, std::function<void(const Zlyhanie &)> hlas, O
             // The world did not take it: the platform's own table keeps it.
             return st->zaloha.uprav(t, zmen);
         };
-        s.miesto = [st] { return st->miesto; };
+        s.miesto = [st = st] { return st->miesto; };
         return s;
-    };
-    sv.listok = [st] { return st->listok; };
-    sv.pokracuj = [st](const std::string &listok, const std::string &nahravka) {
+    }
+    std::string listok() const override { return st->listok; }
+    void pokracuj(const std::string &listok, const std::string &nahravka) override {
         st->listok = listok;
         std::lock_guard z(st->ziva.m);
         st->ziva.listok = listok;
@@ -245,15 +248,15 @@ Svet svet(Siet siet, Sklad zaloha, std::function<void(const Zlyhanie &)> hlas, O
             if (const std::string r = nahravka.substr(i, k - i); zivy(r)) st->ziva.riadky += r;
             i = k;
         }
-    };
+    }
     // The live game's lines, kept whether this platform sends them itself
     // (`posli_zive`) or asks for each batch and hands back its answer.
-    sv.riadok = [st](const std::string &r) {
+    void riadok(const std::string &r) override {
         if (!zivy(r)) return;
         std::lock_guard z(st->ziva.m);
         st->ziva.riadky += r;
-    };
-    sv.davka = [st](std::string &cesta, std::string &listok, std::string &telo) {
+    }
+    bool davka(std::string &cesta, std::string &listok, std::string &telo) override {
         Pripojenie::Ziva &z = st->ziva;
         std::lock_guard k(z.m);
         // A game is sent from its first read: a page merely opened, or a
@@ -266,8 +269,8 @@ Svet svet(Siet siet, Sklad zaloha, std::function<void(const Zlyhanie &)> hlas, O
         cesta = std::string(cesta_zivych) + "?od=" + std::to_string(z.od);
         telo = z.riadky.substr(static_cast<size_t>(z.od));
         return true;
-    };
-    sv.prijata = [st](int kod, const std::string &telo) {
+    }
+    bool prijata(int kod, const std::string &telo) override {
         Pripojenie::Ziva &z = st->ziva;
         const Hodnota j = citaj_json(telo);
         const auto dlzka = cislo(j, kluc_dlzky);
@@ -281,19 +284,20 @@ Svet svet(Siet siet, Sklad zaloha, std::function<void(const Zlyhanie &)> hlas, O
             z.koniec = true; // refused for good: the game goes on unwatched
         }
         return !z.koniec;
-    };
-    if (zive) {
-        sv.posli_zive = [st, davka = sv.davka, prijata = sv.prijata, siet = std::move(zive)] {
-            std::string cesta, listok, telo;
-            if (!davka(cesta, listok, telo)) {
-                std::lock_guard k(st->ziva.m);
-                return !st->ziva.koniec;
-            }
-            const Odozva o = siet({"POST", cesta, "text/plain; charset=utf-8", listok, telo, 0});
-            return prijata(o.kod, o.telo);
-        };
     }
-    sv.zive = [st](std::vector<ZivaHra> &hry) {
+    // Sent by this platform itself, where it has a client for it: false
+    // once nothing more will be sent (at once where it has none).
+    bool posli_zive() override {
+        if (!siet_zivych) return false;
+        std::string cesta, listok, telo;
+        if (!davka(cesta, listok, telo)) {
+            std::lock_guard k(st->ziva.m);
+            return !st->ziva.koniec;
+        }
+        const Odozva o = siet_zivych({"POST", cesta, "text/plain; charset=utf-8", listok, telo, 0});
+        return prijata(o.kod, o.telo);
+    }
+    std::string zive(std::vector<ZivaHra> &hry) override {
         const Vybavena v = posli(*st, {"GET", cesta_zivych, "", "", "", 0});
         if (v.o.kod != 200) return povedz(zlyhanie(v));
         const Hodnota j = citaj_json(v.o.telo);
@@ -303,88 +307,92 @@ Svet svet(Siet siet, Sklad zaloha, std::function<void(const Zlyhanie &)> hlas, O
             hry.push_back({cislo(x, kluc_id).value_or(0), cislo(x, kluc_dna).value_or(0),
                            cislo(x, kluc_ostava).value_or(0), cislo(x, kluc_divakov).value_or(0)});
         return std::string();
-    };
-    if (prudy) {
-        sv.sleduj = [prudy](long long id) {
-            // The events as they come; a stream broken before the game's end
-            // is opened again from the last byte had, for as long as a
-            // kept-alive stream would wait for its server (a failed opening
-            // takes a second at least), and given up at once when the
-            // server says the game is not there to follow.
-            struct Stav {
-                Kusy kusy;
-                std::string buf;
-                long long mam = 0;
-                int znova = 0;
-                bool koniec = false;
-                std::string data_konca, chyba;
+    }
+    Sledovanie sleduj(long long id) override {
+        if (!prudy)
+            return [](std::string &, std::string &, std::string &chyba) {
+                chyba = "this build can't follow a game";
+                return false;
             };
-            auto s = std::make_shared<Stav>();
-            const std::string cesta = std::string(cesta_zivych) + "/" + std::to_string(id);
-            s->kusy = prudy(cesta);
-            return [s, prudy, cesta](std::string &riadky, std::string &koniec, std::string &chyba) {
-                riadky.clear();
-                while (!s->koniec) {
-                    for (size_t k; (k = s->buf.find("\n\n")) != std::string::npos;) {
-                        const std::string e = s->buf.substr(0, k + 1);
-                        s->buf.erase(0, k + 2);
-                        const bool konci = e.starts_with("event: koniec\n");
-                        for (size_t i = 0; i < e.size();) {
-                            const size_t j = e.find('\n', i);
-                            const std::string r = e.substr(i, j - i);
-                            if (r.starts_with("data: ")) {
-                                if (konci)
-                                    s->data_konca = r.substr(6);
-                                else
-                                    riadky += r.substr(6) + "\n";
-                            } else if (r.starts_with("id: ")) {
-                                s->mam = std::atoll(r.c_str() + 4);
-                            }
-                            i = j + 1;
+        // The events as they come; a stream broken before the game's end
+        // is opened again from the last byte had, for as long as a
+        // kept-alive stream would wait for its server (a failed opening
+        // takes a second at least), and given up at once when the
+        // server says the game is not there to follow.
+        struct Stav {
+            Kusy kusy;
+            std::string buf;
+            long long mam = 0;
+            int znova = 0;
+            bool koniec = false;
+            std::string data_konca, chyba;
+        };
+        auto s = std::make_shared<Stav>();
+        const std::string cesta = std::string(cesta_zivych) + "/" + std::to_string(id);
+        s->kusy = prudy(cesta);
+        return [s, prudy = prudy, cesta](std::string &riadky, std::string &koniec,
+                                         std::string &chyba) {
+            riadky.clear();
+            while (!s->koniec) {
+                for (size_t k; (k = s->buf.find("\n\n")) != std::string::npos;) {
+                    const std::string e = s->buf.substr(0, k + 1);
+                    s->buf.erase(0, k + 2);
+                    const bool konci = e.starts_with("event: koniec\n");
+                    for (size_t i = 0; i < e.size();) {
+                        const size_t j = e.find('\n', i);
+                        const std::string r = e.substr(i, j - i);
+                        if (r.starts_with("data: ")) {
+                            if (konci)
+                                s->data_konca = r.substr(6);
+                            else
+                                riadky += r.substr(6) + "\n";
+                        } else if (r.starts_with("id: ")) {
+                            s->mam = std::atoll(r.c_str() + 4);
                         }
-                        if (konci) {
-                            s->koniec = true;
-                            break;
-                        }
+                        i = j + 1;
                     }
-                    if (!riadky.empty()) return true;
-                    if (s->koniec) break;
-                    std::string kus, preco;
-                    if (s->kusy(kus, preco)) {
-                        // An event is at most a recording's worth of lines.
-                        if (s->buf.size() + kus.size() > 2 * najviac_tela) {
-                            s->chyba = "an event over the bound of a recording";
-                            s->koniec = true;
-                            break;
-                        }
-                        s->buf += kus;
-                        s->znova = 0;
-                        continue;
-                    }
-                    const bool nie_je = preco.starts_with("HTTP 4") && preco != "HTTP 429";
-                    if (nie_je || ++s->znova > pokusov_sledovania) {
-                        s->chyba = preco;
+                    if (konci) {
                         s->koniec = true;
                         break;
                     }
-                    s->buf.clear();
-                    s->kusy = prudy(cesta + "?od=" + std::to_string(s->mam));
                 }
-                koniec = s->data_konca;
-                chyba = s->chyba;
-                return false;
-            };
+                if (!riadky.empty()) return true;
+                if (s->koniec) break;
+                std::string kus, preco;
+                if (s->kusy(kus, preco)) {
+                    // An event is at most a recording's worth of lines.
+                    if (s->buf.size() + kus.size() > 2 * najviac_tela) {
+                        s->chyba = "an event over the bound of a recording";
+                        s->koniec = true;
+                        break;
+                    }
+                    s->buf += kus;
+                    s->znova = 0;
+                    continue;
+                }
+                const bool nie_je = preco.starts_with("HTTP 4") && preco != "HTTP 429";
+                if (nie_je || ++s->znova > pokusov_sledovania) {
+                    s->chyba = preco;
+                    s->koniec = true;
+                    break;
+                }
+                s->buf.clear();
+                s->kusy = prudy(cesta + "?od=" + std::to_string(s->mam));
+            }
+            koniec = s->data_konca;
+            chyba = s->chyba;
+            return false;
         };
     }
-    sv.chyba = [st] { return st->chyba ? povedz(*st->chyba) : std::string(); };
-    sv.odlozena = [st] { return st->kde; };
-    sv.plati_do = [st] { return st->plati_do; };
-    sv.chyba_odkladu = [st] { return st->chyba_odkladu; };
-    sv.odovzdaj = [st](const std::string &nahravka, const std::string &listok,
-                       std::optional<Tabulka> &t, std::optional<Miesto> &miesto) {
+    std::string chyba() const override { return st->chyba ? povedz(*st->chyba) : std::string(); }
+    std::string odlozena() const override { return st->kde; }
+    long long plati_do() const override { return st->plati_do; }
+    std::string chyba_odkladu() const override { return st->chyba_odkladu; }
+    std::string odovzdaj(const std::string &nahravka, const std::string &listok,
+                         std::optional<Tabulka> &t, std::optional<Miesto> &miesto) override {
         if (!listok_klienta(listok)) return std::string("not a ticket of this game's servers");
         st->listok = listok;
-        const Odovzdanie o = odovzdaj(*st, nahravka);
+        const Odovzdanie o = ::odovzdaj(*st, nahravka);
         if (o.ako == Odovzdanie::Ako::zaradena || o.ako == Odovzdanie::Ako::vzata) {
             Zlyhanie z; // taken: a failed look after it is no failure
             t = desat(*st, z);
@@ -393,6 +401,17 @@ Svet svet(Siet siet, Sklad zaloha, std::function<void(const Zlyhanie &)> hlas, O
         }
         zlyhaj(*st, *o.z);
         return povedz(*o.z);
-    };
-    return sv;
+    }
+};
+
+} // namespace
+
+std::unique_ptr<Svet> svet(Siet siet, Sklad zaloha, std::function<void(const Zlyhanie &)> hlas,
+                           Odklad odklad, Siet zive, Prudy prudy) {
+    auto st = std::make_shared<Pripojenie>();
+    st->siet = std::move(siet);
+    st->zaloha = std::move(zaloha);
+    st->hlas = std::move(hlas);
+    st->odklad = std::move(odklad);
+    return std::make_unique<Svetovy>(std::move(st), std::move(zive), std::move(prudy));
 }

@@ -64,8 +64,8 @@ using Prudy = std::function<Kusy(const std::string &cesta)>;
 // With `zive`, a second client of the same server, the journey's lines go
 // to the server as it is played, for anyone to watch (`Svet::posli_zive`);
 // with `prudy`, games being played are followed (`Svet::sleduj`).
-Svet svet(Siet siet, Sklad zaloha, std::function<void(const Zlyhanie &)> hlas = {},
-          Odklad odklad = {}, Siet zive = {}, Prudy prudy = {});
+std::unique_ptr<Svet> svet(Siet siet, Sklad zaloha, std::function<void(const Zlyhanie &)> hlas = {},
+                           Odklad odklad = {}, Siet zive = {}, Prudy prudy = {});
 
 // The line of a kept game that holds its ticket, after its recording.
 std::string riadok_listka(const std::string &listok);

@@ -52,12 +52,8 @@ EM_JS(void, web_kus_data, (char *b), { HEAPU8.set(Module.vandrola.odpoved, b); }
 namespace {
 
 // The world of this page's game, for the batches the page sends beside it.
-struct Zive {
-    std::function<bool(std::string &, std::string &, std::string &)> davka;
-    std::function<bool(int, const std::string &)> prijata;
-};
-Zive &zive() {
-    static Zive z;
+std::shared_ptr<Svet> &zive() {
+    static std::shared_ptr<Svet> z;
     return z;
 }
 
@@ -85,19 +81,19 @@ Kusy kusy(const std::string &cesta) {
 // The page's timer, a second apart: 1 when a batch went out, 0 when none
 // was due, -1 once none will be.
 extern "C" EMSCRIPTEN_KEEPALIVE int vandrola_zive() {
-    Zive &z = zive();
-    if (!z.davka) return 0; // not yet: the game has not asked for its world
+    const std::shared_ptr<Svet> &z = zive();
+    if (!z) return 0; // not yet: the game has not asked for its world
     std::string cesta, listok, telo;
     // None due: an answer of no status changes nothing and says whether
     // any will be.
-    if (!z.davka(cesta, listok, telo)) return z.prijata(0, "") ? 0 : -1;
+    if (!z->davka(cesta, listok, telo)) return z->prijata(0, "") ? 0 : -1;
     web_zive(cesta.data(), static_cast<int>(cesta.size()), listok.data(),
              static_cast<int>(listok.size()), telo.data(), static_cast<int>(telo.size()));
     return 1;
 }
 extern "C" EMSCRIPTEN_KEEPALIVE int vandrola_zive_prijata(int kod, const char *b, int n) {
-    Zive &z = zive();
-    return z.prijata && z.prijata(kod, std::string(b, static_cast<size_t>(n))) ? 1 : 0;
+    const std::shared_ptr<Svet> &z = zive();
+    return z && z->prijata(kod, std::string(b, static_cast<size_t>(n))) ? 1 : 0;
 }
 
 Sluzby stranka() {
@@ -151,14 +147,14 @@ Sluzby stranka() {
     };
     s.dohrana = [] { web_dohrana(); };
     s.svet = [odk = s.odklad](const std::string &url, Sklad zaloha) {
-        Svet sv = svet(
+        std::shared_ptr<Svet> sv = svet(
             fetch(url), std::move(zaloha),
             [](const Zlyhanie &z) {
                 web_hlas(z.kod, z.pokusy, static_cast<double>(z.ms), z.preco.data(),
                          static_cast<int>(z.preco.size()));
             },
             odk, {}, [url](const std::string &cesta) { return kusy(url + cesta); });
-        zive() = {sv.davka, sv.prijata};
+        zive() = sv;
         return sv;
     };
     return s;

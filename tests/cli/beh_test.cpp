@@ -170,11 +170,7 @@ TEST(Beh, TheExitStatusSaysWhetherAnythingFailed) {
             };
         if (p.svet)
             s.svet = [](const std::string &, Sklad zaloha) {
-                Svet w;
-                w.novy = [](uint32_t &) { return std::string("down"); };
-                w.sklad = [zaloha](std::function<std::string()>) { return zaloha; };
-                w.chyba = [] { return std::string("down"); };
-                return w;
+                return nedostupny("down", "down", zaloha);
             };
         std::vector<std::string> argv = p.argv;
         argv.insert(argv.begin(), "vandrola");

@@ -216,28 +216,28 @@ TEST(Svet, TheWorldTableAndEveryWayTheServerFails) {
             return "k" + std::to_string(odlozene.size() - 1);
         };
         odk.zmaz = [&](const std::string &kde) { odlozene.erase(kde); };
-        Svet sv = svet(
+        const std::unique_ptr<Svet> sv = svet(
             srv.siet(), zaloha.sklad(), [&](const Zlyhanie &z) { oznamy.push_back(z.preco); }, odk);
         uint32_t seed = 0;
-        const std::string e = sv.novy(seed);
+        const std::string e = sv->novy(seed);
         const bool bez_listka = std::string(p.co).find("ticket") != std::string::npos;
         EXPECT_EQ(e.empty(), !bez_listka);
         if (!bez_listka) {
             EXPECT_EQ(seed, 4000000000u);
         }
-        const Sklad s = sv.sklad([] { return std::string("NAHRAVKA"); });
+        const Sklad s = sv->sklad([] { return std::string("NAHRAVKA"); });
         const Skoncene k = skonci(s, p.vstup, 70, 500);
         EXPECT_EQ(k.von.find("ctené meno") != std::string::npos, p.meno) << k.von;
         EXPECT_NE(k.von.find(p.tabula), std::string::npos) << k.von;
         EXPECT_TRUE(k.von.ends_with("...\n\n" + p.pod)) << k.von;
         EXPECT_EQ(k.chyba, ""); // never the game's file messages
         EXPECT_EQ(k.von.find("desat.txt"), std::string::npos);
-        EXPECT_EQ(sv.chyba(), p.chyba);
+        EXPECT_EQ(sv->chyba(), p.chyba);
         EXPECT_EQ(oznamy.size(), p.chyba.empty() ? 0u : 1u);
         EXPECT_EQ(zaloha.obsah() != "<none>", p.zaloha) << zaloha.obsah();
         // Kept with its ticket's line, until the world has it or refuses it.
         EXPECT_EQ(odlozene.size(), p.odlozena ? 1u : 0u);
-        EXPECT_EQ(sv.odlozena().empty(), !p.odlozena);
+        EXPECT_EQ(sv->odlozena().empty(), !p.odlozena);
         if (p.odlozena) {
             EXPECT_EQ(odlozene.begin()->second, "NAHRAVKA" + riadok_listka(LISTOK));
         }
@@ -302,10 +302,10 @@ TEST(Svet, AKeptGameIsHandedOverByItsTicket) {
         Server srv;
         srv.odpovede = p.odpovede;
         Pamat zaloha;
-        Svet sv = svet(srv.siet(), zaloha.sklad());
+        const std::unique_ptr<Svet> sv = svet(srv.siet(), zaloha.sklad());
         std::optional<Tabulka> t;
         std::optional<Miesto> m;
-        EXPECT_EQ(sv.odovzdaj("NAHRAVKA", p.listok, t, m), p.chyba);
+        EXPECT_EQ(sv->odovzdaj("NAHRAVKA", p.listok, t, m), p.chyba);
         EXPECT_EQ(t.has_value(), p.tabulka);
         EXPECT_EQ(m ? m->poradie : 0, p.miesto);
         if (m) {
