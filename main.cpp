@@ -17,5 +17,5 @@ int main(int argc, char *argv[]) {
     }
     Hra h;
     zapoj(h, s);
-    return beh(h, v, VANDROLA_TABULKA, sluzby(VANDROLA_KLIENT), hlas);
+    return beh(h, v, VANDROLA_TABULKA, *sluzby(VANDROLA_KLIENT), hlas);
 }

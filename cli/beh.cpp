@@ -144,7 +144,7 @@ int prehraj(Hra &h, const Volby &v, const Sluzby &sl, const Hlas &hlas) {
         // The answers are the recording author's bytes, not the game's: shown
         // as an echo shows them, so that none of them acts on the terminal.
         const std::string echo = ozvena(x.bajty);
-        if (sl.ozvena) sl.ozvena(echo);
+        sl.ozvena(echo);
         if (cast) cast(cast_udalost(*cas, echo));
     });
     h.sklad = prehravany(n);
@@ -159,11 +159,11 @@ int prehraj(Hra &h, const Volby &v, const Sluzby &sl, const Hlas &hlas) {
 // followed to its end: the game so far at once, then each answer as it
 // comes, echoed as a replay echoes them.
 int sleduj(Hra &h, const Volby &v, const Sluzby &sl, const Hlas &hlas) {
-    if (!sl.svet) {
+    const std::shared_ptr<Svet> svet = sl.svet(v.server, h.sklad);
+    if (!svet) {
         hlas("vandrola: " + v.server + ": this build has no network client\n");
         return 1;
     }
-    const std::shared_ptr<Svet> svet = sl.svet(v.server, h.sklad);
     if (!v.ziva) {
         std::vector<ZivaHra> hry;
         if (std::string e = svet->zive(hry); !e.empty()) {
@@ -219,9 +219,7 @@ int sleduj(Hra &h, const Volby &v, const Sluzby &sl, const Hlas &hlas) {
         return 1;
     }
     h.semienko = static_cast<uint32_t>(z->n->seed);
-    const auto echo = [&sl](const Vstup &x) {
-        if (sl.ozvena) sl.ozvena(ozvena(x.bajty));
-    };
+    const auto echo = [&sl](const Vstup &x) { sl.ozvena(ozvena(x.bajty)); };
     h.k.citaj = [z, echo](char *b, size_t kolko) -> long {
         while (z->c.minute())
             if (!z->viac()) return 0;
@@ -254,7 +252,8 @@ int sleduj(Hra &h, const Volby &v, const Sluzby &sl, const Hlas &hlas) {
 // A kept world game handed over again: the world table's screen as the
 // game's end shows it, and the file removed once the world has the game.
 int odovzdaj(Hra &h, const Volby &v, const Sluzby &sl, const Hlas &hlas) {
-    if (!sl.svet) {
+    const std::shared_ptr<Svet> svet = sl.svet(v.server, h.sklad);
+    if (!svet) {
         hlas("vandrola: " + v.server + ": this build has no network client\n");
         return 1;
     }
@@ -266,14 +265,13 @@ int odovzdaj(Hra &h, const Volby &v, const Sluzby &sl, const Hlas &hlas) {
         hlas("vandrola: " + v.odovzdaj + ": " + e + "\n");
         return 1;
     }
-    const std::shared_ptr<Svet> svet = sl.svet(v.server, h.sklad);
     std::optional<Tabulka> t;
     std::optional<Miesto> m;
     if (e = svet->odovzdaj(kanonicka(*c.n), *c.n->listok, t, m); !e.empty()) {
         hlas("vandrola: " + v.server + ": " + e + "\n");
         return 1;
     }
-    if (sl.odklad.zmaz) sl.odklad.zmaz(v.odovzdaj);
+    if (sl.odklad().zmaz) sl.odklad().zmaz(v.odovzdaj);
     if (t) ukaz(h.k, *t, h.k.terminal);
     ukaz_miesto(h.k, m);
     return vypisane(h, hlas);
@@ -311,10 +309,6 @@ int beh(Hra &h, const Volby &v, const std::string &predvolena, const Sluzby &slu
     size_t nechaj = 0;
     std::string stare; // its whole lines
     if (!v.pokracuj.empty()) {
-        if (!sluzby.pokracuj) {
-            hlas("vandrola: " + v.pokracuj + ": this build can't resume a game\n");
-            return 1;
-        }
         std::string data;
         std::string e = sluzby.nacitaj(v.pokracuj, data);
         Citanie c = e.empty() ? precitaj(data) : Citanie{std::nullopt, e};
@@ -343,15 +337,16 @@ int beh(Hra &h, const Volby &v, const std::string &predvolena, const Sluzby &slu
     std::shared_ptr<Svet> svet; // none: an offline game
     std::shared_ptr<std::string> pre_svet;
     if (!v.server.empty()) {
-        if (!sluzby.svet) {
+        svet = sluzby.svet(v.server, h.sklad);
+        if (!svet) {
             hlas("vandrola: " + v.server + ": this build has no network client\n");
             return 1;
         }
-        svet = sluzby.svet(v.server, h.sklad);
         pre_svet = std::make_shared<std::string>(stare);
         if (stara) {
             // Played on for the ticket it was played for, kept by its seed.
-            const auto l = sluzby.odklad.listok ? sluzby.odklad.listok(stara->seed) : std::nullopt;
+            const auto l =
+                sluzby.odklad().listok ? sluzby.odklad().listok(stara->seed) : std::nullopt;
             const std::string url = v.server + " ";
             if (!l || !l->starts_with(url) || !listok_klienta(l->substr(url.size()))) {
                 hlas("vandrola: " + v.pokracuj + ": no ticket of " + v.server +
@@ -362,8 +357,8 @@ int beh(Hra &h, const Volby &v, const std::string &predvolena, const Sluzby &slu
         } else if (uint32_t seed = 0; svet->novy(seed).empty()) {
             h.semienko = seed; // else played, and told at the end
             // A recorded game may be played on later, for this ticket.
-            if (!v.nahraj.empty() && sluzby.odklad.drz) {
-                if (std::string e = sluzby.odklad.drz(seed, v.server + " " + svet->listok());
+            if (!v.nahraj.empty() && sluzby.odklad().drz) {
+                if (std::string e = sluzby.odklad().drz(seed, v.server + " " + svet->listok());
                     !e.empty())
                     hlas("vandrola: the ticket could not be kept to resume the game: " + e + "\n");
             }
@@ -405,9 +400,7 @@ int beh(Hra &h, const Volby &v, const std::string &predvolena, const Sluzby &slu
     if (stara) {
         // Its recorded answers first, echoed as a terminal showed them.
         auto m = std::make_shared<Citania>(Citania{std::move(stara->vstupy)});
-        const auto echo = [&sluzby](const Vstup &x) {
-            if (sluzby.ozvena) sluzby.ozvena(ozvena(x.bajty));
-        };
+        const auto echo = [&sluzby](const Vstup &x) { sluzby.ozvena(ozvena(x.bajty)); };
         h.k.citaj = [m, zive = h.k.citaj, echo](char *b, size_t kolko) -> long {
             return m->minute() ? zive(b, kolko) : m->daj(b, kolko, echo);
         };
@@ -420,9 +413,9 @@ int beh(Hra &h, const Volby &v, const std::string &predvolena, const Sluzby &slu
         } else {
             hraj(h);
             // A world journey that reached its end is played on no more.
-            if (pre_svet && (h.dohrana || h.basa) && h.semienko && sluzby.odklad.pusti)
-                sluzby.odklad.pusti(*h.semienko);
-            if ((h.dohrana || h.basa) && sluzby.dohrana) sluzby.dohrana();
+            if (pre_svet && (h.dohrana || h.basa) && h.semienko && sluzby.odklad().pusti)
+                sluzby.odklad().pusti(*h.semienko);
+            if (h.dohrana || h.basa) sluzby.dohrana();
         }
     }
     // Each failure told on a line of its own; the exit status from them all.

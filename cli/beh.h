@@ -99,31 +99,36 @@ class Svet {
 // `chyba` at the end; the game plays on offline on `zaloha`.
 std::shared_ptr<Svet> nedostupny(std::string preco, std::string chyba, Sklad zaloha);
 
-// What a platform gives beyond the console and the store: time, and the
-// files of recordings.
-struct Sluzby {
-    std::function<int64_t()> ms;      // a steady clock, in milliseconds
-    std::function<void(int64_t)> spi; // sleeps that many milliseconds
+// What a platform gives beyond the console and the store: time, the files
+// of recordings, and the world. One implementation a platform (POSIX, the
+// page).
+class Sluzby {
+  public:
+    virtual ~Sluzby() = default;
+    virtual int64_t ms() const = 0;         // a steady clock, in milliseconds
+    virtual void spi(int64_t ms) const = 0; // sleeps that many milliseconds
     // The bytes of the recording at `cesta` into `data`, at most
     // `najviac_nahravky` of them; returns why not, or an empty string.
-    std::function<std::string(const std::string &cesta, std::string &data)> nacitaj;
+    virtual std::string nacitaj(const std::string &cesta, std::string &data) const = 0;
     // A new file at `cesta` (an old one is emptied) and how to add to it;
     // returns why not, or an empty string.
-    std::function<std::string(const std::string &cesta, Zapisovac &zapis)> vytvor;
+    virtual std::string vytvor(const std::string &cesta, Zapisovac &zapis) const = 0;
     // The file at `cesta` added to after its first `nechaj` bytes (the rest
     // cut off); returns why not, or an empty string.
-    std::function<std::string(const std::string &cesta, size_t nechaj, Zapisovac &zapis)> pokracuj;
-    // Shows a replay's answers as a terminal echoes typed ones; none where
-    // nothing would (off a terminal, where the output is the game's alone).
-    std::function<void(const std::string &)> ozvena;
+    virtual std::string pokracuj(const std::string &cesta, size_t nechaj,
+                                 Zapisovac &zapis) const = 0;
+    // Shows a replay's answers as a terminal echoes typed ones; nothing
+    // where nothing would (off a terminal, where the output is the game's
+    // alone).
+    virtual void ozvena(const std::string &bajty) const = 0;
     // The world's table at the server `url`, the platform's `zaloha` standing
     // in for it; none where this build has no network client.
-    std::function<std::shared_ptr<Svet>(const std::string &url, Sklad zaloha)> svet;
+    virtual std::shared_ptr<Svet> svet(const std::string &url, Sklad zaloha) const = 0;
     // Where the platform keeps world games not yet taken.
-    Odklad odklad;
+    virtual const Odklad &odklad() const = 0;
     // The journey reached its end: a game the platform keeps to be played
-    // on is kept no more. None where the recording's file is all it keeps.
-    std::function<void()> dohrana;
+    // on is kept no more (nothing where the recording's file is all it keeps).
+    virtual void dohrana() const = 0;
 };
 
 // Runs the mode the options ask for: the game (recorded with --record),

@@ -100,49 +100,69 @@ std::string vytvor(const std::string &cesta, Zapisovac &zapis) {
 
 } // namespace
 
-Sluzby sluzby(const std::string &klient) {
-    Sluzby s;
-    s.ms = [] {
+namespace {
+
+class Posix final : public Sluzby {
+    std::string klient;
+    Odklad odk = ::odklad();
+    bool terminal = ::isatty(STDOUT_FILENO);
+
+  public:
+    explicit Posix(std::string k) : klient(std::move(k)) {}
+    int64_t ms() const override {
         return static_cast<int64_t>(std::chrono::duration_cast<std::chrono::milliseconds>(
                                         std::chrono::steady_clock::now().time_since_epoch())
                                         .count());
-    };
-    s.spi = [](int64_t ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); };
-    s.nacitaj = nacitaj;
-    s.vytvor = vytvor;
-    s.pokracuj = pokracuj;
-    s.odklad = odklad();
-    if (!klient.empty()) {
-        // The world's client, loaded from its fixed path when a game first
-        // plays for a server (the group of a setgid copy long dropped), and
-        // kept loaded: what it gave lives on in the game.
-        s.svet = [klient, odk = s.odklad](const std::string &url, Sklad zaloha) {
-            void *k = ::dlopen(klient.c_str(), RTLD_NOW | RTLD_LOCAL);
-            const auto vstup =
-                k ? reinterpret_cast<KlientVstup>(::dlsym(k, VANDROLA_KLIENT_VSTUP)) : nullptr;
-            std::shared_ptr<Svet> sv;
-            std::string chyba;
-            if (!k) {
-                const char *e = ::dlerror();
-                chyba = e ? e : "it could not be loaded";
-            } else if (!vstup || !vstup(VANDROLA_VERZIA, url, zaloha, odk, sv)) {
-                chyba = klient + ": not the world's client of vandrola " VANDROLA_VERZIA;
-            }
-            // The game plays on offline, and says why at its end.
-            if (!chyba.empty()) sv = nedostupny(chyba, "the world's client: " + chyba, zaloha);
-            return sv;
-        };
     }
-    if (::isatty(STDOUT_FILENO)) {
-        s.ozvena = [](const std::string &b) {
-            size_t n = 0;
-            while (n < b.size()) {
-                ssize_t r = ::write(STDOUT_FILENO, b.data() + n, b.size() - n);
-                if (r < 0 && errno == EINTR) continue;
-                if (r <= 0) return; // as the game's own output: lost, and on it goes
-                n += static_cast<size_t>(r);
-            }
-        };
+    void spi(int64_t ms) const override {
+        std::this_thread::sleep_for(std::chrono::milliseconds(ms));
     }
-    return s;
+    std::string nacitaj(const std::string &cesta, std::string &data) const override {
+        return ::nacitaj(cesta, data);
+    }
+    std::string vytvor(const std::string &cesta, Zapisovac &zapis) const override {
+        return ::vytvor(cesta, zapis);
+    }
+    std::string pokracuj(const std::string &cesta, size_t nechaj, Zapisovac &zapis) const override {
+        return ::pokracuj(cesta, nechaj, zapis);
+    }
+    // Off a terminal the output is the game's alone.
+    void ozvena(const std::string &b) const override {
+        if (!terminal) return;
+        size_t n = 0;
+        while (n < b.size()) {
+            ssize_t r = ::write(STDOUT_FILENO, b.data() + n, b.size() - n);
+            if (r < 0 && errno == EINTR) continue;
+            if (r <= 0) return; // as the game's own output: lost, and on it goes
+            n += static_cast<size_t>(r);
+        }
+    }
+    // The world's client, loaded from its fixed path when a game first
+    // plays for a server (the group of a setgid copy long dropped), and
+    // kept loaded: what it gave lives on in the game.
+    std::shared_ptr<Svet> svet(const std::string &url, Sklad zaloha) const override {
+        if (klient.empty()) return nullptr;
+        void *k = ::dlopen(klient.c_str(), RTLD_NOW | RTLD_LOCAL);
+        const auto vstup =
+            k ? reinterpret_cast<KlientVstup>(::dlsym(k, VANDROLA_KLIENT_VSTUP)) : nullptr;
+        std::shared_ptr<Svet> sv;
+        std::string chyba;
+        if (!k) {
+            const char *e = ::dlerror();
+            chyba = e ? e : "it could not be loaded";
+        } else if (!vstup || !vstup(VANDROLA_VERZIA, url, zaloha, odk, sv)) {
+            chyba = klient + ": not the world's client of vandrola " VANDROLA_VERZIA;
+        }
+        // The game plays on offline, and says why at its end.
+        if (!chyba.empty()) sv = nedostupny(chyba, "the world's client: " + chyba, zaloha);
+        return sv;
+    }
+    const Odklad &odklad() const override { return odk; }
+    void dohrana() const override {} // the recording's file is all it keeps
+};
+
+} // namespace
+
+std::unique_ptr<Sluzby> sluzby(const std::string &klient) {
+    return std::make_unique<Posix>(klient);
 }

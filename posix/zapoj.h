@@ -22,4 +22,4 @@ void zapoj(Hra &h, Subor s);
 // a time. Answers are echoed when standard output is a terminal. The
 // world's client is the shared object at `klient` (an absolute path fixed
 // when the game was built; empty: this build has none).
-Sluzby sluzby(const std::string &klient);
+std::unique_ptr<Sluzby> sluzby(const std::string &klient);

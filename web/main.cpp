@@ -20,7 +20,7 @@ int main(int argc, char *argv[]) {
     webova(h.k);
     h.hodinky = [] { return static_cast<long long>(std::time(nullptr)); };
     h.sklad = webovy();
-    const int stav = beh(h, v, VANDROLA_TABULKA, stranka(),
+    const int stav = beh(h, v, VANDROLA_TABULKA, *stranka(),
                          [](const std::string &t) { std::fputs(t.c_str(), stderr); });
     web_koniec(stav);
     return stav;

@@ -96,11 +96,39 @@ extern "C" EMSCRIPTEN_KEEPALIVE int vandrola_zive_prijata(int kod, const char *b
     return z && z->prijata(kod, std::string(b, static_cast<size_t>(n))) ? 1 : 0;
 }
 
-Sluzby stranka() {
-    Sluzby s;
-    s.ms = [] { return static_cast<int64_t>(emscripten_get_now()); };
-    s.spi = [](int64_t ms) { web_spi(static_cast<double>(ms)); };
-    s.nacitaj = [](const std::string &, std::string &data) {
+namespace {
+
+// The page's own: its clock, the recording it was handed, the lines of one
+// it keeps, and the world of the server that serves it; the browser's own
+// storage takes the result whenever the world can't.
+class Stranka final : public Sluzby {
+    Odklad odk;
+
+  public:
+    Stranka() {
+        odk.uloz = [](const std::string &hra, std::string &chyba) {
+            if (web_odloz(hra.data(), static_cast<int>(hra.size())))
+                return std::string("this browser");
+            chyba = "the browser's storage refused it";
+            return std::string();
+        };
+        odk.zmaz = [](const std::string &) { web_zabudni(); };
+        odk.drz = [](uint32_t, const std::string &listok) {
+            web_drz(listok.data(), static_cast<int>(listok.size()));
+            return std::string();
+        };
+        odk.listok = [](uint32_t) -> std::optional<std::string> {
+            const int n = web_listok_dlzka();
+            if (n < 0) return std::nullopt;
+            std::string l(static_cast<size_t>(n), '\0');
+            web_listok(l.data());
+            return l;
+        };
+        odk.pusti = [](uint32_t) { web_pusti_listok(); };
+    }
+    int64_t ms() const override { return static_cast<int64_t>(emscripten_get_now()); }
+    void spi(int64_t ms) const override { web_spi(static_cast<double>(ms)); }
+    std::string nacitaj(const std::string &, std::string &data) const override {
         const int n = web_nahravka_dlzka();
         if (n <= 0) return std::string("no recording was loaded");
         if (static_cast<size_t>(n) > najviac_nahravky)
@@ -108,46 +136,27 @@ Sluzby stranka() {
         data.assign(static_cast<size_t>(n), '\0');
         web_nahravka(data.data());
         return std::string();
-    };
-    s.vytvor = [](const std::string &, Zapisovac &z) {
+    }
+    std::string vytvor(const std::string &, Zapisovac &z) const override {
         z = [](const std::string &r) {
             web_riadok(r.data(), static_cast<int>(r.size()));
             return true;
         };
         return std::string();
-    };
-    s.ozvena = [](const std::string &b) { web_ozvena(b.data(), static_cast<int>(b.size())); };
-    // The world's table of the server that serves the page; the browser's own
-    // takes the result whenever the world can't.
-    s.odklad.uloz = [](const std::string &hra, std::string &chyba) {
-        if (web_odloz(hra.data(), static_cast<int>(hra.size()))) return std::string("this browser");
-        chyba = "the browser's storage refused it";
-        return std::string();
-    };
-    s.odklad.zmaz = [](const std::string &) { web_zabudni(); };
-    s.odklad.drz = [](uint32_t, const std::string &listok) {
-        web_drz(listok.data(), static_cast<int>(listok.size()));
-        return std::string();
-    };
-    s.odklad.listok = [](uint32_t) -> std::optional<std::string> {
-        const int n = web_listok_dlzka();
-        if (n < 0) return std::nullopt;
-        std::string l(static_cast<size_t>(n), '\0');
-        web_listok(l.data());
-        return l;
-    };
-    s.odklad.pusti = [](uint32_t) { web_pusti_listok(); };
-    s.pokracuj = [](const std::string &, size_t nechaj, Zapisovac &z) {
+    }
+    std::string pokracuj(const std::string &, size_t nechaj, Zapisovac &z) const override {
         web_pokracuj(static_cast<double>(nechaj));
         z = [](const std::string &r) {
             web_riadok(r.data(), static_cast<int>(r.size()));
             return true;
         };
         return std::string();
-    };
-    s.dohrana = [] { web_dohrana(); };
-    s.svet = [odk = s.odklad](const std::string &url, Sklad zaloha) {
-        std::shared_ptr<Svet> sv = svet(
+    }
+    void ozvena(const std::string &b) const override {
+        web_ozvena(b.data(), static_cast<int>(b.size()));
+    }
+    std::shared_ptr<Svet> svet(const std::string &url, Sklad zaloha) const override {
+        std::shared_ptr<Svet> sv = ::svet(
             fetch(url), std::move(zaloha),
             [](const Zlyhanie &z) {
                 web_hlas(z.kod, z.pokusy, static_cast<double>(z.ms), z.preco.data(),
@@ -156,6 +165,13 @@ Sluzby stranka() {
             odk, {}, [url](const std::string &cesta) { return kusy(url + cesta); });
         zive() = sv;
         return sv;
-    };
-    return s;
+    }
+    const Odklad &odklad() const override { return odk; }
+    void dohrana() const override { web_dohrana(); }
+};
+
+} // namespace
+
+std::unique_ptr<Sluzby> stranka() {
+    return std::make_unique<Stranka>();
 }

@@ -8,4 +8,4 @@
 // The page's clock and sleep (at its replay's speed), the recording it
 // loaded or records, the answers echoed on its terminal, and the world at
 // its own address, the browser's storage keeping what the world can't.
-Sluzby stranka();
+std::unique_ptr<Sluzby> stranka();

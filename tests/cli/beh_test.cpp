@@ -11,33 +11,46 @@
 
 namespace {
 
-// Files in memory, sleeps written down, a clock that moves by the sleeps.
-struct Platforma {
-    std::map<std::string, std::string> subory;
-    std::vector<int64_t> spanky;
-    int64_t teraz = 0;
-    Sluzby sluzby() {
-        Sluzby s;
-        s.ms = [this] { return teraz; };
-        s.spi = [this](int64_t ms) {
-            spanky.push_back(ms);
-            teraz += ms;
-        };
-        s.nacitaj = [this](const std::string &c, std::string &d) {
-            if (!subory.count(c)) return std::string("No such file or directory");
-            d = subory[c];
-            return std::string();
-        };
-        s.vytvor = [this](const std::string &c, Zapisovac &z) {
-            subory[c].clear();
-            z = [this, c](const std::string &r) {
-                subory[c] += r;
-                return true;
-            };
-            return std::string();
-        };
-        return s;
+// Files in memory, sleeps written down, a clock that moves by the sleeps;
+// writes that fail, and a world that is down, where a test asks.
+struct Platforma final : Sluzby {
+    mutable std::map<std::string, std::string> subory;
+    mutable std::vector<int64_t> spanky;
+    mutable int64_t teraz = 0;
+    bool zapis_zlyha = false, svet_dole = false;
+    Odklad odk;
+    int64_t ms() const override { return teraz; }
+    void spi(int64_t ms) const override {
+        spanky.push_back(ms);
+        teraz += ms;
     }
+    std::string nacitaj(const std::string &c, std::string &d) const override {
+        if (!subory.count(c)) return std::string("No such file or directory");
+        d = subory[c];
+        return std::string();
+    }
+    std::string vytvor(const std::string &c, Zapisovac &z) const override {
+        return pokracuj(c, 0, z);
+    }
+    std::string pokracuj(const std::string &c, size_t nechaj, Zapisovac &z) const override {
+        if (zapis_zlyha) {
+            z = [](const std::string &) { return errno = ENOSPC, false; };
+            return std::string();
+        }
+        subory[c].resize(std::min(nechaj, subory[c].size()));
+        z = [this, c](const std::string &r) {
+            subory[c] += r;
+            return true;
+        };
+        return std::string();
+    }
+    void ozvena(const std::string &) const override {}
+    std::shared_ptr<Svet> svet(const std::string &, Sklad zaloha) const override {
+        if (!svet_dole) return nullptr;
+        return nedostupny("down", "down", zaloha);
+    }
+    const Odklad &odklad() const override { return odk; }
+    void dohrana() const override {}
 };
 
 int spusti(Platforma &p, std::vector<std::string> argv, std::string &von, Sklad sklad,
@@ -52,7 +65,7 @@ int spusti(Platforma &p, std::vector<std::string> argv, std::string &von, Sklad 
     h.sklad = sklad;
     h.hodinky = [] { return 1009LL + 65536 * 3; };
     std::string chyby;
-    int stav = beh(h, v, "./desat.txt", p.sluzby(), [&](const std::string &s) { chyby += s; });
+    int stav = beh(h, v, "./desat.txt", p, [&](const std::string &s) { chyby += s; });
     EXPECT_EQ(chyby, "");
     von = t.von;
     return stav;
@@ -161,17 +174,9 @@ TEST(Beh, TheExitStatusSaysWhetherAnythingFailed) {
     };
     for (const auto &p : pripady) {
         SCOPED_TRACE(p.co);
-        Platforma pl;
-        Sluzby s = pl.sluzby();
-        if (p.zapis_zlyha)
-            s.vytvor = [](const std::string &, Zapisovac &z) {
-                z = [](const std::string &) { return errno = ENOSPC, false; };
-                return std::string();
-            };
-        if (p.svet)
-            s.svet = [](const std::string &, Sklad zaloha) {
-                return nedostupny("down", "down", zaloha);
-            };
+        Platforma s;
+        s.zapis_zlyha = p.zapis_zlyha;
+        s.svet_dole = p.svet;
         std::vector<std::string> argv = p.argv;
         argv.insert(argv.begin(), "vandrola");
         std::vector<char *> a;
