@@ -18,6 +18,9 @@ inline constexpr char cesta_zdravia[] = "/api/v1/zdravie";
 // POST ?od=N: a live game's lines from byte N; GET: the live games; GET
 // /ID: one watched, as Server-Sent Events.
 inline constexpr char cesta_zivych[] = "/api/v1/zive";
+inline constexpr char cesta_desiatky[] = "/api/v1/desat"; // the top ten as JSON
+inline constexpr char cesta_metrik[] = "/metrics";
+inline constexpr char cesta_popisu[] = "/api/v1/openapi.json";
 
 // The keys of its JSON.
 inline constexpr char kluc_listka[] = "listok", kluc_seedu[] = "seed",

@@ -173,433 +173,528 @@ struct Zaneprazdneny {
     int sekund;
 };
 
-} // namespace
+// A request held back by a limit: 429, and when to come back.
+Odpoved pockaj(const std::string &preco, int sekund) {
+    Odpoved o = zle(429, preco);
+    o.hlavicky.emplace_back("Retry-After", std::to_string(sekund));
+    return o;
+}
 
-Aplikacia api(std::shared_ptr<Databaza> db, Nastavenie n) {
+// The number a path names ("{id}" in a route): 1 to 18 digits.
+std::optional<int64_t> cislo_cesty(std::string_view s) {
+    if (s.empty() || s.size() > 18 || s.find_first_not_of("0123456789") != std::string_view::npos)
+        return std::nullopt;
+    int64_t x = 0;
+    for (char c : s) x = x * 10 + (c - '0');
+    return x;
+}
+
+// Who may take a route: anyone, so far.
+enum class Straz { nikto };
+
+class Api;
+
+// A route: its method ("GET" takes HEAD too), its path as the protocol has
+// it ("{id}" standing for a result's or a game's number), whether it reads
+// a body, who may take it, and the named function that answers it.
+struct Trasa {
+    const char *metoda;
+    std::string vzor;
+    bool telo;
+    Straz straz;
+    Odpoved (Api::*obsluha)(Ziadost &q, int64_t id);
+};
+
+const std::string s_id = "/{id}";
+
+// The cores this process may run on.
+int jadier() {
+    cpu_set_t jadra;
+    return sched_getaffinity(0, sizeof jadra, &jadra) == 0 ? CPU_COUNT(&jadra) : 4;
+}
+
+class Api final : public Aplikacia {
+    Nastavenie n;
+    int n_jadier = jadier();
+    Metriky metriky;
+    // As many replays at once as there are cores: the rest wait their turn
+    // rather than slow down every one, and the commits with them.
+    std::counting_semaphore<1024> rady{std::clamp(n_jadier, 1, 1024)};
+    Limit listky, podania, pripisy;
+    Rozpocet rozpocet{n_jadier, n.podiel};
+    Vysielac vysielac;
+    Overene overene;
+    std::shared_ptr<Databaza> dbm;
+    std::string ja; // this server, in its news to the others
+    Overovac overuj;
+    std::atomic<bool> dost{false};
+    std::thread posluch;
+
+  public:
+    static const std::vector<Trasa> trasy;
+
+    Api(std::shared_ptr<Databaza> db, Nastavenie nast);
+    ~Api() override {
+        dost = true;
+        if (posluch.joinable()) posluch.join();
+    }
+
+    // The routes, one named function each.
+    Odpoved nova_hra(Ziadost &q, int64_t);
+    Odpoved podanie(Ziadost &q, int64_t);
+    Odpoved vysledky(Ziadost &q, int64_t);
+    Odpoved vysledok(Ziadost &q, int64_t id);
+    Odpoved nahravka(Ziadost &q, int64_t id);
+    Odpoved desat(Ziadost &q, int64_t);
+    Odpoved desat_txt(Ziadost &q, int64_t);
+    Odpoved pripisanie(Ziadost &q, int64_t);
+    Odpoved zive(Ziadost &q, int64_t);
+    Odpoved sledovanie(Ziadost &q, int64_t id);
+    Odpoved zdravie(Ziadost &q, int64_t);
+    Odpoved metriky_(Ziadost &q, int64_t);
+    Odpoved popis(Ziadost &q, int64_t);
+
+    // The loop's calls.
+    bool berie_telo(const Ziadost &q) override;
+    void obsluz(Ziadost &q, Odpoved &o) override;
+    Odpoved chyba(int kod, const std::string &preco) override { return zle(kod, preco); }
+    void zapis(const Ziadost &q, const Odpoved &o) override;
+    void chvila() override;
+
+  private:
+    // The route `q` takes, and the number its path names; none: no route.
+    std::optional<std::pair<const Trasa *, int64_t>> trasa(const Ziadost &q) const;
+    Odpoved cesta(Ziadost &q);
+    void ohlas(char co, int64_t id, int64_t od);
+    struct Koniec {
+        std::string data;
+        std::optional<std::string> nahravka;
+    };
+    std::optional<Koniec> koniec_hry(const std::string &listok, int64_t naskor);
+    void dobehni(int64_t id);
+    void pocuvaj();
+};
+
+const std::vector<Trasa> Api::trasy = {
+    {"POST", cesta_hier, true, Straz::nikto, &Api::nova_hra},
+    {"POST", cesta_vysledkov, true, Straz::nikto, &Api::podanie},
+    {"GET", cesta_vysledkov, false, Straz::nikto, &Api::vysledky},
+    {"GET", cesta_vysledkov + s_id, false, Straz::nikto, &Api::vysledok},
+    {"GET", cesta_vysledkov + s_id + "/nahravka", false, Straz::nikto, &Api::nahravka},
+    {"GET", cesta_desiatky, false, Straz::nikto, &Api::desat},
+    {"GET", cesta_desat, false, Straz::nikto, &Api::desat_txt},
+    {"POST", cesta_zivych, true, Straz::nikto, &Api::pripisanie},
+    {"GET", cesta_zivych, false, Straz::nikto, &Api::zive},
+    {"GET", cesta_zivych + s_id, false, Straz::nikto, &Api::sledovanie},
+    {"GET", cesta_zdravia, false, Straz::nikto, &Api::zdravie},
+    {"GET", cesta_metrik, false, Straz::nikto, &Api::metriky_},
+    {"GET", cesta_popisu, false, Straz::nikto, &Api::popis},
+};
+
+Api::Api(std::shared_ptr<Databaza> db, Nastavenie nast) : n(std::move(nast)) {
     if (!n.teraz)
         n.teraz = [] {
             return static_cast<int64_t>(std::chrono::duration_cast<std::chrono::seconds>(
                                             std::chrono::system_clock::now().time_since_epoch())
                                             .count());
         };
-    auto metriky = std::make_shared<Metriky>();
-    cpu_set_t jadra;
-    const int n_jadier = sched_getaffinity(0, sizeof jadra, &jadra) == 0 ? CPU_COUNT(&jadra) : 4;
-    auto rady = std::make_shared<std::counting_semaphore<1024>>(std::clamp(n_jadier, 1, 1024));
-    auto listky = std::make_shared<Limit>();
-    auto podania = std::make_shared<Limit>();
-    auto rozpocet = std::make_shared<Rozpocet>(n_jadier, n.podiel);
-    listky->za_minutu = podania->za_minutu = n.za_minutu;
+    listky.za_minutu = podania.za_minutu = n.za_minutu;
     // A live game adds a batch a second: room for a few from one address.
-    auto pripisy = std::make_shared<Limit>();
-    pripisy->za_minutu = n.za_minutu * 10;
-    auto vysielac = std::make_shared<Vysielac>();
-    auto overene = std::make_shared<Overene>();
-
+    pripisy.za_minutu = n.za_minutu * 10;
     // Every database call timed; its failure is told as the server's.
-    const std::shared_ptr<Databaza> dbm = merana(std::move(db), [metriky](double s) {
-        metriky->cas(metriky->databaza, metriky->dotazov, s);
-    });
+    dbm = merana(std::move(db),
+                 [this](double s) { metriky.cas(metriky.databaza, metriky.dotazov, s); });
     // Servers sharing a database tell each other a live game's new lines
     // and its end, each naming itself so as to skip its own news.
-    const std::string ja = hex(nahodne(4));
-    auto ohlas = [dbm, ja](char co, int64_t id, int64_t od) {
-        try {
-            dbm->ohlas(sprava_servera(Sprava{co, ja, id, od}));
-        } catch (const Vypadok &) {
-            // Lost: a watcher elsewhere misses lines, is dropped, and comes back.
-        }
-    };
-    // As many replays at once as there are cores: the rest wait their turn
-    // rather than slow down every one, and the commits with them. Each is
-    // paid for from the budget by the core time it took.
+    ja = hex(nahodne(4));
+    // Each replay is paid for from the budget by the core time it took.
     // The replays in all have a share of the cores, whoever sends them:
     // over it, a request that would replay is told to wait (its ticket
     // unspent), while one answered without a replay (a spent ticket, an
     // unknown one, a bad recording) is answered as ever.
-    const Overovac overuj = [metriky, rady, rozpocet](long long seed, std::string_view vstup,
-                                                      Postup &p) {
-        if (int cakaj = rozpocet->pust()) throw Zaneprazdneny{cakaj};
+    overuj = [this](long long seed, std::string_view vstup, Postup &p) {
+        if (int cakaj = rozpocet.pust()) throw Zaneprazdneny{cakaj};
         const auto od = std::chrono::steady_clock::now();
-        rady->acquire();
+        rady.acquire();
         struct Pusti {
             std::counting_semaphore<1024> &r;
             ~Pusti() { r.release(); } // also when the replay throws
-        } pusti{*rady};
+        } pusti{rady};
         const auto zaciatok = std::chrono::steady_clock::now();
         Overenie o = over(seed, vstup, p);
-        rozpocet->minul(sekundy(zaciatok));
-        metriky->cas(metriky->replay, metriky->replayov, sekundy(od));
+        rozpocet.minul(sekundy(zaciatok));
+        metriky.cas(metriky.replay, metriky.replayov, sekundy(od));
         return o;
     };
+    posluch = std::thread([this] { pocuvaj(); });
+}
 
-    auto nova_hra = [=](const Ziadost &q) {
-        if (q.privela) return zle(413, "the request is too large");
-        if (int po = listky->pust(q.odkial)) {
-            Odpoved o = zle(429, "too many new games from this address; wait");
-            o.hlavicky.emplace_back("Retry-After", std::to_string(po));
-            return o;
-        }
-        const Listok l = novy_listok(*dbm, n.teraz(), n.platnost);
-        return odpoved(
-            201, json{{kluc_listka, l.id}, {kluc_seedu, l.seed}, {kluc_platnosti, l.plati_do}});
-    };
+void Api::ohlas(char co, int64_t id, int64_t od) {
+    try {
+        dbm->ohlas(sprava_servera(Sprava{co, ja, id, od}));
+    } catch (const Vypadok &) {
+        // Lost: a watcher elsewhere misses lines, is dropped, and comes back.
+    }
+}
 
-    auto podanie = [=](Ziadost &q) {
-        // A body over the bound costs the address a submission, as a replay
-        // would: it is refused without reading, but not for free.
-        const int po = podania->pust(q.odkial);
-        if (q.privela) {
-            metriky->podanie("too_large");
-            return zle(413, "the request is too large");
-        }
-        if (po) {
-            Odpoved o = zle(429, "too many submissions from this address; wait");
-            o.hlavicky.emplace_back("Retry-After", std::to_string(po));
-            return o;
-        }
-        // The recording as the body itself, its ticket as the bearer token
-        // (a secret kept out of the address and so out of logs), or both in
-        // JSON. The first spares a recording's worth of JSON escapes.
-        std::string id, text;
-        if (q.hlavicka("content-type").rfind("text/plain", 0) == 0) {
-            const std::string a = q.hlavicka("authorization");
-            if (a.rfind("Bearer ", 0) != 0) {
-                metriky->podanie("malformed");
-                return zle(400, "a recording as text/plain needs its ticket as"
-                                " \"Authorization: Bearer TICKET\"");
-            }
-            id = a.substr(7);
-            text = std::move(q.telo);
-        } else {
-            const json j = json::parse(q.telo, nullptr, false);
-            if (j.is_discarded() || !j.is_object() || !j.contains(kluc_listka) ||
-                !j[kluc_listka].is_string() || !j.contains(kluc_nahravky) ||
-                !j[kluc_nahravky].is_string()) {
-                metriky->podanie("malformed");
-                return zle(400, "the body must be JSON: {\"listok\": string, \"nahravka\": "
-                                "string}, or the recording as text/plain");
-            }
-            id = j[kluc_listka];
-            text = j[kluc_nahravky];
-        }
-        // What the recording's header and reads hold beyond the ticket's
-        // live game is added to it first (the last of a game comes with its
-        // submission), so that whoever sees the game ended sees it whole.
-        // The replay goes on from where the live game's stands.
-        const std::optional<Ziva> ziva = dbm->ziva_listka(id, 0);
-        Postup postup;
-        if (ziva) {
-            const Citanie c = precitaj(text);
-            const std::string h = c.n ? hra_nahravky(*c.n) : std::string();
-            if (h.size() >= ziva->riadky.size() && h.starts_with(ziva->riadky)) {
-                const Pripisane p =
-                    pripis(*dbm, id, static_cast<int64_t>(ziva->riadky.size()),
-                           h.substr(ziva->riadky.size()), n.teraz(), overuj, q.odkial, 0, *overene);
-                if (p.kod == 200 && !p.nove.empty()) {
-                    vysielac->posli(p.id, p.od, p.nove);
-                    ohlas('r', p.id, p.od);
-                }
-                if (p.kod == 200 && p.dlzka == static_cast<int64_t>(h.size()))
-                    if (auto g = overene->vezmi(id); g && g->dlzka == p.dlzka)
-                        postup = std::move(g->p);
-            }
-        }
-        overene->zabudni(id);
-        const Verdikt v = podaj(*dbm, id, text, n.teraz(), overuj, std::move(postup));
-        metriky->podanie(v.ako);
-        // The live game ends with the verdict: its watchers are told the
-        // result, after the table the ranked recording shows, or that it
-        // was refused.
-        if (ziva && (v.kod == 201 || v.kod == 422)) {
-            if (v.kod == 201)
-                vysielac->skonci(ziva->id, v.vysledok.nahravka,
-                                 ako_json(v.vysledok, v.miesto).dump());
-            else
-                vysielac->skonci(ziva->id, std::nullopt, json{{kluc_opustenej, true}}.dump());
-            ohlas('k', ziva->id, 0);
-        }
-        if (v.kod == 201) return odpoved(201, ako_json(v.vysledok, v.miesto));
-        json j{{kluc_chyby, v.preco}};
-        if (v.id) j[kluc_id] = *v.id;
-        return odpoved(v.kod, j);
-    };
+Odpoved Api::nova_hra(Ziadost &q, int64_t) {
+    if (q.privela) return zle(413, "the request is too large");
+    if (int po = listky.pust(q.odkial))
+        return pockaj("too many new games from this address; wait", po);
+    const Listok l = novy_listok(*dbm, n.teraz(), n.platnost);
+    return odpoved(201,
+                   json{{kluc_listka, l.id}, {kluc_seedu, l.seed}, {kluc_platnosti, l.plati_do}});
+}
 
-    auto vysledky = [=](const Ziadost &q) {
-        auto cislo = [&](const char *k, int64_t predvolene,
-                         int64_t hi) -> std::optional<long long> {
-            const auto i = q.parametre.find(k);
-            if (i == q.parametre.end()) return predvolene;
-            return cele(i->second, 1, hi);
-        };
-        const auto strana = cislo("strana", 1, 1000000000), kolko = cislo("kolko", 50, 100);
-        if (!strana || !kolko) return zle(400, "strana: 1 or more; kolko: 1 to 100");
-        const int64_t od = (*strana - 1) * *kolko;
-        const auto v = dbm->poradie(od, *kolko);
-        const int64_t spolu = dbm->pocet();
-        json a = json::array();
-        for (size_t i = 0; i < v.size(); ++i)
-            a.push_back(ako_json(v[i], od + static_cast<int64_t>(i) + 1));
-        return odpoved(
-            200,
-            json{{"vysledky", a}, {kluc_spolu, spolu}, {"strana", *strana}, {"kolko", *kolko}});
-    };
-
-    // "/api/v1/vysledky/ID" and ".../ID/nahravka": a result, or its recording.
-    auto vysledok = [=](const std::string &zvysok) -> std::optional<Odpoved> {
-        const size_t lomka = zvysok.find('/');
-        const std::string cislo = zvysok.substr(0, lomka);
-        const bool nahravka = lomka != std::string::npos;
-        if (nahravka && zvysok.substr(lomka) != "/nahravka") return std::nullopt;
-        if (cislo.empty() || cislo.size() > 18 ||
-            cislo.find_first_not_of("0123456789") != std::string::npos)
-            return std::nullopt;
-        const auto v = dbm->vysledok(*cele(cislo, 0, INT64_MAX));
-        if (!v) return zle(404, "no such result");
-        // The recording alone, as a file of it: what the page's replay plays.
-        if (nahravka) return text(v->nahravka, "text/plain; charset=utf-8");
-        json j = ako_json(*v, dbm->miesto(*v));
-        j["nahravka"] = v->nahravka;
-        return odpoved(200, j);
-    };
-
-    // A live game's batch: its ticket as the bearer token, its offset in
-    // the query (no secret), the lines as the body.
-    auto pripisanie = [=](Ziadost &q) {
-        if (q.privela) return zle(413, "the request is too large");
-        if (int po = pripisy->pust(q.odkial)) {
-            Odpoved o = zle(429, "too many batches from this address; wait");
-            o.hlavicky.emplace_back("Retry-After", std::to_string(po));
-            return o;
-        }
+Odpoved Api::podanie(Ziadost &q, int64_t) {
+    // A body over the bound costs the address a submission, as a replay
+    // would: it is refused without reading, but not for free.
+    const int po = podania.pust(q.odkial);
+    if (q.privela) {
+        metriky.podanie("too_large");
+        return zle(413, "the request is too large");
+    }
+    if (po) return pockaj("too many submissions from this address; wait", po);
+    // The recording as the body itself, its ticket as the bearer token
+    // (a secret kept out of the address and so out of logs), or both in
+    // JSON. The first spares a recording's worth of JSON escapes.
+    std::string id, text;
+    if (q.hlavicka("content-type").rfind("text/plain", 0) == 0) {
         const std::string a = q.hlavicka("authorization");
-        const auto i = q.parametre.find("od");
-        const auto od = i == q.parametre.end() ? std::nullopt : cele(i->second, 0, INT64_MAX);
-        if (a.rfind("Bearer ", 0) != 0 || !od)
-            return zle(400, "a batch wants \"Authorization: Bearer TICKET\" and ?od=OFFSET");
-        const std::string listok = a.substr(7);
-        const Pripisane p =
-            pripis(*dbm, listok, *od, q.telo, n.teraz(), overuj, q.odkial, n.zivych, *overene);
-        if (p.kod != 200) {
-            json j{{kluc_chyby, p.preco}};
-            if (p.ako == "gap" || p.ako == "rewrite") j[kluc_dlzky] = p.dlzka;
-            Odpoved o = odpoved(p.kod, j);
-            if (p.kod == 429) o.hlavicky.emplace_back("Retry-After", "60");
-            return o;
+        if (a.rfind("Bearer ", 0) != 0) {
+            metriky.podanie("malformed");
+            return zle(400, "a recording as text/plain needs its ticket as"
+                            " \"Authorization: Bearer TICKET\"");
         }
-        if (!p.nove.empty()) {
-            vysielac->posli(p.id, p.od, p.nove);
-            ohlas('r', p.id, p.od);
+        id = a.substr(7);
+        text = std::move(q.telo);
+    } else {
+        const json j = json::parse(q.telo, nullptr, false);
+        if (j.is_discarded() || !j.is_object() || !j.contains(kluc_listka) ||
+            !j[kluc_listka].is_string() || !j.contains(kluc_nahravky) ||
+            !j[kluc_nahravky].is_string()) {
+            metriky.podanie("malformed");
+            return zle(400, "the body must be JSON: {\"listok\": string, \"nahravka\": "
+                            "string}, or the recording as text/plain");
         }
-        return odpoved(200, json{{kluc_id, p.id}, {kluc_dlzky, p.dlzka}});
-    };
-
-    // The games being played, a page at a time, the last added to first.
-    auto zive = [=](const Ziadost &q) {
-        const auto i = q.parametre.find("strana");
-        const auto strana = i == q.parametre.end() ? 1 : cele(i->second, 1, 1000000000);
-        if (!strana) return zle(400, "strana: 1 or more");
-        const int64_t kolko = 100, od = (*strana - 1) * kolko, teraz = n.teraz();
-        json a = json::array();
-        for (const Ziva &z : dbm->zive(teraz, od, kolko))
-            a.push_back(json{{kluc_id, z.id},
-                             {kluc_zaciatku, z.zaciatok},
-                             {kluc_posledne, z.posledne},
-                             {kluc_dna, z.den},
-                             {kluc_ostava, z.ostava},
-                             {kluc_divakov, vysielac->pocet(z.id)}});
-        return odpoved(200, json{{kluc_hier, a},
-                                 {kluc_spolu, dbm->pocet_zivych(teraz)},
-                                 {"strana", *strana},
-                                 {"kolko", kolko}});
-    };
-
-    // How the game played for `listok` has ended, as the database has it (a
-    // ticket is spent with its result in one transaction): its result's
-    // data and recording, or abandoned (refused, or expired `naskor`
-    // seconds ago); none while it is being played.
-    struct Koniec {
-        std::string data;
-        std::optional<std::string> nahravka;
-    };
-    auto koniec_hry = [=](const std::string &listok, int64_t naskor) -> std::optional<Koniec> {
-        const std::optional<Listok> l = dbm->listok(listok);
-        if (l && !l->pouzity && l->plati_do > n.teraz() - naskor) return std::nullopt;
-        if (const auto v = dbm->podany(listok))
-            return Koniec{ako_json(*v, dbm->miesto(*v)).dump(), v->nahravka};
-        return Koniec{json{{kluc_opustenej, true}}.dump(), std::nullopt};
-    };
-    // What game `id` has in the database beyond what its watchers here have
-    // been sent, and its end: for news from another server, which says only
-    // which game to look at.
-    auto dobehni = [=](int64_t id) {
-        const std::optional<Ziva> z = dbm->ziva(id, vysielac->dlzka(id));
-        if (!z) return;
-        if (!z->riadky.empty())
-            vysielac->posli(id, z->dlzka - static_cast<int64_t>(z->riadky.size()), z->riadky);
-        if (const auto k = koniec_hry(z->listok, 60)) vysielac->skonci(id, k->nahravka, k->data);
-    };
-
-    // One live game watched: what it holds, then each batch as it comes,
-    // then its end. A game that has ended is its whole recording and its
-    // end at once.
-    auto sledovanie = [=](const Ziadost &q, const std::string &cislo) -> std::optional<Odpoved> {
-        if (cislo.empty() || cislo.size() > 18 ||
-            cislo.find_first_not_of("0123456789") != std::string::npos)
-            return std::nullopt;
-        const int64_t id = *cele(cislo, 0, INT64_MAX);
-        if (!dbm->ziva(id, INT64_MAX)) return zle(404, "no such live game");
-        // Where a watcher that reconnects stopped: its last event's id, or ?od=.
-        const auto i = q.parametre.find("od");
-        const int64_t od =
-            cele(i != q.parametre.end() ? i->second : q.hlavicka("last-event-id"), 0, INT64_MAX)
-                .value_or(0);
-        Odpoved o;
-        o.druh = "text/event-stream";
-        o.hlavicky = {{"Cache-Control", "no-cache"}, {"X-Accel-Buffering", "no"}};
-        o.prud = [=](const Prud &p) {
-            auto d = std::make_shared<Divak>();
-            d->p = p;
-            d->od = od;
-            // What this server holds of the game is shared: only what it
-            // lacks is read.
-            const int64_t mam = vysielac->pridaj(id, d);
-            if (mam < 0) return; // ended, and sent whole
-            struct Precital {
-                Vysielac &v;
-                int64_t id;
-                ~Precital() { v.precital(id); } // also when the database fails
-            } precital{*vysielac, id};
-            const std::optional<Ziva> z = dbm->ziva(id, mam);
-            if (!z) return p.zavri();
-            if (auto k = koniec_hry(z->listok, 0)) {
-                // Not ranked: what is left of its lines, if anything.
-                if (!k->nahravka)
-                    if (const auto vsetky = dbm->ziva(id, 0)) k->nahravka = vsetky->riadky;
-                vysielac->skonci(id, k->nahravka, k->data);
-            } else
-                vysielac->zacni(id, d, z->listok, mam, z->riadky);
-        };
-        return o;
-    };
-
-    auto cesta = [=](Ziadost &q) -> Odpoved {
-        const std::string &c = q.cesta;
-        const bool citaj = q.metoda == "GET" || q.metoda == "HEAD";
-        if (q.metoda == "POST" && c == cesta_hier) return nova_hra(q);
-        if (q.metoda == "POST" && c == cesta_vysledkov) return podanie(q);
-        if (q.metoda == "POST" && c == cesta_zivych) return pripisanie(q);
-        if (citaj && c == cesta_zivych) return zive(q);
-        const std::string zivych = std::string(cesta_zivych) + "/";
-        if (citaj && c.starts_with(zivych))
-            if (auto o = sledovanie(q, c.substr(zivych.size()))) return *o;
-        if (citaj && c == "/api/v1/desat") {
-            const auto v = dbm->poradie(0, pocet_zaznamov);
-            json a = json::array();
-            for (size_t i = 0; i < v.size(); ++i)
-                a.push_back(ako_json(v[i], static_cast<int64_t>(i + 1)));
-            return odpoved(200, json{{"desat", a}});
-        }
-        // The world top ten as the 150 bytes the game reads.
-        if (citaj && c == cesta_desat)
-            return text(obraz(tabulka(dbm->poradie(0, pocet_zaznamov))),
-                        "application/octet-stream");
-        if (citaj && c == cesta_vysledkov) return vysledky(q);
-        const std::string pod = std::string(cesta_vysledkov) + "/";
-        if (citaj && c.starts_with(pod))
-            if (auto o = vysledok(c.substr(pod.size()))) return *o;
-        if (citaj && c == cesta_zdravia) {
-            dbm->zije();
-            return odpoved(200, json{{"stav", "ok"}});
-        }
-        if (citaj && c == "/metrics") return text(metriky->text(), "text/plain; version=0.0.4");
-        if (citaj && c == "/api/v1/openapi.json") return text(OPENAPI, "application/json");
-        Odpoved o;
-        if (!n.web.empty() && subor(n.web, q, o)) return o;
-        return zle(404, "no such resource");
-    };
-
-    // The other servers' news, for this one's watchers: the lines read
-    // from the database, the end as it stands there.
-    struct Posluch {
-        std::atomic<bool> dost{false};
-        std::thread t;
-        ~Posluch() {
-            dost = true;
-            if (t.joinable()) t.join();
-        }
-    };
-    auto posluch = std::make_shared<Posluch>();
-    posluch->t = std::thread([=, raw = posluch.get()] {
-        dbm->pocuvaj(
-            [&](const std::string &sprava) {
-                // Anyone who may connect to the database may send news:
-                // each field is checked, and the news is only where to
-                // look, never what happened.
-                try {
-                    if (sprava == std::string(1, sprava_znova)) {
-                        for (const auto &[id, listok] : vysielac->sledovane()) dobehni(id);
-                        return;
-                    }
-                    const std::optional<Sprava> s = sprava_servera(sprava);
-                    if (!s) {
-                        if (n.hlas) n.hlas("ignored a malformed notification");
-                        return;
-                    }
-                    if (s->kto != ja && vysielac->pocet(s->id) > 0) dobehni(s->id);
-                } catch (const std::exception &e) {
-                    // Its watchers miss these lines, are dropped and come back.
-                    if (n.hlas) n.hlas(std::string("a notification failed: ") + e.what());
-                }
-            },
-            raw->dost);
-    });
-
-    Aplikacia a;
-    // A body is read only where a route bounds it.
-    a.berie_telo = [](const Ziadost &q) {
-        return q.metoda == "POST" &&
-               (q.cesta == cesta_hier || q.cesta == cesta_vysledkov || q.cesta == cesta_zivych);
-    };
-    a.obsluz = [cesta, posluch, metriky](Ziadost &q, Odpoved &o) {
-        try {
-            o = cesta(q);
-        } catch (const Zaneprazdneny &z) {
-            if (q.cesta == cesta_vysledkov) metriky->podanie("busy");
-            o = zle(429, "the server is busy replaying games; wait");
-            o.hlavicky.emplace_back("Retry-After", std::to_string(z.sekund));
-        } catch (const Vypadok &) {
-            o = zle(503, "the database is not answering; try again");
-            o.hlavicky.emplace_back("Retry-After", "5");
-        } catch (...) {
-            o = zle(500, "the server failed");
-        }
-    };
-    a.chyba = zle;
-    // A watched game whose ticket expired with no result was abandoned: its
-    // watchers are told so and go. A minute late, so that a submission
-    // under way as it expired ends it with its verdict instead.
-    // A game ended on another server whose news was missed ends here too
-    // (a ticket is spent with its result in one transaction).
-    a.chvila = [=] {
-        for (const auto &[id, listok] : vysielac->sledovane()) {
-            try {
-                if (const auto k = koniec_hry(listok, 60))
-                    vysielac->skonci(id, k->nahravka, k->data);
-            } catch (const Vypadok &) {
-                // Looked at again at the next turn.
+        id = j[kluc_listka];
+        text = j[kluc_nahravky];
+    }
+    // What the recording's header and reads hold beyond the ticket's
+    // live game is added to it first (the last of a game comes with its
+    // submission), so that whoever sees the game ended sees it whole;
+    // the replay goes on from where the live game's stands.
+    const std::optional<Ziva> ziva = dbm->ziva_listka(id, 0);
+    Postup postup;
+    if (ziva) {
+        const Citanie c = precitaj(text);
+        const std::string h = c.n ? hra_nahravky(*c.n) : std::string();
+        if (h.size() >= ziva->riadky.size() && h.starts_with(ziva->riadky)) {
+            const Pripisane p =
+                pripis(*dbm, id, static_cast<int64_t>(ziva->riadky.size()),
+                       h.substr(ziva->riadky.size()), n.teraz(), overuj, q.odkial, 0, overene);
+            if (p.kod == 200 && !p.nove.empty()) {
+                vysielac.posli(p.id, p.od, p.nove);
+                ohlas('r', p.id, p.od);
             }
+            if (p.kod == 200 && p.dlzka == static_cast<int64_t>(h.size()))
+                if (auto g = overene.vezmi(id); g && g->dlzka == p.dlzka) postup = std::move(g->p);
         }
+    }
+    overene.zabudni(id);
+    const Verdikt v = podaj(*dbm, id, text, n.teraz(), overuj, std::move(postup));
+    metriky.podanie(v.ako);
+    // The live game ends with the verdict: its watchers are told the
+    // result, after the table the ranked recording shows, or that it
+    // was refused.
+    if (ziva && (v.kod == 201 || v.kod == 422)) {
+        if (v.kod == 201)
+            vysielac.skonci(ziva->id, v.vysledok.nahravka, ako_json(v.vysledok, v.miesto).dump());
+        else
+            vysielac.skonci(ziva->id, std::nullopt, json{{kluc_opustenej, true}}.dump());
+        ohlas('k', ziva->id, 0);
+    }
+    if (v.kod == 201) return odpoved(201, ako_json(v.vysledok, v.miesto));
+    json j{{kluc_chyby, v.preco}};
+    if (v.id) j[kluc_id] = *v.id;
+    return odpoved(v.kod, j);
+}
+
+Odpoved Api::vysledky(Ziadost &q, int64_t) {
+    auto cislo = [&](const char *k, int64_t predvolene, int64_t hi) -> std::optional<long long> {
+        const auto i = q.parametre.find(k);
+        if (i == q.parametre.end()) return predvolene;
+        return cele(i->second, 1, hi);
     };
-    a.zapis = [metriky, hlas = n.hlas](const Ziadost &q, const Odpoved &o) {
-        metriky->poziadavka(o.kod);
-        if (!hlas) return;
-        // A client's method and path, decoded, must not add lines or escapes
-        // to the log; the path goes without its query, where secrets go.
-        auto alebo = [](std::string s) { return s.empty() ? std::string("-") : s; };
-        hlas(alebo(bez_riadiacich(q.metoda.substr(0, 20))) + " " +
-             alebo(bez_riadiacich(q.cesta.substr(0, std::min<size_t>(q.cesta.find('?'), 200)))) +
-             " " + std::to_string(o.kod) + " " + q.adresa);
+    const auto strana = cislo("strana", 1, 1000000000), kolko = cislo("kolko", 50, 100);
+    if (!strana || !kolko) return zle(400, "strana: 1 or more; kolko: 1 to 100");
+    const int64_t od = (*strana - 1) * *kolko;
+    const auto v = dbm->poradie(od, *kolko);
+    const int64_t spolu = dbm->pocet();
+    json a = json::array();
+    for (size_t i = 0; i < v.size(); ++i)
+        a.push_back(ako_json(v[i], od + static_cast<int64_t>(i) + 1));
+    return odpoved(
+        200, json{{"vysledky", a}, {kluc_spolu, spolu}, {"strana", *strana}, {"kolko", *kolko}});
+}
+
+Odpoved Api::vysledok(Ziadost &, int64_t id) {
+    const auto v = dbm->vysledok(id);
+    if (!v) return zle(404, "no such result");
+    json j = ako_json(*v, dbm->miesto(*v));
+    j["nahravka"] = v->nahravka;
+    return odpoved(200, j);
+}
+
+// The recording alone, as a file of it: what the page's replay plays.
+Odpoved Api::nahravka(Ziadost &, int64_t id) {
+    const auto v = dbm->vysledok(id);
+    if (!v) return zle(404, "no such result");
+    return text(v->nahravka, "text/plain; charset=utf-8");
+}
+
+Odpoved Api::desat(Ziadost &, int64_t) {
+    const auto v = dbm->poradie(0, pocet_zaznamov);
+    json a = json::array();
+    for (size_t i = 0; i < v.size(); ++i) a.push_back(ako_json(v[i], static_cast<int64_t>(i + 1)));
+    return odpoved(200, json{{"desat", a}});
+}
+
+// The world top ten as the 150 bytes the game reads.
+Odpoved Api::desat_txt(Ziadost &, int64_t) {
+    return text(obraz(tabulka(dbm->poradie(0, pocet_zaznamov))), "application/octet-stream");
+}
+
+// A live game's batch: its ticket as the bearer token, its offset in
+// the query (no secret), the lines as the body.
+Odpoved Api::pripisanie(Ziadost &q, int64_t) {
+    if (q.privela) return zle(413, "the request is too large");
+    if (int po = pripisy.pust(q.odkial))
+        return pockaj("too many batches from this address; wait", po);
+    const std::string a = q.hlavicka("authorization");
+    const auto i = q.parametre.find("od");
+    const auto od = i == q.parametre.end() ? std::nullopt : cele(i->second, 0, INT64_MAX);
+    if (a.rfind("Bearer ", 0) != 0 || !od)
+        return zle(400, "a batch wants \"Authorization: Bearer TICKET\" and ?od=OFFSET");
+    const std::string listok = a.substr(7);
+    const Pripisane p =
+        pripis(*dbm, listok, *od, q.telo, n.teraz(), overuj, q.odkial, n.zivych, overene);
+    if (p.kod == 429) return pockaj(p.preco, 60);
+    if (p.kod != 200) {
+        json j{{kluc_chyby, p.preco}};
+        if (p.ako == "gap" || p.ako == "rewrite") j[kluc_dlzky] = p.dlzka;
+        return odpoved(p.kod, j);
+    }
+    if (!p.nove.empty()) {
+        vysielac.posli(p.id, p.od, p.nove);
+        ohlas('r', p.id, p.od);
+    }
+    return odpoved(200, json{{kluc_id, p.id}, {kluc_dlzky, p.dlzka}});
+}
+
+// The games being played, a page at a time, the last added to first.
+Odpoved Api::zive(Ziadost &q, int64_t) {
+    const auto i = q.parametre.find("strana");
+    const auto strana = i == q.parametre.end() ? 1 : cele(i->second, 1, 1000000000);
+    if (!strana) return zle(400, "strana: 1 or more");
+    const int64_t kolko = 100, od = (*strana - 1) * kolko, teraz = n.teraz();
+    json a = json::array();
+    for (const Ziva &z : dbm->zive(teraz, od, kolko))
+        a.push_back(json{{kluc_id, z.id},
+                         {kluc_zaciatku, z.zaciatok},
+                         {kluc_posledne, z.posledne},
+                         {kluc_dna, z.den},
+                         {kluc_ostava, z.ostava},
+                         {kluc_divakov, vysielac.pocet(z.id)}});
+    return odpoved(200, json{{kluc_hier, a},
+                             {kluc_spolu, dbm->pocet_zivych(teraz)},
+                             {"strana", *strana},
+                             {"kolko", kolko}});
+}
+
+// How the game played for `listok` has ended, as the database has it (a
+// ticket is spent with its result in one transaction): its result's
+// data and recording, or abandoned (refused, or expired `naskor`
+// seconds ago); none while it is being played.
+std::optional<Api::Koniec> Api::koniec_hry(const std::string &listok, int64_t naskor) {
+    const std::optional<Listok> l = dbm->listok(listok);
+    if (l && !l->pouzity && l->plati_do > n.teraz() - naskor) return std::nullopt;
+    if (const auto v = dbm->podany(listok))
+        return Koniec{ako_json(*v, dbm->miesto(*v)).dump(), v->nahravka};
+    return Koniec{json{{kluc_opustenej, true}}.dump(), std::nullopt};
+}
+
+// What game `id` has in the database beyond what its watchers here have
+// been sent, and its end: for news from another server, which says only
+// which game to look at.
+void Api::dobehni(int64_t id) {
+    const std::optional<Ziva> z = dbm->ziva(id, vysielac.dlzka(id));
+    if (!z) return;
+    if (!z->riadky.empty())
+        vysielac.posli(id, z->dlzka - static_cast<int64_t>(z->riadky.size()), z->riadky);
+    if (const auto k = koniec_hry(z->listok, 60)) vysielac.skonci(id, k->nahravka, k->data);
+}
+
+// One live game watched: what it holds, then each batch as it comes,
+// then its end. A game that has ended is its whole recording and its
+// end at once.
+Odpoved Api::sledovanie(Ziadost &q, int64_t id) {
+    if (!dbm->ziva(id, INT64_MAX)) return zle(404, "no such live game");
+    // Where a watcher that reconnects stopped: its last event's id, or ?od=.
+    const auto i = q.parametre.find("od");
+    const int64_t od =
+        cele(i != q.parametre.end() ? i->second : q.hlavicka("last-event-id"), 0, INT64_MAX)
+            .value_or(0);
+    Odpoved o;
+    o.druh = "text/event-stream";
+    o.hlavicky = {{"Cache-Control", "no-cache"}, {"X-Accel-Buffering", "no"}};
+    o.prud = [this, id, od](const Prud &p) {
+        auto d = std::make_shared<Divak>();
+        d->p = p;
+        d->od = od;
+        // What this server holds of the game is shared: only what it
+        // lacks is read.
+        const int64_t mam = vysielac.pridaj(id, d);
+        if (mam < 0) return; // ended, and sent whole
+        struct Precital {
+            Vysielac &v;
+            int64_t id;
+            ~Precital() { v.precital(id); } // also when the database fails
+        } precital{vysielac, id};
+        const std::optional<Ziva> z = dbm->ziva(id, mam);
+        if (!z) return p.zavri();
+        if (auto k = koniec_hry(z->listok, 0)) {
+            // Not ranked: what is left of its lines, if anything.
+            if (!k->nahravka)
+                if (const auto vsetky = dbm->ziva(id, 0)) k->nahravka = vsetky->riadky;
+            vysielac.skonci(id, k->nahravka, k->data);
+        } else
+            vysielac.zacni(id, d, z->listok, mam, z->riadky);
     };
-    return a;
+    return o;
+}
+
+Odpoved Api::zdravie(Ziadost &, int64_t) {
+    dbm->zije();
+    return odpoved(200, json{{"stav", "ok"}});
+}
+
+Odpoved Api::metriky_(Ziadost &, int64_t) {
+    return text(metriky.text(), "text/plain; version=0.0.4");
+}
+
+Odpoved Api::popis(Ziadost &, int64_t) {
+    return text(OPENAPI, "application/json");
+}
+
+std::optional<std::pair<const Trasa *, int64_t>> Api::trasa(const Ziadost &q) const {
+    const bool citaj = q.metoda == "GET" || q.metoda == "HEAD";
+    for (const Trasa &t : trasy) {
+        if (t.metoda == std::string_view("GET") ? !citaj : q.metoda != t.metoda) continue;
+        const size_t i = t.vzor.find(s_id);
+        if (i == std::string::npos) {
+            if (q.cesta == t.vzor) return std::pair{&t, int64_t{0}};
+            continue;
+        }
+        // The number and what follows it as the route has it.
+        const std::string_view c = q.cesta, po = std::string_view(t.vzor).substr(i + s_id.size());
+        if (!c.starts_with(std::string_view(t.vzor).substr(0, i + 1)) || !c.ends_with(po) ||
+            c.size() < i + 1 + po.size())
+            continue;
+        if (const auto id = cislo_cesty(c.substr(i + 1, c.size() - i - 1 - po.size())))
+            return std::pair{&t, *id};
+    }
+    return std::nullopt;
+}
+
+Odpoved Api::cesta(Ziadost &q) {
+    if (const auto t = trasa(q)) return (this->*t->first->obsluha)(q, t->second);
+    Odpoved o;
+    if (!n.web.empty() && subor(n.web, q, o)) return o;
+    return zle(404, "no such resource");
+}
+
+// A body is read only where a route bounds it.
+bool Api::berie_telo(const Ziadost &q) {
+    const auto t = trasa(q);
+    return t && t->first->telo;
+}
+
+void Api::obsluz(Ziadost &q, Odpoved &o) {
+    try {
+        o = cesta(q);
+    } catch (const Zaneprazdneny &z) {
+        if (q.cesta == cesta_vysledkov) metriky.podanie("busy");
+        o = pockaj("the server is busy replaying games; wait", z.sekund);
+    } catch (const Vypadok &) {
+        o = zle(503, "the database is not answering; try again");
+        o.hlavicky.emplace_back("Retry-After", "5");
+    } catch (...) {
+        o = zle(500, "the server failed");
+    }
+}
+
+// A watched game whose ticket expired with no result was abandoned: its
+// watchers are told so and go. A minute late, so that a submission
+// under way as it expired ends it with its verdict instead.
+// A game ended on another server whose news was missed ends here too
+// (a ticket is spent with its result in one transaction).
+void Api::chvila() {
+    for (const auto &[id, listok] : vysielac.sledovane()) {
+        try {
+            if (const auto k = koniec_hry(listok, 60)) vysielac.skonci(id, k->nahravka, k->data);
+        } catch (const Vypadok &) {
+            // Looked at again at the next turn.
+        }
+    }
+}
+
+void Api::zapis(const Ziadost &q, const Odpoved &o) {
+    metriky.poziadavka(o.kod);
+    if (!n.hlas) return;
+    // A client's method and path, decoded, must not add lines or escapes
+    // to the log; the path goes without its query, where secrets go.
+    auto alebo = [](std::string s) { return s.empty() ? std::string("-") : s; };
+    n.hlas(alebo(bez_riadiacich(q.metoda.substr(0, 20))) + " " +
+           alebo(bez_riadiacich(q.cesta.substr(0, std::min<size_t>(q.cesta.find('?'), 200)))) +
+           " " + std::to_string(o.kod) + " " + q.adresa);
+}
+
+// The other servers' news, for this one's watchers: the lines read from
+// the database, the end as it stands there.
+void Api::pocuvaj() {
+    dbm->pocuvaj(
+        [this](const std::string &sprava) {
+            // Anyone who may connect to the database may send news: each
+            // field is checked, and the news is only where to look, never
+            // what happened.
+            try {
+                if (sprava == std::string(1, sprava_znova)) {
+                    for (const auto &[id, listok] : vysielac.sledovane()) dobehni(id);
+                    return;
+                }
+                const std::optional<Sprava> s = sprava_servera(sprava);
+                if (!s) {
+                    if (n.hlas) n.hlas("ignored a malformed notification");
+                    return;
+                }
+                if (s->kto != ja && vysielac.pocet(s->id) > 0) dobehni(s->id);
+            } catch (const std::exception &e) {
+                // Its watchers miss these lines, are dropped and come back.
+                if (n.hlas) n.hlas(std::string("a notification failed: ") + e.what());
+            }
+        },
+        dost);
+}
+
+} // namespace
+
+std::unique_ptr<Aplikacia> api(std::shared_ptr<Databaza> db, Nastavenie n) {
+    return std::make_unique<Api>(std::move(db), std::move(n));
+}
+
+std::vector<std::pair<std::string, std::string>> trasy_api() {
+    std::vector<std::pair<std::string, std::string>> v;
+    for (const Trasa &t : Api::trasy) v.emplace_back(t.metoda, t.vzor);
+    return v;
 }

@@ -6,7 +6,10 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "server/databaza.h"
 #include "server/http.h"
@@ -22,4 +25,8 @@ struct Nastavenie {
 };
 
 // Every endpoint on `db`, with the limits of `n`, as the loop serves it.
-Aplikacia api(std::shared_ptr<Databaza> db, Nastavenie n);
+std::unique_ptr<Aplikacia> api(std::shared_ptr<Databaza> db, Nastavenie n);
+
+// The routes it answers, each as its method and path ("{id}" where a
+// number goes), in the order they are looked at.
+std::vector<std::pair<std::string, std::string>> trasy_api();

@@ -51,12 +51,12 @@ int sluz(const VolbyServera &v, std::shared_ptr<Databaza> d, const sigset_t &sig
     std::mutex m;
     std::condition_variable cv;
     bool koniec = false;
-    Aplikacia app = api(d, n);
+    const std::unique_ptr<Aplikacia> app = api(d, n);
     std::thread upratovac([&] {
         std::unique_lock z(m);
         for (int kolo = 0;; ++kolo) {
             z.unlock();
-            if (app.chvila) app.chvila();
+            app->chvila();
             if (kolo % 60 == 0) { // every ten minutes
                 try {
                     // The lines of games abandoned a minute ago are let go now.
@@ -77,7 +77,7 @@ int sluz(const VolbyServera &v, std::shared_ptr<Databaza> d, const sigset_t &sig
         }
     });
     const int r = sluz_http(
-        v.hostitel, v.port, h, app,
+        v.hostitel, v.port, h, *app,
         [&](int p) {
             // An IPv6 address in brackets, as a URL writes it.
             const bool v6 = v.hostitel.find(':') != std::string::npos;

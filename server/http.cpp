@@ -67,7 +67,7 @@ auto trvanie(double s) {
 // back), the workers, and the connections counted.
 struct Stav {
     Hranice h;
-    Aplikacia app;
+    Aplikacia &app;
     std::mutex m;
     size_t spojeni = 0;
     std::map<std::string, size_t> adresy;
@@ -75,8 +75,8 @@ struct Stav {
     std::atomic<bool> konci{false};
     asio::thread_pool prac;
     asio::io_context io;
-    Stav(const Hranice &h_, Aplikacia a)
-        : h(h_), app(std::move(a)), prac(static_cast<size_t>(std::max(1, h_.pracovnikov))),
+    Stav(const Hranice &h_, Aplikacia &a)
+        : h(h_), app(a), prac(static_cast<size_t>(std::max(1, h_.pracovnikov))),
           io(std::max(1, h_.vlakien)) {}
 };
 
@@ -424,7 +424,7 @@ asio::awaitable<bool> jedna(Stav &s, beast::tcp_stream &st, beast::flat_buffer &
         zaznam.kod = o.kod;
         zaznam.zavriet = true;
         co_await tec(s, st, o, ec);
-        if (s.app.zapis) s.app.zapis(z, zaznam);
+        s.app.zapis(z, zaznam);
         co_return false;
     }
     if (zahod) o.zavriet = true;
@@ -433,7 +433,7 @@ asio::awaitable<bool> jedna(Stav &s, beast::tcp_stream &st, beast::flat_buffer &
     zaznam.kod = o.kod;
     zaznam.zavriet = o.zavriet;
     co_await napis(s, st, o, ec ? 11 : p.get().version(), z.metoda == "HEAD", zostane, ec);
-    if (s.app.zapis) s.app.zapis(z, zaznam);
+    s.app.zapis(z, zaznam);
     if (!ec && zahod) co_await dobehni(st, 2 * s.h.najviac_tela);
     co_return !ec && zostane;
 }
@@ -496,7 +496,7 @@ asio::awaitable<void> prijimaj(Stav &s, tcp::acceptor &a) {
 
 } // namespace
 
-int sluz_http(const std::string &hostitel, long long port, const Hranice &h, Aplikacia app,
+int sluz_http(const std::string &hostitel, long long port, const Hranice &h, Aplikacia &app,
               const std::function<void(int)> &pocuva, const sigset_t &signaly_) {
     // Every file allowed: a connection is a file.
     rlimit r{};
@@ -511,7 +511,7 @@ int sluz_http(const std::string &hostitel, long long port, const Hranice &h, Apl
     }
     Hranice hr = h;
     hr.spojeni = std::min(h.spojeni, suborov > 128 ? suborov - 64 : suborov / 2);
-    Stav s(hr, std::move(app));
+    Stav s(hr, app);
 
     error_code ec;
     tcp::endpoint kde;

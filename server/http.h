@@ -74,13 +74,15 @@ struct Odpoved {
 // What the loop serves: whether a request may have a body (asked once its
 // head has come), the answer (on a worker, which may block), the answer to
 // a request the loop refuses itself, and a line after each answer written.
-struct Aplikacia {
-    std::function<bool(const Ziadost &)> berie_telo;
-    std::function<void(Ziadost &, Odpoved &)> obsluz;
-    std::function<Odpoved(int kod, const std::string &preco)> chyba;
-    std::function<void(const Ziadost &, const Odpoved &)> zapis;
+class Aplikacia {
+  public:
+    virtual ~Aplikacia() = default;
+    virtual bool berie_telo(const Ziadost &q) = 0;
+    virtual void obsluz(Ziadost &q, Odpoved &o) = 0;
+    virtual Odpoved chyba(int kod, const std::string &preco) = 0;
+    virtual void zapis(const Ziadost &q, const Odpoved &o) = 0;
     // What the application does every few seconds, from beside the loop.
-    std::function<void()> chvila;
+    virtual void chvila() = 0;
 };
 
 struct Hranice {
@@ -101,7 +103,7 @@ struct Hranice {
 // and serves until one of `signaly` comes (then stops taking connections
 // and lets the answers under way finish, for a few seconds at most). The
 // exit status: 0 once stopped, 1 when it could not listen.
-int sluz_http(const std::string &hostitel, long long port, const Hranice &h, Aplikacia app,
+int sluz_http(const std::string &hostitel, long long port, const Hranice &h, Aplikacia &app,
               const std::function<void(int)> &pocuva, const sigset_t &signaly);
 
 // The key of a client's address for its limits: an IPv6 client by its /64

@@ -1,21 +1,29 @@
 // SPDX-License-Identifier: MIT
 // The submission core in the test's own process, on the database in memory,
 // on SQLite and on the PostgreSQL of VANDROLA_PG when there is one: every
-// verdict, and the ranking of ties as the game's own table ranks them.
+// verdict, the ranking of ties as the game's own table ranks them, the live
+// games, and the routes against their published description.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
 
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <set>
 #ifdef VANDROLA_POSTGRES
 #include <libpq-fe.h>
 #endif
 
+#include "server/api.h"
 #include "server/podanie.h"
 #include "server/zive.h"
 #include "tests/spolocne/hrac.h"
 #include "topten/desat.h"
+
+extern const char OPENAPI[];
 
 namespace {
 
@@ -514,4 +522,19 @@ TEST(Zive, AnIPv6ClientIsCountedByItsNetwork) {
         {"not an address", "not an address"},
     };
     for (const auto &p : pripady) EXPECT_EQ(odkial(p.adresa), p.odkial) << p.adresa;
+}
+
+// The server answers every path and method its published description has,
+// and no other: the two are held to each other, both ways.
+TEST(Trasy, EveryRouteIsInTheDescriptionAndTheReverse) {
+    std::set<std::pair<std::string, std::string>> popisane, trasy;
+    const nlohmann::json d = nlohmann::json::parse(OPENAPI);
+    for (const auto &[cesta, metody] : d.at("paths").items())
+        for (const auto &[metoda, _] : metody.items()) {
+            std::string m = metoda;
+            std::transform(m.begin(), m.end(), m.begin(), ::toupper);
+            popisane.emplace(m, cesta);
+        }
+    for (const auto &t : trasy_api()) EXPECT_TRUE(trasy.insert(t).second) << t.second;
+    EXPECT_EQ(trasy, popisane);
 }
