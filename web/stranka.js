@@ -665,12 +665,12 @@
     const init = { method: metoda, headers: hlavicky, body: metoda === 'POST' ? Module.HEAPU8.slice(b, b + bn) : undefined };
     // The new game's ticket the head asked for, when this is that request;
     // asked for again where it had no answer or a server's failure.
-    const ranny = metoda === 'POST' && !bn && !ln && url === svetovy + '/api/v1/hry' ? window.vandrolaListok : null;
+    const ranny = metoda === 'POST' && !bn && !ln && url === svetovy + '/@CESTA_HIER@' ? window.vandrolaListok : null;
     if (ranny) window.vandrolaListok = null;
     let o = ranny ? await ziadaj(url, init, uz, lehota, ranny) : null;
     if (!o || o.kod === 0 || o.kod >= 500) o = await ziadaj(url, init, uz, lehota);
     odpoved = o.kod ? o.telo : kodovac.encode(o.chyba);
-    if (metoda === 'POST' && url.endsWith('/api/v1/vysledky') && (o.kod === 201 || o.kod === 409)) {
+    if (metoda === 'POST' && url.endsWith('/@CESTA_VYSLEDKOV@') && (o.kod === 201 || o.kod === 409)) {
       const j = json(o.telo);
       if (j && Number.isInteger(j.id)) vysledok = j.id;
     }
@@ -741,7 +741,7 @@
       }
       // The recording as kept, less its last line: "l TICKET\n".
       const telo = hra.subarray(0, hra.length - k.length - 3);
-      const o = await ziadajZnova('api/v1/vysledky', {
+      const o = await ziadajZnova('@CESTA_VYSLEDKOV@', {
         method: 'POST',
         headers: { 'Content-Type': 'text/plain; charset=utf-8', Authorization: 'Bearer ' + k },
         body: telo,
@@ -780,7 +780,7 @@
   // Any other failure is the world's, and the line says so. True when it is
   // well, null for a static server, false when it failed.
   async function server() {
-    const o = await ziadajZnova('api/v1/zdravie', {}, window.vandrolaZdravie || null);
+    const o = await ziadajZnova('@CESTA_ZDRAVIA@', {}, window.vandrolaZdravie || null);
     if (o.kod === 404) return null;
     const j = o.kod === 200 ? json(o.telo) : null;
     if (j && j.stav === 'ok') return true;

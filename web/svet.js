@@ -51,7 +51,7 @@
   async function ukaz(n) {
     let j;
     try {
-      j = await ziskaj('api/v1/vysledky?kolko=' + KOLKO + '&strana=' + n, 'vysledky');
+      j = await ziskaj('@CESTA_VYSLEDKOV@?kolko=' + KOLKO + '&strana=' + n, 'vysledky');
     } catch (e) {
       strana.textContent = 'Svetová tabuľka nie je dostupná (' + e.message + ').';
       return;
@@ -77,7 +77,7 @@
       bunka(tr, String(v.penazi));
       bunka(tr, new Date(v.cas * 1000).toLocaleDateString('sk-SK'));
       const a = document.createElement('a');
-      a.href = 'index.html?replay=' + encodeURIComponent('api/v1/vysledky/' + v.id + '/nahravka');
+      a.href = 'index.html?replay=' + encodeURIComponent('@CESTA_VYSLEDKOV@/' + v.id + '/nahravka');
       a.textContent = 'Pozrieť';
       a.setAttribute('aria-label', 'Pozrieť hru ' + v.poradie + '. miesta');
       bunka(tr, a);
@@ -109,7 +109,7 @@
   async function ukazZive() {
     let j;
     try {
-      j = await ziskaj('api/v1/zive', 'hry');
+      j = await ziskaj('@CESTA_ZIVYCH@', 'hry');
     } catch (e) {
       zivyStav.textContent = 'Zoznam hier, ktoré sa práve hrajú, nie je dostupný (' + e.message + ').';
       return;
@@ -146,7 +146,7 @@
     let n = 1;
     if (tvoj !== null)
       try {
-        const j = await ziskaj('api/v1/vysledky/' + tvoj);
+        const j = await ziskaj('@CESTA_VYSLEDKOV@/' + tvoj);
         if (j && Number.isInteger(j.poradie)) n = Math.ceil(j.poradie / KOLKO);
       } catch (e) {}
     ukaz(n);
