@@ -429,8 +429,8 @@ Odpoved Api::vysledky(Ziadost &q, int64_t) {
     const auto strana = cislo("strana", 1, 1000000000), kolko = cislo("kolko", 50, 100);
     if (!strana || !kolko) return zle(400, "strana: 1 or more; kolko: 1 to 100");
     const int64_t od = (*strana - 1) * *kolko;
-    const auto v = dbm->poradie(od, *kolko);
-    const int64_t spolu = dbm->pocet();
+    const auto v = dbm->poradie(tabulka_sveta, od, *kolko);
+    const int64_t spolu = dbm->pocet(tabulka_sveta);
     json a = json::array();
     for (size_t i = 0; i < v.size(); ++i)
         a.push_back(ako_json(v[i], od + static_cast<int64_t>(i) + 1));
@@ -454,7 +454,7 @@ Odpoved Api::nahravka(Ziadost &, int64_t id) {
 }
 
 Odpoved Api::desat(Ziadost &, int64_t) {
-    const auto v = dbm->poradie(0, pocet_zaznamov);
+    const auto v = dbm->poradie(tabulka_sveta, 0, pocet_zaznamov);
     json a = json::array();
     for (size_t i = 0; i < v.size(); ++i) a.push_back(ako_json(v[i], static_cast<int64_t>(i + 1)));
     return odpoved(200, json{{"desat", a}});
@@ -462,7 +462,8 @@ Odpoved Api::desat(Ziadost &, int64_t) {
 
 // The world top ten as the 150 bytes the game reads.
 Odpoved Api::desat_txt(Ziadost &, int64_t) {
-    return text(obraz(tabulka(dbm->poradie(0, pocet_zaznamov))), "application/octet-stream");
+    return text(obraz(tabulka(dbm->poradie(tabulka_sveta, 0, pocet_zaznamov))),
+                "application/octet-stream");
 }
 
 // A live game's batch: its ticket as the bearer token, its offset in
@@ -499,7 +500,7 @@ Odpoved Api::zive(Ziadost &q, int64_t) {
     if (!strana) return zle(400, "strana: 1 or more");
     const int64_t kolko = 100, od = (*strana - 1) * kolko, teraz = n.teraz();
     json a = json::array();
-    for (const Ziva &z : dbm->zive(teraz, od, kolko))
+    for (const Ziva &z : dbm->zive(tabulka_sveta, teraz, od, kolko))
         a.push_back(json{{kluc_id, z.id},
                          {kluc_zaciatku, z.zaciatok},
                          {kluc_posledne, z.posledne},
@@ -507,7 +508,7 @@ Odpoved Api::zive(Ziadost &q, int64_t) {
                          {kluc_ostava, z.ostava},
                          {kluc_divakov, vysielac.pocet(z.id)}});
     return odpoved(200, json{{kluc_hier, a},
-                             {kluc_spolu, dbm->pocet_zivych(teraz)},
+                             {kluc_spolu, dbm->pocet_zivych(tabulka_sveta, teraz)},
                              {"strana", *strana},
                              {"kolko", kolko}});
 }

@@ -47,11 +47,12 @@ class Merana final : public Databaza {
     void spotrebuj(const std::string &listok) const override {
         zmeraj([&] { d->spotrebuj(listok); });
     }
-    std::vector<Overeny> poradie(int64_t od, int64_t kolko) const override {
-        return zmeraj([&] { return d->poradie(od, kolko); });
+    std::vector<Overeny> poradie(const std::string &tabulka, int64_t od,
+                                 int64_t kolko) const override {
+        return zmeraj([&] { return d->poradie(tabulka, od, kolko); });
     }
-    int64_t pocet() const override {
-        return zmeraj([&] { return d->pocet(); });
+    int64_t pocet(const std::string &tabulka) const override {
+        return zmeraj([&] { return d->pocet(tabulka); });
     }
     std::optional<Overeny> vysledok(int64_t id) const override {
         return zmeraj([&] { return d->vysledok(id); });
@@ -71,11 +72,12 @@ class Merana final : public Databaza {
     std::optional<Ziva> ziva(int64_t id, int64_t od) const override {
         return zmeraj([&] { return d->ziva(id, od); });
     }
-    std::vector<Ziva> zive(int64_t teraz, int64_t od, int64_t kolko) const override {
-        return zmeraj([&] { return d->zive(teraz, od, kolko); });
+    std::vector<Ziva> zive(const std::string &tabulka, int64_t teraz, int64_t od,
+                           int64_t kolko) const override {
+        return zmeraj([&] { return d->zive(tabulka, teraz, od, kolko); });
     }
-    int64_t pocet_zivych(int64_t teraz) const override {
-        return zmeraj([&] { return d->pocet_zivych(teraz); });
+    int64_t pocet_zivych(const std::string &tabulka, int64_t teraz) const override {
+        return zmeraj([&] { return d->pocet_zivych(tabulka, teraz); });
     }
     int64_t zive_z_adresy(const std::string &adresa, int64_t teraz) const override {
         return zmeraj([&] { return d->zive_z_adresy(adresa, teraz); });

@@ -19,12 +19,17 @@ struct Vypadok : std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 
-// A game handed out: its unguessable ticket, its seed, until when it counts.
+// The table of every ranking: the world top ten, so far the one.
+inline constexpr char tabulka_sveta[] = "svet";
+
+// A game handed out: its unguessable ticket, its seed, until when it counts,
+// and the table it is played for.
 struct Listok {
     std::string id;
     uint32_t seed = 0;
     int64_t plati_do = 0; // Unix seconds
     bool pouzity = false;
+    std::string tabulka = tabulka_sveta;
 };
 
 // A verified result. `meno` is the name as the game keeps it (code page 852).
@@ -34,6 +39,7 @@ struct Overeny {
     int64_t dni = 0, penazi = 0;
     int64_t cas = 0; // when it was accepted, Unix seconds
     std::string nahravka;
+    std::string tabulka = tabulka_sveta; // where it is ranked: its ticket's
 };
 
 struct Ulozeny {
@@ -65,6 +71,7 @@ struct Davka {
     int64_t den = 0, ostava = 0, citani = 0;
     int64_t teraz = 0;
     std::string adresa;
+    std::string tabulka = tabulka_sveta; // its ticket's
 };
 
 constexpr char sprava_znova = '*';
@@ -81,13 +88,15 @@ class Databaza {
     virtual std::optional<Ulozeny> uloz(const std::string &listok, const Overeny &v) const = 0;
     // Spends a ticket whose replay was refused: it buys no second replay.
     virtual void spotrebuj(const std::string &listok) const = 0;
-    // Results in the game's order (fewer days, more money, the earlier
-    // first), `kolko` of them from the `od`th on (0 is the best).
-    virtual std::vector<Overeny> poradie(int64_t od, int64_t kolko) const = 0;
-    virtual int64_t pocet() const = 0;
+    // A table's results in the game's order (fewer days, more money, the
+    // earlier first), `kolko` of them from the `od`th on (0 is the best);
+    // and how many it has. Every ranking, count and list names its table.
+    virtual std::vector<Overeny> poradie(const std::string &tabulka, int64_t od,
+                                         int64_t kolko) const = 0;
+    virtual int64_t pocet(const std::string &tabulka) const = 0;
     virtual std::optional<Overeny> vysledok(int64_t id) const = 0;
     virtual std::optional<Overeny> podany(const std::string &listok) const = 0; // a ticket's result
-    // A result's rank, 1 the best.
+    // A result's rank in its table, 1 the best.
     virtual int64_t miesto(const Overeny &v) const = 0;
     // Adds a batch's lines to its ticket's live game when it holds exactly
     // `od` bytes (`od` 0 and none yet: a new one), acknowledged once
@@ -97,11 +106,12 @@ class Databaza {
     // (none past its end).
     virtual std::optional<Ziva> ziva_listka(const std::string &listok, int64_t od) const = 0;
     virtual std::optional<Ziva> ziva(int64_t id, int64_t od) const = 0;
-    // Games in progress that have had reads (their lines left out), the
-    // last added to first, `kolko` from the `od`th on: those whose ticket
-    // still counts at `teraz` and holds no result; and how many there are.
-    virtual std::vector<Ziva> zive(int64_t teraz, int64_t od, int64_t kolko) const = 0;
-    virtual int64_t pocet_zivych(int64_t teraz) const = 0;
+    // A table's games in progress that have had reads (their lines left
+    // out), the last added to first, `kolko` from the `od`th on: those whose
+    // ticket still counts at `teraz` and holds no result; and how many.
+    virtual std::vector<Ziva> zive(const std::string &tabulka, int64_t teraz, int64_t od,
+                                   int64_t kolko) const = 0;
+    virtual int64_t pocet_zivych(const std::string &tabulka, int64_t teraz) const = 0;
     // Games in progress sent from `adresa`.
     virtual int64_t zive_z_adresy(const std::string &adresa, int64_t teraz) const = 0;
     virtual void zije() const = 0; // throws when the database can't answer

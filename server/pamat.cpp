@@ -14,12 +14,17 @@ namespace {
 struct Pamat {
     std::mutex m;
     std::map<std::string, Listok> listky;
-    std::vector<std::pair<std::string, Overeny>>
-        vysledky; // with their tickets, in the game's order
+    using Rad = std::vector<std::pair<std::string, Overeny>>; // with their tickets, in order
+    std::map<std::string, Rad> vysledky;                      // by table
+    const Rad &rad(const std::string &tabulka) const {
+        static const Rad ziadny;
+        const auto i = vysledky.find(tabulka);
+        return i == vysledky.end() ? ziadny : i->second;
+    }
     int64_t id = 0;
     struct Zivy {
         Ziva z;
-        std::string adresa;
+        std::string adresa, tabulka;
         int64_t citani = 0;
     };
     std::map<std::string, Zivy> zive; // by ticket
@@ -44,17 +49,17 @@ bool pred(const Overeny &a, const Overeny &b) {
 
 int64_t miesto(const Pamat &p, const Overeny &v) {
     int64_t n = 1;
-    for (const auto &[l, u] : p.vysledky) n += pred(u, v);
+    for (const auto &[l, u] : p.rad(v.tabulka)) n += pred(u, v);
     return n;
 }
 
 class VPamati final : public Databaza {
     std::shared_ptr<Pamat> p;
 
-    auto hraju(int64_t teraz) const {
+    auto hraju(const std::string &tabulka, int64_t teraz) const {
         std::vector<Ziva> v;
         for (const auto &[l, x] : p->zive) {
-            if (!p->hra_sa(l, teraz) || x.citani == 0) continue;
+            if (x.tabulka != tabulka || !p->hra_sa(l, teraz) || x.citani == 0) continue;
             v.push_back(x.z);
             v.back().riadky.clear();
         }
@@ -81,10 +86,11 @@ class VPamati final : public Databaza {
         i->second.pouzity = true;
         Overeny u = v;
         u.id = ++p->id;
+        Pamat::Rad &r = p->vysledky[u.tabulka];
         const auto kde =
-            std::upper_bound(p->vysledky.begin(), p->vysledky.end(), u,
+            std::upper_bound(r.begin(), r.end(), u,
                              [](const Overeny &a, const auto &b) { return pred(a, b.second); });
-        p->vysledky.insert(kde, {l, u});
+        r.insert(kde, {l, u});
         p->pusti(l);
         return Ulozeny{u.id, ::miesto(*p, u)};
     }
@@ -93,27 +99,31 @@ class VPamati final : public Databaza {
         if (auto i = p->listky.find(l); i != p->listky.end()) i->second.pouzity = true;
         p->pusti(l);
     }
-    std::vector<Overeny> poradie(int64_t od, int64_t kolko) const override {
+    std::vector<Overeny> poradie(const std::string &tabulka, int64_t od,
+                                 int64_t kolko) const override {
         std::lock_guard z(p->m);
+        const Pamat::Rad &r = p->rad(tabulka);
         std::vector<Overeny> v;
-        for (int64_t i = od; i < od + kolko && i < static_cast<int64_t>(p->vysledky.size()); ++i)
-            v.push_back(p->vysledky[static_cast<size_t>(i)].second);
+        for (int64_t i = od; i < od + kolko && i < static_cast<int64_t>(r.size()); ++i)
+            v.push_back(r[static_cast<size_t>(i)].second);
         return v;
     }
-    int64_t pocet() const override {
+    int64_t pocet(const std::string &tabulka) const override {
         std::lock_guard z(p->m);
-        return static_cast<int64_t>(p->vysledky.size());
+        return static_cast<int64_t>(p->rad(tabulka).size());
     }
     std::optional<Overeny> vysledok(int64_t id) const override {
         std::lock_guard z(p->m);
-        for (const auto &[l, u] : p->vysledky)
-            if (u.id == id) return u;
+        for (const auto &[t, r] : p->vysledky)
+            for (const auto &[l, u] : r)
+                if (u.id == id) return u;
         return std::nullopt;
     }
     std::optional<Overeny> podany(const std::string &listok) const override {
         std::lock_guard z(p->m);
-        for (const auto &[l, u] : p->vysledky)
-            if (l == listok) return u;
+        for (const auto &[t, r] : p->vysledky)
+            for (const auto &[l, u] : r)
+                if (l == listok) return u;
         return std::nullopt;
     }
     int64_t miesto(const Overeny &v) const override {
@@ -125,7 +135,8 @@ class VPamati final : public Databaza {
         auto i = p->zive.find(b.listok);
         if (i == p->zive.end()) {
             if (b.od != 0) return std::nullopt;
-            Pamat::Zivy n{{++p->id_zivej, b.listok, b.teraz, b.teraz, 0, 0, {}, 0}, b.adresa, 0};
+            Pamat::Zivy n{
+                {++p->id_zivej, b.listok, b.teraz, b.teraz, 0, 0, {}, 0}, b.adresa, b.tabulka, 0};
             i = p->zive.emplace(b.listok, n).first;
         } else if (i->second.z.dlzka != b.od) {
             return std::nullopt;
@@ -159,9 +170,10 @@ class VPamati final : public Databaza {
             }
         return std::nullopt;
     }
-    std::vector<Ziva> zive(int64_t teraz, int64_t od, int64_t kolko) const override {
+    std::vector<Ziva> zive(const std::string &tabulka, int64_t teraz, int64_t od,
+                           int64_t kolko) const override {
         std::lock_guard z(p->m);
-        std::vector<Ziva> v = hraju(teraz);
+        std::vector<Ziva> v = hraju(tabulka, teraz);
         std::sort(v.begin(), v.end(), [](const Ziva &a, const Ziva &b) {
             return a.posledne != b.posledne ? a.posledne > b.posledne : a.id > b.id;
         });
@@ -169,9 +181,9 @@ class VPamati final : public Databaza {
         if (static_cast<int64_t>(v.size()) > kolko) v.resize(static_cast<size_t>(kolko));
         return v;
     }
-    int64_t pocet_zivych(int64_t teraz) const override {
+    int64_t pocet_zivych(const std::string &tabulka, int64_t teraz) const override {
         std::lock_guard z(p->m);
-        return static_cast<int64_t>(hraju(teraz).size());
+        return static_cast<int64_t>(hraju(tabulka, teraz).size());
     }
     int64_t zive_z_adresy(const std::string &adresa, int64_t teraz) const override {
         std::lock_guard z(p->m);

@@ -114,12 +114,13 @@ Verdikt podaj(const Databaza &db, const std::string &id, const std::string &text
     v.vysledok.dni = o.dni;
     v.vysledok.penazi = o.penazi;
     v.vysledok.cas = teraz;
+    v.vysledok.tabulka = l->tabulka;
     // Stored in its one form, and with the world's table as it stood when
     // the result was ranked: what a viewer of the entry sees of the table is
     // the server's, never its author's.
     Nahravka ulozena = *c.n;
     ulozena.tab = Nahravka::Tab::nacitana;
-    ulozena.tabulka = obraz(tabulka(db.poradie(0, pocet_zaznamov)));
+    ulozena.tabulka = obraz(tabulka(db.poradie(l->tabulka, 0, pocet_zaznamov)));
     ulozena.cerstva = ulozena.tabulka;
     ulozena.ulozenie.reset();
     v.vysledok.nahravka = kanonicka(ulozena);

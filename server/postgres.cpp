@@ -181,7 +181,8 @@ Overeny riadok(const Vysledky &r, int i, bool s_nahravkou = true) {
     v.dni = cislo(r, i, 2);
     v.penazi = cislo(r, i, 3);
     v.cas = cislo(r, i, 4);
-    if (s_nahravkou) v.nahravka = PQgetvalue(r.r, i, 5);
+    v.tabulka = PQgetvalue(r.r, i, 5);
+    if (s_nahravkou) v.nahravka = PQgetvalue(r.r, i, 6);
     return v;
 }
 
@@ -224,7 +225,8 @@ void migruj(Spojenie &s) {
 }
 
 const std::string hraju = " FROM zive z JOIN listky l ON l.id = z.listok"
-                          " WHERE l.plati_do > $1 AND NOT l.pouzity AND z.citani > 0"
+                          " WHERE z.tabulka = $1 AND l.plati_do > $2 AND NOT l.pouzity"
+                          " AND z.citani > 0"
                           " AND NOT EXISTS (SELECT 1 FROM vysledky"
                           " WHERE listok = z.listok)";
 
@@ -268,8 +270,9 @@ class Postgres final : public Databaza {
 
     void novy_listok(const Listok &l) const override {
         Spojenie s(b);
-        pripraveny(s, "novy_listok", "INSERT INTO listky (id, seed, plati_do) VALUES ($1, $2, $3)",
-                   {l.id, std::to_string(l.seed), std::to_string(l.plati_do)});
+        pripraveny(s, "novy_listok",
+                   "INSERT INTO listky (id, seed, plati_do, tabulka) VALUES ($1, $2, $3, $4)",
+                   {l.id, std::to_string(l.seed), std::to_string(l.plati_do), l.tabulka});
     }
     std::optional<Listok> listok(const std::string &id) const override {
         Spojenie s(b);
@@ -278,12 +281,12 @@ class Postgres final : public Databaza {
         Vysledky r =
             pripraveny(s, "listok",
                        "SELECT id, seed, plati_do,"
-                       " pouzity OR EXISTS (SELECT 1 FROM vysledky WHERE listok = listky.id)"
-                       " FROM listky WHERE id = $1",
+                       " pouzity OR EXISTS (SELECT 1 FROM vysledky WHERE listok = listky.id),"
+                       " tabulka FROM listky WHERE id = $1",
                        {id});
         if (PQntuples(r.r) == 0) return std::nullopt;
         return Listok{PQgetvalue(r.r, 0, 0), static_cast<uint32_t>(cislo(r, 0, 1)), cislo(r, 0, 2),
-                      PQgetvalue(r.r, 0, 3)[0] == 't'};
+                      PQgetvalue(r.r, 0, 3)[0] == 't', PQgetvalue(r.r, 0, 4)};
     }
     void spotrebuj(const std::string &listok) const override {
         Spojenie s(b);
@@ -299,21 +302,23 @@ class Postgres final : public Databaza {
         // one transaction, acknowledged only once it has committed. The rank
         // is the result's among those committed before it.
         static const std::string sql =
-            "WITH n AS (INSERT INTO vysledky (listok, meno, dni, penazi, cas, nahravka)"
-            " VALUES ($1, $2, $3, $4, $5, $6) ON CONFLICT (listok) DO NOTHING RETURNING id, dni),"
-            " k AS (INSERT INTO pocty (dni, kus, pocet) SELECT dni, id % 16, 1 FROM n"
-            " ON CONFLICT (dni, kus) DO UPDATE SET pocet = pocty.pocet + 1),"
+            "WITH n AS (INSERT INTO vysledky (listok, meno, dni, penazi, cas, nahravka, tabulka)"
+            " VALUES ($1, $2, $3, $4, $5, $6, $7) ON CONFLICT (listok) DO NOTHING"
+            " RETURNING id, dni),"
+            " k AS (INSERT INTO pocty (tabulka, dni, kus, pocet) SELECT $7, dni, id % 16, 1 FROM n"
+            " ON CONFLICT (tabulka, dni, kus) DO UPDATE SET pocet = pocty.pocet + 1),"
             // An ended game's lines are let go: a result's recording is its game.
             " z AS (DELETE FROM zive_davky WHERE hra IN (SELECT id FROM zive WHERE listok = $1)"
             " AND EXISTS (SELECT 1 FROM n))"
             " SELECT id, " +
-            miesto_sql("n.dni", "$4", "n.id") + " FROM n";
+            miesto_sql("$7", "n.dni", "$4", "n.id") + " FROM n";
         const std::vector<std::string> p{listok,
                                          v.meno,
                                          std::to_string(v.dni),
                                          std::to_string(v.penazi),
                                          std::to_string(v.cas),
-                                         v.nahravka};
+                                         v.nahravka,
+                                         v.tabulka};
         Vysledky r{nullptr};
         try {
             r = pripraveny(s, "uloz", sql.c_str(), p, {0, 1}, false);
@@ -326,12 +331,14 @@ class Postgres final : public Databaza {
             PQreset(s.c);
             if (PQstatus(s.c) != CONNECTION_OK) throw;
             Vysledky m = s.prikaz(
-                "SELECT id, dni, penazi, nahravka FROM vysledky WHERE listok = $1", {listok});
+                "SELECT id, dni, penazi, nahravka, tabulka FROM vysledky WHERE listok = $1",
+                {listok});
             if (PQntuples(m.r) == 1 && v.nahravka == PQgetvalue(m.r, 0, 3)) {
-                static const std::string poradie = "SELECT " + miesto_sql("$1", "$2", "$3");
+                static const std::string poradie = "SELECT " + miesto_sql("$1", "$2", "$3", "$4");
                 const std::string id = PQgetvalue(m.r, 0, 0);
-                Vysledky k = pripraveny(s, "miesto", poradie.c_str(),
-                                        {PQgetvalue(m.r, 0, 1), PQgetvalue(m.r, 0, 2), id});
+                Vysledky k = pripraveny(
+                    s, "miesto", poradie.c_str(),
+                    {PQgetvalue(m.r, 0, 4), PQgetvalue(m.r, 0, 1), PQgetvalue(m.r, 0, 2), id});
                 return Ulozeny{std::stoll(id), cislo(k, 0, 0)};
             }
             r = pripraveny(s, "uloz", sql.c_str(), p, {0, 1});
@@ -339,20 +346,24 @@ class Postgres final : public Databaza {
         if (PQntuples(r.r) == 0) return std::nullopt; // its ticket taken meanwhile
         return Ulozeny{cislo(r, 0, 0), cislo(r, 0, 1)};
     }
-    std::vector<Overeny> poradie(int64_t od, int64_t kolko) const override {
+    std::vector<Overeny> poradie(const std::string &tabulka, int64_t od,
+                                 int64_t kolko) const override {
         Spojenie s(b);
         Vysledky r = s.prikaz((std::string("SELECT ") + stlpce_zoznamu +
-                               " FROM vysledky ORDER BY " + poradie_sql + " LIMIT $1 OFFSET $2")
+                               " FROM vysledky WHERE tabulka = $1 ORDER BY " + poradie_sql +
+                               " LIMIT $2 OFFSET $3")
                                   .c_str(),
-                              {std::to_string(kolko), std::to_string(od)});
+                              {tabulka, std::to_string(kolko), std::to_string(od)});
         std::vector<Overeny> v;
         for (int i = 0; i < PQntuples(r.r); ++i) v.push_back(riadok(r, i, false));
         return v;
     }
-    int64_t pocet() const override {
+    int64_t pocet(const std::string &tabulka) const override {
         Spojenie s(b);
         // The days' counts again: a few rows, not a count of every result.
-        return cislo(s.prikaz("SELECT coalesce(sum(pocet), 0) FROM pocty"), 0, 0);
+        return cislo(
+            s.prikaz("SELECT coalesce(sum(pocet), 0) FROM pocty WHERE tabulka = $1", {tabulka}), 0,
+            0);
     }
     std::optional<Overeny> vysledok(int64_t id) const override {
         Spojenie s(b);
@@ -371,12 +382,12 @@ class Postgres final : public Databaza {
         return riadok(r, 0);
     }
     int64_t miesto(const Overeny &v) const override {
-        static const std::string sql = "SELECT " + miesto_sql("$1", "$2", "$3");
+        static const std::string sql = "SELECT " + miesto_sql("$1", "$2", "$3", "$4");
         Spojenie s(b);
-        return cislo(
-            pripraveny(s, "miesto", sql.c_str(),
-                       {std::to_string(v.dni), std::to_string(v.penazi), std::to_string(v.id)}),
-            0, 0);
+        return cislo(pripraveny(s, "miesto", sql.c_str(),
+                                {v.tabulka, std::to_string(v.dni), std::to_string(v.penazi),
+                                 std::to_string(v.id)}),
+                     0, 0);
     }
     int64_t uprac(int64_t pred, int64_t dosli, int64_t najviac) const override {
         Spojenie s(b);
@@ -406,13 +417,14 @@ class Postgres final : public Databaza {
             x.od == 0
                 ? pripraveny(s, "zive_nova",
                              "WITH z AS (INSERT INTO zive (listok, zaciatok, posledne, den, ostava,"
-                             " dlzka, citani, adresa) VALUES ($1, $2, $2, $3, $4, $5, $6, $7)"
+                             " dlzka, citani, adresa, tabulka)"
+                             " VALUES ($1, $2, $2, $3, $4, $5, $6, $7, $9)"
                              " ON CONFLICT (listok) DO NOTHING RETURNING id)"
                              " INSERT INTO zive_davky (hra, od, po, riadky)"
                              " SELECT id, 0, $5, $8 FROM z RETURNING hra",
                              {x.listok, std::to_string(x.teraz), std::to_string(x.den),
                               std::to_string(x.ostava), po, std::to_string(x.citani), x.adresa,
-                              x.riadky})
+                              x.riadky, x.tabulka})
                 : pripraveny(s, "zive_pripis",
                              "WITH z AS (UPDATE zive SET posledne = $1, den = $2, ostava = $3,"
                              " dlzka = $4, citani = $5 WHERE listok = $6 AND dlzka = $7"
@@ -430,12 +442,14 @@ class Postgres final : public Databaza {
     std::optional<Ziva> ziva(int64_t id, int64_t od) const override {
         return ziva_kde("id", std::to_string(id), od);
     }
-    std::vector<Ziva> zive(int64_t teraz, int64_t od, int64_t kolko) const override {
+    std::vector<Ziva> zive(const std::string &tabulka, int64_t teraz, int64_t od,
+                           int64_t kolko) const override {
         Spojenie s(b);
-        Vysledky r = s.prikaz(("SELECT z.id, z.zaciatok, z.posledne, z.den, z.ostava" + hraju +
-                               " ORDER BY z.posledne DESC, z.id DESC LIMIT $3 OFFSET $2")
-                                  .c_str(),
-                              {std::to_string(teraz), std::to_string(od), std::to_string(kolko)});
+        Vysledky r =
+            s.prikaz(("SELECT z.id, z.zaciatok, z.posledne, z.den, z.ostava" + hraju +
+                      " ORDER BY z.posledne DESC, z.id DESC LIMIT $4 OFFSET $3")
+                         .c_str(),
+                     {tabulka, std::to_string(teraz), std::to_string(od), std::to_string(kolko)});
         std::vector<Ziva> v;
         for (int i = 0; i < PQntuples(r.r); ++i)
             v.push_back(Ziva{cislo(r, i, 0),
@@ -448,9 +462,10 @@ class Postgres final : public Databaza {
                              0});
         return v;
     }
-    int64_t pocet_zivych(int64_t teraz) const override {
+    int64_t pocet_zivych(const std::string &tabulka, int64_t teraz) const override {
         Spojenie s(b);
-        return cislo(s.prikaz(("SELECT count(*)" + hraju).c_str(), {std::to_string(teraz)}), 0, 0);
+        return cislo(
+            s.prikaz(("SELECT count(*)" + hraju).c_str(), {tabulka, std::to_string(teraz)}), 0, 0);
     }
     int64_t zive_z_adresy(const std::string &adresa, int64_t teraz) const override {
         Spojenie s(b);

@@ -3,11 +3,12 @@
 
 #include "server/databaza.h"
 
-std::string miesto_sql(const std::string &dni, const std::string &penazi, const std::string &id) {
-    return "(coalesce((SELECT sum(pocet) FROM pocty WHERE dni < " + dni + "), 0)" +
-           " + (SELECT count(*) FROM vysledky WHERE dni = " + dni + " AND penazi > " + penazi +
-           ") + (SELECT count(*) FROM vysledky WHERE dni = " + dni + " AND penazi = " + penazi +
-           " AND id < " + id + ") + 1)";
+std::string miesto_sql(const std::string &tabulka, const std::string &dni,
+                       const std::string &penazi, const std::string &id) {
+    const std::string v = " FROM vysledky WHERE tabulka = " + tabulka + " AND dni = " + dni;
+    return "(coalesce((SELECT sum(pocet) FROM pocty WHERE tabulka = " + tabulka + " AND dni < " +
+           dni + "), 0) + (SELECT count(*)" + v + " AND penazi > " + penazi +
+           ") + (SELECT count(*)" + v + " AND penazi = " + penazi + " AND id < " + id + ") + 1)";
 }
 
 namespace {
@@ -82,6 +83,25 @@ const std::vector<Migracia> &migracie() {
           oba("INSERT INTO zive_davky (hra, od, po, riadky)"
               " SELECT id, 0, dlzka, riadky FROM zive WHERE riadky <> ''"),
           oba("ALTER TABLE zive DROP COLUMN riadky")}},
+        // Every ranking keyed by its table, bound first in each query: the
+        // world top ten ("svet") is one, and every row before it was of it.
+        // Tickets, results, the days' counts and live games each say
+        // theirs; the ranking's index and the days' counts lead with it.
+        {5,
+         {oba("ALTER TABLE listky ADD COLUMN tabulka TEXT NOT NULL DEFAULT 'svet'"),
+          oba("ALTER TABLE vysledky ADD COLUMN tabulka TEXT NOT NULL DEFAULT 'svet'"),
+          oba("ALTER TABLE zive ADD COLUMN tabulka TEXT NOT NULL DEFAULT 'svet'"),
+          oba("DROP INDEX vysledky_poradie"),
+          oba(std::string("CREATE INDEX vysledky_poradie ON vysledky (tabulka, ") + poradie_sql +
+              ")"),
+          oba("CREATE INDEX zive_tabulka ON zive (tabulka, posledne)"),
+          {"CREATE TABLE pocty_nove (tabulka TEXT NOT NULL, dni INTEGER NOT NULL,"
+           " pocet INTEGER NOT NULL, PRIMARY KEY (tabulka, dni))",
+           "ALTER TABLE pocty ADD COLUMN tabulka TEXT NOT NULL DEFAULT 'svet'"},
+          {"INSERT INTO pocty_nove SELECT 'svet', dni, pocet FROM pocty",
+           "ALTER TABLE pocty DROP CONSTRAINT pocty_pkey"},
+          {"DROP TABLE pocty", "ALTER TABLE pocty ADD PRIMARY KEY (tabulka, dni, kus)"},
+          {"ALTER TABLE pocty_nove RENAME TO pocty", ""}}},
     };
     return m;
 }

@@ -10,17 +10,18 @@
 enum class Dialekt { sqlite, postgres };
 
 // A list reads no recording: they are large, and its rows don't show them.
-inline constexpr char stlpce_zoznamu[] = "id, meno, dni, penazi, cas";
-inline constexpr char stlpce_vysledku[] = "id, meno, dni, penazi, cas, nahravka";
+inline constexpr char stlpce_zoznamu[] = "id, meno, dni, penazi, cas, tabulka";
+inline constexpr char stlpce_vysledku[] = "id, meno, dni, penazi, cas, tabulka, nahravka";
 
 // The game's rule (fewer days, then more money, then the earlier, as `lepsi`
 // has it) as an ORDER BY, and as the ranking's index.
 inline constexpr char poradie_sql[] = "dni, penazi DESC, id";
 
-// A result's rank, 1 the best, as an SQL expression of its day, money and
-// id: the days' counts before it, then two ranges of its one day in the
-// ranking's index.
-std::string miesto_sql(const std::string &dni, const std::string &penazi, const std::string &id);
+// A result's rank in its table, 1 the best, as an SQL expression of its
+// table, day, money and id: the table's days' counts before it, then two
+// ranges of its one day in the ranking's index.
+std::string miesto_sql(const std::string &tabulka, const std::string &dni,
+                       const std::string &penazi, const std::string &id);
 
 // One step of a migration: its statement in each dialect (none: not in that
 // one); an optional one may fail (a feature the server was built without).

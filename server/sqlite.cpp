@@ -164,7 +164,8 @@ Overeny riadok(Prikaz &p, bool s_nahravkou = true) {
     v.dni = p.c(2);
     v.penazi = p.c(3);
     v.cas = p.c(4);
-    if (s_nahravkou) v.nahravka = p.t(5);
+    v.tabulka = p.t(5);
+    if (s_nahravkou) v.nahravka = p.t(6);
     return v;
 }
 
@@ -213,17 +214,20 @@ void zapisuj(Spojenie &sp) {
             std::lock_guard z(sp.m);
             vykonaj(sp.db, "BEGIN IMMEDIATE");
             try {
-                Prikaz n(sp.db, "INSERT INTO listky (id, seed, plati_do) VALUES (?, ?, ?)");
-                Prikaz p(sp.db, "INSERT INTO vysledky (listok, meno, dni, penazi, cas, nahravka)"
-                                " VALUES (?, ?, ?, ?, ?, ?) ON CONFLICT (listok) DO NOTHING");
+                Prikaz n(sp.db,
+                         "INSERT INTO listky (id, seed, plati_do, tabulka) VALUES (?, ?, ?, ?)");
+                Prikaz p(sp.db, "INSERT INTO vysledky (listok, meno, dni, penazi, cas, nahravka,"
+                                " tabulka) VALUES (?, ?, ?, ?, ?, ?, ?)"
+                                " ON CONFLICT (listok) DO NOTHING");
                 Prikaz m(sp.db, "UPDATE listky SET pouzity = 1 WHERE id = ?");
-                Prikaz k(sp.db, "INSERT INTO pocty (dni, pocet) VALUES (?, 1)"
-                                " ON CONFLICT (dni) DO UPDATE SET pocet = pocet + 1");
+                Prikaz k(sp.db, "INSERT INTO pocty (tabulka, dni, pocet) VALUES (?, ?, 1)"
+                                " ON CONFLICT (tabulka, dni) DO UPDATE SET pocet = pocet + 1");
                 // A batch is a row of its own: appended, the game so far
                 // never written again.
-                Prikaz zn(sp.db, "INSERT INTO zive (listok, zaciatok, posledne, den, ostava, dlzka,"
-                                 " citani, adresa) VALUES (?1, ?2, ?2, ?3, ?4, ?5, ?6, ?7)"
-                                 " ON CONFLICT (listok) DO NOTHING");
+                Prikaz zn(sp.db,
+                          "INSERT INTO zive (listok, zaciatok, posledne, den, ostava, dlzka,"
+                          " citani, adresa, tabulka) VALUES (?1, ?2, ?2, ?3, ?4, ?5, ?6, ?7, ?8)"
+                          " ON CONFLICT (listok) DO NOTHING");
                 Prikaz zp(sp.db, "UPDATE zive SET posledne = ?1, den = ?2, ostava = ?3, dlzka = ?4,"
                                  " citani = ?5 WHERE listok = ?6 AND dlzka = ?7");
                 Prikaz zi(sp.db, "SELECT id FROM zive WHERE listok = ?");
@@ -236,7 +240,7 @@ void zapisuj(Spojenie &sp) {
                     const Cakajuce &c = *davka[i];
                     if (c.novy) {
                         n.text(1, c.novy->id).cislo(2, c.novy->seed).cislo(3, c.novy->plati_do);
-                        n.krok();
+                        n.text(4, c.novy->tabulka).krok();
                         n.znova();
                         id[i] = 0;
                         continue;
@@ -255,7 +259,7 @@ void zapisuj(Spojenie &sp) {
                         if (x.od == 0) {
                             zn.text(1, c.listok).cislo(2, x.teraz).cislo(3, x.den);
                             zn.cislo(4, x.ostava).cislo(5, po).cislo(6, x.citani);
-                            zn.text(7, x.adresa).krok();
+                            zn.text(7, x.adresa).text(8, x.tabulka).krok();
                             zn.znova();
                         } else {
                             zp.cislo(1, x.teraz).cislo(2, x.den).cislo(3, x.ostava).cislo(4, po);
@@ -272,11 +276,12 @@ void zapisuj(Spojenie &sp) {
                     }
                     const Overeny &v = c.v;
                     p.text(1, c.listok).blob(2, v.meno).cislo(3, v.dni);
-                    p.cislo(4, v.penazi).cislo(5, v.cas).text(6, v.nahravka).krok();
+                    p.cislo(4, v.penazi).cislo(5, v.cas).text(6, v.nahravka);
+                    p.text(7, v.tabulka).krok();
                     p.znova();
                     if (sqlite3_changes(sp.db) != 1) continue; // its ticket taken meanwhile
                     id[i] = sqlite3_last_insert_rowid(sp.db);
-                    k.cislo(1, v.dni).krok();
+                    k.text(1, v.tabulka).cislo(2, v.dni).krok();
                     k.znova();
                     zk.text(1, c.listok).krok();
                     zk.znova();
@@ -333,19 +338,20 @@ void kontroluj(Spojenie &sp) {
     }
 }
 
-// A result's rank, 1 the best.
+// A result's rank in its table, 1 the best.
 int64_t miesto(Spojenie &sp, const Overeny &v) {
     auto &c = sp.citac();
     std::lock_guard z(c.m);
     // The days' counts, then two ranges of one day in the ranking's index.
-    static const std::string sql = "SELECT " + miesto_sql("?1", "?2", "?3");
+    static const std::string sql = "SELECT " + miesto_sql("?1", "?2", "?3", "?4");
     Prikaz p(c.p, sql.c_str());
-    p.cislo(1, v.dni).cislo(2, v.penazi).cislo(3, v.id);
+    p.text(1, v.tabulka).cislo(2, v.dni).cislo(3, v.penazi).cislo(4, v.id);
     return p.krok() ? p.c(0) : 1;
 }
 
 constexpr const char *hraju = " FROM zive z JOIN listky l ON l.id = z.listok"
-                              " WHERE l.plati_do > ?1 AND l.pouzity = 0 AND z.citani > 0"
+                              " WHERE z.tabulka = ?1 AND l.plati_do > ?2 AND l.pouzity = 0"
+                              " AND z.citani > 0"
                               " AND NOT EXISTS (SELECT 1 FROM vysledky WHERE listok = z.listok)";
 
 class Sqlite final : public Databaza {
@@ -401,11 +407,11 @@ class Sqlite final : public Databaza {
         // A ticket is used once a result holds it (one row written a
         // submission), or once its replay was refused.
         Prikaz p(c.p, "SELECT id, seed, plati_do,"
-                      " pouzity != 0 OR EXISTS (SELECT 1 FROM vysledky WHERE listok = listky.id)"
-                      " FROM listky WHERE id = ?");
+                      " pouzity != 0 OR EXISTS (SELECT 1 FROM vysledky WHERE listok = listky.id),"
+                      " tabulka FROM listky WHERE id = ?");
         p.text(1, id);
         if (!p.krok()) return std::nullopt;
-        return Listok{p.t(0), static_cast<uint32_t>(p.c(1)), p.c(2), p.c(3) != 0};
+        return Listok{p.t(0), static_cast<uint32_t>(p.c(1)), p.c(2), p.c(3) != 0, p.t(4)};
     }
     void spotrebuj(const std::string &listok) const override {
         auto c = std::make_unique<Cakajuce>();
@@ -423,21 +429,24 @@ class Sqlite final : public Databaza {
         u.id = *id;
         return Ulozeny{*id, ::miesto(*sp, u)};
     }
-    std::vector<Overeny> poradie(int64_t od, int64_t kolko) const override {
+    std::vector<Overeny> poradie(const std::string &tabulka, int64_t od,
+                                 int64_t kolko) const override {
         auto &c = sp->citac();
         std::lock_guard z(c.m);
-        Prikaz p(c.p, std::string("SELECT ") + stlpce_zoznamu + " FROM vysledky ORDER BY " +
-                          poradie_sql + " LIMIT ? OFFSET ?");
-        p.cislo(1, kolko).cislo(2, od);
+        Prikaz p(c.p, std::string("SELECT ") + stlpce_zoznamu +
+                          " FROM vysledky WHERE tabulka = ?1 ORDER BY " + poradie_sql +
+                          " LIMIT ?2 OFFSET ?3");
+        p.text(1, tabulka).cislo(2, kolko).cislo(3, od);
         std::vector<Overeny> v;
         while (p.krok()) v.push_back(riadok(p, false));
         return v;
     }
-    int64_t pocet() const override {
+    int64_t pocet(const std::string &tabulka) const override {
         auto &c = sp->citac();
         std::lock_guard z(c.m);
         // The days' counts again: a few rows, not a count of every result.
-        Prikaz p(c.p, "SELECT coalesce(sum(pocet), 0) FROM pocty");
+        Prikaz p(c.p, "SELECT coalesce(sum(pocet), 0) FROM pocty WHERE tabulka = ?");
+        p.text(1, tabulka);
         return p.krok() ? p.c(0) : 0;
     }
     std::optional<Overeny> vysledok(int64_t id) const override {
@@ -469,21 +478,22 @@ class Sqlite final : public Databaza {
     std::optional<Ziva> ziva(int64_t id, int64_t od) const override {
         return ziva_kde("id", id, od);
     }
-    std::vector<Ziva> zive(int64_t teraz, int64_t od, int64_t kolko) const override {
+    std::vector<Ziva> zive(const std::string &tabulka, int64_t teraz, int64_t od,
+                           int64_t kolko) const override {
         auto &c = sp->citac();
         std::lock_guard z(c.m);
         Prikaz p(c.p, std::string("SELECT z.id, z.zaciatok, z.posledne, z.den, z.ostava") + hraju +
-                          " ORDER BY z.posledne DESC, z.id DESC LIMIT ?3 OFFSET ?2");
-        p.cislo(1, teraz).cislo(2, od).cislo(3, kolko);
+                          " ORDER BY z.posledne DESC, z.id DESC LIMIT ?4 OFFSET ?3");
+        p.text(1, tabulka).cislo(2, teraz).cislo(3, od).cislo(4, kolko);
         std::vector<Ziva> v;
         while (p.krok()) v.push_back(Ziva{p.c(0), {}, p.c(1), p.c(2), p.c(3), p.c(4), {}, 0});
         return v;
     }
-    int64_t pocet_zivych(int64_t teraz) const override {
+    int64_t pocet_zivych(const std::string &tabulka, int64_t teraz) const override {
         auto &c = sp->citac();
         std::lock_guard z(c.m);
         Prikaz p(c.p, std::string("SELECT count(*)") + hraju);
-        p.cislo(1, teraz);
+        p.text(1, tabulka).cislo(2, teraz);
         return p.krok() ? p.c(0) : 0;
     }
     int64_t zive_z_adresy(const std::string &adresa, int64_t teraz) const override {

@@ -164,6 +164,7 @@ Pripisane pripis(const Databaza &db, const std::string &listok, int64_t od,
         d.citani = g.citani;
         d.teraz = teraz;
         d.adresa = adresa;
+        d.tabulka = l->tabulka;
         if (const auto id = db.pripis(d)) {
             g.dlzka = p.dlzka;
             overene.vrat(listok, std::move(g));

@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <map>
 #include <set>
 #ifdef VANDROLA_POSTGRES
 #include <libpq-fe.h>
@@ -159,7 +160,7 @@ TEST(Podanie, EveryVerdictOfTheCore) {
         // A recording of another game is refused before any replay: its
         // ticket still takes its own.
         EXPECT_EQ(podaj(db, m.id, hra, TERAZ, naozaj).kod, 201);
-        EXPECT_EQ(db.pocet(), 2); // the two whole games, nothing refused
+        EXPECT_EQ(db.pocet(tabulka_sveta), 2); // the two whole games, nothing refused
     }
 }
 
@@ -189,10 +190,10 @@ TEST(Podanie, TiesRankAsTheGamesOwnTable) {
             const Verdikt v = podaj(db, l.id, nahraj_hru(l.seed).nahravka, TERAZ, pevny(o));
             ASSERT_EQ(v.kod, 201) << v.preco;
             vloz(t, o.dni, o.penazi, *o.meno);
-            const auto desat = db.poradie(0, 10);
+            const auto desat = db.poradie(tabulka_sveta, 0, 10);
             EXPECT_EQ(obraz(tabulka(desat)), obraz(t)) << "after " << i;
             // Its rank is where it stands.
-            const auto vsetky = db.poradie(0, 100);
+            const auto vsetky = db.poradie(tabulka_sveta, 0, 100);
             for (size_t k = 0; k < vsetky.size(); ++k) {
                 if (vsetky[k].id == v.vysledok.id) {
                     EXPECT_EQ(v.miesto, static_cast<int64_t>(k + 1));
@@ -234,7 +235,7 @@ TEST(Podanie, AJailedJourneyIsRefused) {
     const Verdikt v = podaj(db, l.id, basa->second, TERAZ, naozaj);
     EXPECT_EQ(v.kod, 422) << v.preco;
     EXPECT_EQ(v.ako, "jail");
-    EXPECT_EQ(db.pocet(), 0);
+    EXPECT_EQ(db.pocet(tabulka_sveta), 0);
 }
 
 namespace {
@@ -276,14 +277,14 @@ TEST(Zive, ALiveGameIsItsReadsWithinBoundsListedByItsLastBatchAndLetGoAtItsEnd) 
             EXPECT_EQ(pripis(db, l.id, 0, p.riadky, TERAZ, naozaj, "a", 0).kod, p.kod);
         }
         EXPECT_EQ(pripis(db, l.id, 0, hlava + citania(255), TERAZ, naozaj, "a", 0).kod, 200);
-        EXPECT_EQ(db.pocet_zivych(TERAZ), 1);
+        EXPECT_EQ(db.pocet_zivych(tabulka_sveta, TERAZ), 1);
 
         // The header alone is no game being played: not listed.
         const Listok m = novy_listok(db, TERAZ, 3600);
         Pripisane p = pripis(db, m.id, 0, hlavicka(m.seed, false), TERAZ, naozaj, "b", 2);
         ASSERT_EQ(p.kod, 200) << p.preco;
         const int64_t id_m = p.id;
-        EXPECT_EQ(db.pocet_zivych(TERAZ), 1);
+        EXPECT_EQ(db.pocet_zivych(tabulka_sveta, TERAZ), 1);
         // A second from "b" is had (a ticket of `l`'s game of its own); a
         // third refused until one ends.
         Listok n = l;
@@ -299,10 +300,10 @@ TEST(Zive, ALiveGameIsItsReadsWithinBoundsListedByItsLastBatchAndLetGoAtItsEnd) 
         EXPECT_EQ(pripis(db, o.id, 0, hlavicka(o.seed, false), TERAZ, naozaj, "c", 2).kod, 200);
 
         // The last added to first, a page at a time.
-        std::vector<Ziva> v = db.zive(TERAZ, 0, 10);
+        std::vector<Ziva> v = db.zive(tabulka_sveta, TERAZ, 0, 10);
         ASSERT_EQ(v.size(), 2u);
         EXPECT_EQ(v[0].id, id_n);
-        v = db.zive(TERAZ, 1, 10);
+        v = db.zive(tabulka_sveta, TERAZ, 1, 10);
         ASSERT_EQ(v.size(), 1u);
         EXPECT_NE(v[0].id, id_n);
         EXPECT_TRUE(v[0].riadky.empty()); // a list reads no lines
@@ -364,7 +365,7 @@ TEST(Zive, ALiveGameIsReplayedFromWhereItsLastBatchLeftIt) {
             std::string vstup;
             for (const Vstup &v : c.n->vstupy) vstup += v.bajty;
             const Overenie cela = over(l.seed, vstup);
-            const std::vector<Ziva> z = db.zive(TERAZ, 0, 1);
+            const std::vector<Ziva> z = db.zive(tabulka_sveta, TERAZ, 0, 1);
             ASSERT_EQ(z.size(), 1u);
             EXPECT_EQ(z[0].den, cela.dni) << "at byte " << po;
             EXPECT_EQ(z[0].ostava, cela.ostava) << "at byte " << po;
@@ -537,4 +538,73 @@ TEST(Trasy, EveryRouteIsInTheDescriptionAndTheReverse) {
         }
     for (const auto &t : trasy_api()) EXPECT_TRUE(trasy.insert(t).second) << t.second;
     EXPECT_EQ(trasy, popisane);
+}
+
+// Two tables ranked side by side on every database: each ticket's result
+// goes to its own table, and neither's ranks, counts, lists, stored ten or
+// live games hold anything of the other's.
+TEST(Tabulky, TwoTablesRankSideBySideAndNeitherLeaksIntoTheOther) {
+    Subory s;
+    const std::string druha = "skuska";
+    for (auto &[meno, pdb] : s.databazy()) {
+        SCOPED_TRACE(meno);
+        const Databaza &db = *pdb;
+        // Of each table, results of the scripted player on a few seeds.
+        std::map<std::string, std::vector<int64_t>> dni;
+        int k = 0;
+        for (const std::string &t : {std::string(tabulka_sveta), druha})
+            for (uint32_t seed :
+                 t == druha ? std::vector<uint32_t>{1009, 7} : std::vector<uint32_t>{2, 4242, 1}) {
+                Listok l;
+                l.id = std::string(31, 'a') + static_cast<char>('a' + k++);
+                l.seed = seed;
+                l.plati_do = TERAZ + 3600;
+                l.tabulka = t;
+                db.novy_listok(l);
+                EXPECT_EQ(db.listok(l.id)->tabulka, t);
+                const Nahrata n = nahraj_hru(seed);
+                const Verdikt v = podaj(db, l.id, n.nahravka, TERAZ, naozaj);
+                ASSERT_EQ(v.kod, 201) << v.preco;
+                EXPECT_EQ(v.vysledok.tabulka, t);
+                dni[t].push_back(n.dni);
+                // Its rank among its own table's alone.
+                std::vector<int64_t> d = dni[t];
+                std::sort(d.begin(), d.end());
+                EXPECT_EQ(v.miesto, std::find(d.begin(), d.end(), n.dni) - d.begin() + 1);
+                // The table it was stored with is its own table's ten.
+                const Citanie c = precitaj(db.podany(l.id)->nahravka);
+                std::vector<Overeny> pred = db.poradie(t, 0, 10);
+                std::erase_if(pred, [&](const Overeny &o) { return o.id == v.vysledok.id; });
+                EXPECT_EQ(c.n->tabulka, obraz(tabulka(pred)));
+            }
+        for (const auto &[t, d] : dni) {
+            SCOPED_TRACE(t);
+            EXPECT_EQ(db.pocet(t), static_cast<int64_t>(d.size()));
+            const std::vector<Overeny> v = db.poradie(t, 0, 100);
+            ASSERT_EQ(v.size(), d.size());
+            for (size_t i = 0; i < v.size(); ++i) {
+                EXPECT_EQ(v[i].tabulka, t);
+                EXPECT_EQ(db.miesto(v[i]), static_cast<int64_t>(i + 1));
+                EXPECT_EQ(db.vysledok(v[i].id)->tabulka, t);
+            }
+        }
+        EXPECT_EQ(db.pocet("ina"), 0);
+        EXPECT_TRUE(db.poradie("ina", 0, 10).empty());
+        // A live game is listed with its ticket's table alone.
+        Listok l;
+        l.id = std::string(32, 'f');
+        l.seed = 5;
+        l.plati_do = TERAZ + 3600;
+        l.tabulka = druha;
+        db.novy_listok(l);
+        const std::string h = hra_nahravky(*precitaj(nahraj_hru(5).nahravka).n);
+        ASSERT_EQ(pripis(db, l.id, 0, h.substr(0, h.find('\n', h.find("\nv ") + 1) + 1), TERAZ,
+                         naozaj, "a", 0)
+                      .kod,
+                  200);
+        EXPECT_EQ(db.pocet_zivych(druha, TERAZ), 1);
+        EXPECT_EQ(db.zive(druha, TERAZ, 0, 10).size(), 1u);
+        EXPECT_EQ(db.pocet_zivych(tabulka_sveta, TERAZ), 0);
+        EXPECT_TRUE(db.zive(tabulka_sveta, TERAZ, 0, 10).empty());
+    }
 }

@@ -434,6 +434,36 @@ TEST_P(Databazy, AnOlderDatabaseIsMigratedAndRanksByTheRule) {
     }
 }
 
+// A world kept by the previous release (its schema before every ranking
+// named its table: four results, a live game) opens and answers byte for
+// byte as that release answered on it; a new result then ranks among them.
+TEST(Server, AWorldKeptByThePreviousReleaseAnswersAsItDid) {
+    Adresar dir;
+    const std::string db = dir.cesta + "/v.db";
+    zapis_subor(db, obsah(SVETY "/svet-v4.db"));
+    Server s(db);
+    ASSERT_GT(s.port, 0) << s.p->chybovy;
+    httplib::Client c = s.klient();
+    const std::string odpovede = obsah(SVETY "/svet-v4.odpovede");
+    int porovnanych = 0;
+    for (size_t i = 0; (i = odpovede.find("== ", i)) != std::string::npos; ++porovnanych) {
+        const size_t medzera = odpovede.find(' ', i + 3), koniec = odpovede.find('\n', i);
+        const std::string cesta = odpovede.substr(i + 3, medzera - i - 3);
+        const size_t dlzka = std::stoul(odpovede.substr(medzera + 1, koniec - medzera - 1));
+        const auto r = c.Get(cesta);
+        ASSERT_TRUE(r) << cesta;
+        EXPECT_EQ(r->status, 200) << cesta;
+        EXPECT_EQ(r->body, odpovede.substr(koniec + 1, dlzka)) << cesta;
+        i = koniec + 1 + dlzka;
+    }
+    EXPECT_EQ(porovnanych, 7);
+    EXPECT_EQ(c.Get("/desat.txt")->body, obsah(SVETY "/svet-v4.desat"));
+    const Listok l = novy(c);
+    const auto r = podaj(c, l.id, zahraj_nahraj(l.seed).nahravka);
+    ASSERT_EQ(kod(r), 201) << (r ? r->body : "");
+    EXPECT_EQ(telo(c.Get("/api/v1/vysledky"))["spolu"], 5);
+}
+
 // Tickets never played for are removed a day after they expired; a used
 // one, or one expired within the day, is kept.
 TEST_P(Databazy, TicketsNeverPlayedForAreRemoved) {
@@ -801,13 +831,13 @@ TEST(Server, TheConsoleGamePlaysForTheWorldTable) {
     std::string desat;
     for (int i = 0; i < 10; ++i) {
         const std::string l = std::string(31, 'd') + static_cast<char>('0' + i);
-        desat +=
-            "INSERT INTO listky VALUES ('" + l +
-            "', 1, 4000000000, 0);"
-            "INSERT INTO vysledky (listok, meno, dni, penazi, cas, nahravka) VALUES ('" +
-            l +
-            "', 'Rychly', 1, 0, 0, '');"
-            "INSERT INTO pocty VALUES (1, 1) ON CONFLICT (dni) DO UPDATE SET pocet = pocet + 1;";
+        desat += "INSERT INTO listky (id, seed, plati_do, pouzity) VALUES ('" + l +
+                 "', 1, 4000000000, 0);"
+                 "INSERT INTO vysledky (listok, meno, dni, penazi, cas, nahravka) VALUES ('" +
+                 l +
+                 "', 'Rychly', 1, 0, 0, '');"
+                 "INSERT INTO pocty (tabulka, dni, pocet) VALUES ('svet', 1, 1)"
+                 " ON CONFLICT (tabulka, dni) DO UPDATE SET pocet = pocet + 1;";
     }
     ASSERT_EQ(sqlite3_exec(d, desat.c_str(), nullptr, nullptr, nullptr), SQLITE_OK)
         << sqlite3_errmsg(d);
