@@ -9,7 +9,7 @@
 #include <memory>
 
 #include "nahravka/nahravka.h"
-#include "nahravka/protokol.h"
+#include "protokol/protokol.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <memory>
 
 #include "konzola/text.h"
-#include "nahravka/protokol.h"
+#include "protokol/protokol.h"
 #include "topten/pamat.h"
 
 namespace {

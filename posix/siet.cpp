@@ -10,7 +10,7 @@
 #include <mutex>
 #include <thread>
 
-#include "nahravka/protokol.h"
+#include "protokol/protokol.h"
 #include "posix/prijate.h"
 
 namespace {

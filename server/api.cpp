@@ -18,7 +18,7 @@
 #include <thread>
 
 #include "konzola/text.h"
-#include "nahravka/protokol.h"
+#include "protokol/protokol.h"
 #include "server/podanie.h"
 #include "server/subory.h"
 #include "server/zive.h"

@@ -6,7 +6,7 @@
 #include <cerrno>
 
 #include "konzola/text.h"
-#include "nahravka/protokol.h"
+#include "protokol/protokol.h"
 
 std::string nahodne(size_t n) {
     std::string b(n, '\0');

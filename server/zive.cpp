@@ -4,7 +4,7 @@
 #include <algorithm>
 
 #include "nahravka/nahravka.h"
-#include "nahravka/protokol.h"
+#include "protokol/protokol.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <mutex>
 #include <optional>
 
-#include "nahravka/protokol.h"
+#include "protokol/protokol.h"
 #include "svet/json.h"
 
 namespace {

@@ -3,7 +3,7 @@
 
 #include <emscripten.h>
 
-#include "nahravka/protokol.h"
+#include "protokol/protokol.h"
 
 // A request to the server the page came from: its status (0: no answer),
 // the answer's body, or the reason there was none, kept for `web_odpoved`.

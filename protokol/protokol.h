@@ -2,13 +2,12 @@
 // The world table's wire, as the game's client (svet/) and the score server
 // (server/) both speak it, in one place: its paths, its JSON keys, the
 // ticket's form, the times a client waits and the bounds of what is sent.
+// Nothing of recordings is in it; the lowest layer, which both reach.
 // server/openapi.json describes the same for everyone else.
 #pragma once
 
 #include <cstddef>
 #include <string_view>
-
-#include "nahravka/nahravka.h"
 
 // Paths below the server's address.
 inline constexpr char cesta_hier[] = "/api/v1/hry";           // POST: a new game, its ticket
