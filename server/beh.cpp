@@ -93,3 +93,28 @@ int sluz(const VolbyServera &v, std::shared_ptr<Databaza> d, const sigset_t &sig
     upratovac.join();
     return r;
 }
+
+int beh_servera(int argc, char *argv[]) {
+    const VolbyServera v = volby_servera(argc, argv);
+    switch (v.co) {
+    case VolbyServera::Co::zle:
+        std::fprintf(stderr, "vandrola-server: %s\nTry 'vandrola-server --help'.\n",
+                     v.chyba.c_str());
+        return 2;
+    case VolbyServera::Co::pomoc:
+        return std::fputs(pomoc_servera, stdout) == EOF || std::fflush(stdout);
+    case VolbyServera::Co::verzia:
+        return std::fputs("vandrola-server " VANDROLA_VERZIA "\n", stdout) == EOF ||
+               std::fflush(stdout);
+    case VolbyServera::Co::sluz: break;
+    }
+    const sigset_t signaly = priprav_proces();
+    std::shared_ptr<Databaza> d;
+    try {
+        d = otvor(v.db);
+    } catch (const Vypadok &e) {
+        std::fprintf(stderr, "vandrola-server: %s: %s\n", bez_hesla(v.db).c_str(), e.what());
+        return 1;
+    }
+    return sluz(v, std::move(d), signaly);
+}

@@ -608,3 +608,51 @@ TEST(Tabulky, TwoTablesRankSideBySideAndNeitherLeaksIntoTheOther) {
         EXPECT_TRUE(db.zive(tabulka_sveta, TERAZ, 0, 10).empty());
     }
 }
+
+// Each route of the table is reached in the server's own process, on the
+// memory database: its answer is its handler's, never the 404 of a path
+// no route takes; a number where the route has one is a number, a body is
+// read only where a route takes one, and a route's method is its own.
+TEST(Trasy, EachRouteIsAnsweredByItsOwnHandler) {
+    Nastavenie n;
+    n.za_minutu = 0;
+    const std::unique_ptr<Aplikacia> a = api(pamat(), n);
+    auto obsluz = [&](const std::string &metoda, const std::string &cesta) {
+        Ziadost q;
+        q.metoda = metoda;
+        q.cesta = cesta;
+        q.odkial = "a";
+        Odpoved o;
+        a->obsluz(q, o);
+        return o;
+    };
+    const std::string nikde = R"({"chyba":"no such resource"})";
+    for (const auto &[metoda, vzor] : trasy_api()) {
+        SCOPED_TRACE(metoda + " " + vzor);
+        std::string cesta = vzor;
+        if (const size_t i = cesta.find("{id}"); i != std::string::npos) cesta.replace(i, 4, "7");
+        const Odpoved o = obsluz(metoda, cesta);
+        EXPECT_NE(o.telo, nikde);
+        Ziadost q;
+        q.metoda = metoda;
+        q.cesta = cesta;
+        EXPECT_EQ(a->berie_telo(q), metoda == "POST");
+    }
+    for (const auto &[metoda, cesta] : std::vector<std::pair<std::string, std::string>>{
+             {"GET", "/api/v1/vysledky/x"},
+             {"GET", "/api/v1/vysledky/7/x"},
+             {"GET", "/api/v1/vysledky/1234567890123456789"},
+             {"GET", "/api/v1/zive/"},
+             {"POST", "/api/v1/desat"},
+             {"DELETE", "/api/v1/hry"},
+             {"GET", "/api/v2/hry"}}) {
+        SCOPED_TRACE(metoda + " " + cesta);
+        const Odpoved o = obsluz(metoda, cesta);
+        EXPECT_EQ(o.kod, 404);
+        EXPECT_EQ(o.telo, nikde);
+    }
+    // HEAD as GET, and what it names: the number 7, of no result.
+    const Odpoved o = obsluz("HEAD", "/api/v1/vysledky/7");
+    EXPECT_EQ(o.kod, 404);
+    EXPECT_EQ(o.telo, R"({"chyba":"no such result"})");
+}
