@@ -6,6 +6,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/file.h>
+#include <sys/ptrace.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -13,6 +14,7 @@
 #include <cstring>
 #include <filesystem>
 #include <memory>
+#include <thread>
 #include <vector>
 
 #include "posix/tabulka.h"
@@ -511,4 +513,118 @@ TEST(Subor, AGameThatWaitsOnAStoppedHolderGivesUpAndTheHoldersSaveStillHolds) {
     ASSERT_EQ(waitpid(drzitel, &st, 0), drzitel);
     EXPECT_TRUE(WIFEXITED(st) && WEXITSTATUS(st) == 0);
     EXPECT_EQ(obsah(dir.subor()), jeho_bajty);
+}
+
+namespace {
+
+// A process that holds the lock of `cesta` until it is told to go (a byte
+// on its pipe), and then exits.
+struct Drzitel {
+    pid_t pid = -1;
+    int pust = -1;
+    explicit Drzitel(const std::string &cesta) {
+        int p[2], r[2];
+        if (::pipe(p) != 0 || ::pipe(r) != 0) return;
+        pid = fork();
+        if (pid == 0) {
+            const int fd = ::open(cesta.c_str(), O_RDWR | O_CREAT, 0644);
+            if (fd < 0 || ::flock(fd, LOCK_EX) != 0) _exit(2);
+            char c = 0;
+            if (::write(r[1], &c, 1) != 1) _exit(3);
+            while (::read(p[0], &c, 1) < 0 && errno == EINTR) {
+            }
+            _exit(0);
+        }
+        char c;
+        if (::read(r[0], &c, 1) != 1) pid = -1; // holding it, from here on
+        ::close(r[0]);
+        ::close(r[1]);
+        ::close(p[0]);
+        pust = p[1];
+    }
+    ~Drzitel() {
+        if (pid <= 0) return;
+        ::kill(pid, SIGCONT);
+        const char c = 0;
+        if (::write(pust, &c, 1) != 1) ::kill(pid, SIGKILL);
+        ::close(pust);
+        ::waitpid(pid, nullptr, __WALL);
+    }
+};
+
+} // namespace
+
+// Who holds the lock, and how it is stopped, decides whether a save gives
+// up: a holder stopped by a tracer is given up on as one stopped by
+// SIGSTOP; a save that has waited past the bound on a running holder that
+// is then stopped for a moment and continued still saves; and a stopped
+// process that holds the lock of another file of the same folder is not
+// the table's holder.
+TEST(Subor, AStoppedHolderIsTheTablesOwnAndStoppedForLongNotForAMoment) {
+    auto uloz = [](const Adresar &dir, double stopnuty) {
+        Subor s = subor(dir);
+        s.stopnuty = stopnuty;
+        s.cakanie = 30;
+        Tabulka t = z_obrazu({});
+        return suborovy(s).uprav(t, [](Tabulka &x) {
+            x.meno[0] = "Cakajuci";
+            return true;
+        });
+    };
+    {
+        SCOPED_TRACE("a running holder stopped for a moment");
+        Adresar dir;
+        zapis_subor(dir.subor(), stara_tabulka());
+        auto d = std::make_unique<Drzitel>(dir.subor());
+        ASSERT_GT(d->pid, 0);
+        std::string e = "not yet";
+        std::thread hra([&] { e = uloz(dir, 1.0); });
+        std::this_thread::sleep_for(std::chrono::milliseconds(1500)); // past the bound, running
+        ::kill(d->pid, SIGSTOP);
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        ::kill(d->pid, SIGCONT);
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        d.reset(); // lets go of the lock
+        hra.join();
+        EXPECT_EQ(e, "");
+        EXPECT_EQ(z_obrazu(obsah(dir.subor())).meno[0], "Cakajuci");
+    }
+    {
+        SCOPED_TRACE("a stopped holder of another file");
+        Adresar dir;
+        zapis_subor(dir.subor(), stara_tabulka());
+        Drzitel ina(dir.cesta + "/ina.txt");
+        ASSERT_GT(ina.pid, 0);
+        ::kill(ina.pid, SIGSTOP);
+        int st = 0;
+        ASSERT_EQ(::waitpid(ina.pid, &st, WUNTRACED), ina.pid);
+        auto d = std::make_unique<Drzitel>(dir.subor());
+        ASSERT_GT(d->pid, 0);
+        std::string e = "not yet";
+        std::thread hra([&] { e = uloz(dir, 0.2); });
+        std::this_thread::sleep_for(std::chrono::milliseconds(800));
+        d.reset();
+        hra.join();
+        EXPECT_EQ(e, "");
+        EXPECT_EQ(z_obrazu(obsah(dir.subor())).meno[0], "Cakajuci");
+    }
+    {
+        SCOPED_TRACE("a tracer's stop");
+        Adresar dir;
+        zapis_subor(dir.subor(), stara_tabulka());
+        Drzitel d(dir.subor());
+        ASSERT_GT(d.pid, 0);
+        // Last: where no process may trace its child, the rest has been seen.
+        if (::ptrace(PTRACE_SEIZE, d.pid, nullptr, nullptr) != 0)
+            GTEST_SKIP() << "this machine lets no process trace its child: "
+                         << std::strerror(errno);
+        ASSERT_EQ(::ptrace(PTRACE_INTERRUPT, d.pid, nullptr, nullptr), 0);
+        int st = 0;
+        ASSERT_EQ(::waitpid(d.pid, &st, __WALL), d.pid);
+        ASSERT_TRUE(WIFSTOPPED(st));
+        EXPECT_EQ(uloz(dir, 0.3), dir.subor() + ": locked by a stopped game (process " +
+                                      std::to_string(d.pid) + "), gave up waiting");
+        EXPECT_EQ(obsah(dir.subor()), stara_tabulka());
+        ::ptrace(PTRACE_DETACH, d.pid, nullptr, nullptr);
+    }
 }
