@@ -134,6 +134,18 @@ TEST(Server, AGameTheWorldDidNotTakeIsKeptAndSubmittedLater) {
     EXPECT_NE(odlozena.find("\nl "), std::string::npos);
     EXPECT_EQ(obsah(dir.cesta + "/hra.vandrola").find("\nl "), std::string::npos);
 
+    // Handed over while the world still can't be reached: told so, and
+    // still kept, byte for byte.
+    {
+        Spustenie o;
+        o.adresar = dir.cesta;
+        o.argv = {"bash", "-c", vlozit};
+        const Skoncenie b = spusti(o, "", 60);
+        EXPECT_EQ(b.status, 1);
+        EXPECT_TRUE(b.chyby.starts_with("vandrola: " + url + ": ")) << b.chyby;
+        EXPECT_EQ(obsah(cesta), odlozena);
+    }
+
     // A recording without a ticket is not a kept game.
     server = std::make_unique<Server>(
         dir.cesta + "/svet.db",

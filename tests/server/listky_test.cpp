@@ -467,6 +467,14 @@ TEST(Server, ReplaysInAllKeepToTheirShareOfTheCores) {
     }
     ASSERT_TRUE(cakal) << "no submission was told to wait";
     ASSERT_GE(po, 1);
+    // A live game's batch is replayed too, out of the same share.
+    const Listok z = novy(c);
+    const auto b = c.Post("/api/v1/zive?od=0", {{"Authorization", "Bearer " + z.id}},
+                          hlavicka(z.seed, false) + riadok_vstupu(1, "\n"), "text/plain");
+    ASSERT_TRUE(b);
+    EXPECT_EQ(b->status, 429) << b->body;
+    EXPECT_EQ(telo(b).value("chyba", ""), "the server is busy replaying games; wait");
+    EXPECT_FALSE(b->get_header_value("Retry-After").empty());
     // While it is spent, what needs no replay is answered as ever: a spent
     // ticket, an unknown one.
     EXPECT_EQ(kod(posli(*prvy)), 409);

@@ -18,6 +18,7 @@
 #include <libpq-fe.h>
 #endif
 
+#include "protokol/protokol.h"
 #include "server/api.h"
 #include "server/podanie.h"
 #include "server/zive.h"
@@ -655,4 +656,65 @@ TEST(Trasy, EachRouteIsAnsweredByItsOwnHandler) {
     const Odpoved o = obsluz("HEAD", "/api/v1/vysledky/7");
     EXPECT_EQ(o.kod, 404);
     EXPECT_EQ(o.telo, R"({"chyba":"no such result"})");
+}
+
+// The days' counts hold a rank and a count whatever falls on one day: more
+// results of one day than PostgreSQL keeps rows of its count, then results
+// of days before and after it; at the end every result's rank is its place
+// in the list, and the count is them all.
+TEST(Tabulky, EveryRankAndTheCountHoldOverManyResultsOfOneDay) {
+    Subory s;
+    for (auto &[meno, pdb] : s.databazy()) {
+        SCOPED_TRACE(meno);
+        const Databaza &db = *pdb;
+        int k = 0;
+        auto uloz = [&](int64_t dni, int64_t penazi) {
+            Listok l;
+            l.id = std::string(28, 'b') + std::to_string(1000 + k++);
+            l.plati_do = TERAZ + 3600;
+            db.novy_listok(l);
+            Overeny v;
+            v.meno = "M";
+            v.dni = dni;
+            v.penazi = penazi;
+            v.cas = TERAZ;
+            return db.uloz(l.id, v).value().miesto;
+        };
+        for (int i = 0; i < 40; ++i) uloz(70, (i * 37) % 11 * 100); // ties on money, too
+        for (int i = 0; i < 5; ++i) uloz(90, i);
+        for (int i = 0; i < 5; ++i) EXPECT_EQ(uloz(60, 10 - i), i + 1);
+        EXPECT_EQ(db.pocet(tabulka_sveta), 50);
+        const std::vector<Overeny> v = db.poradie(tabulka_sveta, 0, 100);
+        ASSERT_EQ(v.size(), 50u);
+        for (size_t i = 0; i < v.size(); ++i) {
+            EXPECT_EQ(db.miesto(v[i]), static_cast<int64_t>(i + 1)) << i;
+            if (i) {
+                EXPECT_FALSE(lepsi(v[i].dni, v[i].penazi, v[i - 1].dni, v[i - 1].penazi));
+            }
+        }
+    }
+}
+
+// A live game of exactly a body's bound is taken; a byte more is not.
+TEST(Zive, ALiveGameOfExactlyTheBoundIsTaken) {
+    const std::shared_ptr<Databaza> pdb = pamat();
+    const Databaza &db = *pdb;
+    const Listok l = novy_listok(db, TERAZ, 3600);
+    const std::string hlava = hlavicka(l.seed, false);
+    // Reads of one line end each, "v 100 0a" and "v 1000 0a" lines, so
+    // many that the lines reach the bound while the input stays within
+    // the core's.
+    const size_t zvysok = najviac_tela - hlava.size();
+    const size_t dlhych = zvysok % 9, kratkych = (zvysok - 10 * dlhych) / 9;
+    std::string riadky = hlava;
+    for (size_t i = 0; i < kratkych; ++i) riadky += "v 100 0a\n";
+    for (size_t i = 0; i < dlhych; ++i) riadky += "v 1000 0a\n";
+    ASSERT_EQ(riadky.size(), najviac_tela);
+    Listok m = l;
+    m.id = std::string(32, 'e');
+    db.novy_listok(m);
+    const Pripisane p = pripis(db, l.id, 0, riadky, TERAZ, naozaj, "a", 0);
+    EXPECT_EQ(p.kod, 200) << p.preco;
+    EXPECT_EQ(p.dlzka, static_cast<int64_t>(najviac_tela));
+    EXPECT_EQ(pripis(db, m.id, 0, riadky + "v 1000 0a\n", TERAZ, naozaj, "a", 0).kod, 413);
 }

@@ -319,3 +319,57 @@ TEST(Svet, AKeptGameIsHandedOverByItsTicket) {
         EXPECT_EQ(zaloha.obsah(), "<none>"); // never the platform's own table
     }
 }
+
+// A followed game's stream that breaks is opened again from the last byte
+// its events said it had, up to its end; one the server says is not there
+// is given up at once, and so is one that fails to open time after time.
+TEST(Svet, AFollowedStreamThatBreaksIsAskedAgainFromTheBytesHad) {
+    std::vector<std::string> cesty;
+    std::vector<std::vector<std::string>> prudy = {
+        {"id: 40\ndata: v 1 0a\n\n", "id: 50\nda"}, // broken halfway through an event
+        {"id: 60\ndata: v 2 0b\n\nevent: koniec\ndata: {\"id\":5}\n\n"},
+    };
+    auto otvor = [&](const std::string &cesta) -> Kusy {
+        cesty.push_back(cesta);
+        auto kusy = std::make_shared<std::vector<std::string>>(
+            cesty.size() <= prudy.size() ? prudy[cesty.size() - 1] : std::vector<std::string>{});
+        return [kusy](std::string &kus, std::string &chyba) {
+            if (kusy->empty()) {
+                chyba = "Connection reset by peer";
+                return false;
+            }
+            kus = kusy->front();
+            kusy->erase(kusy->begin());
+            return true;
+        };
+    };
+    Pamat zaloha;
+    const std::unique_ptr<Svet> sv = svet({}, zaloha.sklad(), {}, {}, {}, otvor);
+    Svet::Sledovanie dalej = sv->sleduj(7);
+    std::string riadky, vsetky, koniec, chyba;
+    while (dalej(riadky, koniec, chyba)) vsetky += riadky;
+    EXPECT_EQ(vsetky, "v 1 0a\nv 2 0b\n");
+    EXPECT_EQ(koniec, R"({"id":5})");
+    EXPECT_EQ(chyba, "");
+    EXPECT_EQ(cesty, (std::vector<std::string>{"/api/v1/zive/7", "/api/v1/zive/7?od=40"}));
+
+    // Not there: given up at once. Failing to open: given up after its tries.
+    cesty.clear();
+    prudy.clear();
+    auto nie_je = [&](const std::string &cesta) -> Kusy {
+        cesty.push_back(cesta);
+        return [](std::string &, std::string &chyba) {
+            chyba = "HTTP 404";
+            return false;
+        };
+    };
+    dalej = svet({}, zaloha.sklad(), {}, {}, {}, nie_je)->sleduj(7);
+    EXPECT_FALSE(dalej(riadky, koniec, chyba));
+    EXPECT_EQ(chyba, "HTTP 404");
+    EXPECT_EQ(cesty.size(), 1u);
+    cesty.clear();
+    dalej = sv->sleduj(8);
+    EXPECT_FALSE(dalej(riadky, koniec, chyba));
+    EXPECT_EQ(chyba, "Connection reset by peer");
+    EXPECT_EQ(cesty.size(), static_cast<size_t>(pokusov_sledovania) + 1);
+}
