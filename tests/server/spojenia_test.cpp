@@ -569,3 +569,88 @@ TEST(Server, FourAddressesOfOneIPv6NetworkAreOneAddress) {
     ASSERT_GE(n, 0) << "the namespace could not be set up (" << n << ")";
     EXPECT_EQ(n, 16);
 }
+
+namespace {
+
+// A blocking connection to the server.
+int spoj(int port) {
+    const int k = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_port = htons(static_cast<uint16_t>(port));
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (connect(k, reinterpret_cast<sockaddr *>(&a), sizeof a) != 0) {
+        close(k);
+        return -1;
+    }
+    return k;
+}
+
+double od(std::chrono::steady_clock::time_point t) {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - t).count();
+}
+
+// What comes until the server closes `k`, or until `az` (a bound, seconds):
+// the bytes, and when it closed (-1: it did not).
+std::pair<std::string, double> az_do_konca(int k, std::chrono::steady_clock::time_point od_,
+                                           double az) {
+    std::string von;
+    char b[4096];
+    for (pollfd f{k, POLLIN, 0}; od(od_) < az && poll(&f, 1, 100) >= 0;) {
+        if (!(f.revents & (POLLIN | POLLHUP))) continue;
+        const ssize_t r = read(k, b, sizeof b);
+        if (r <= 0) return {von, od(od_)};
+        von.append(b, static_cast<size_t>(r));
+    }
+    return {von, -1};
+}
+
+} // namespace
+
+// A connection's time is counted from what its client did last: one that
+// sends nothing is closed at the idle time (5 s), and so is a kept-alive
+// one after its answer, not at an answer's or a request's deadline (10 s);
+// and a head trickled over 7 s on a connection that first waited 4 s is
+// answered, its deadline counted from its first byte.
+TEST(Server, AConnectionsTimeIsCountedFromWhatItsClientDidLast) {
+    Adresar dir;
+    Server s(dir.cesta + "/v.db");
+    ASSERT_GT(s.port, 0) << s.p->chybovy;
+    const std::string q = "GET /api/v1/zdravie HTTP/1.1\r\nHost: x\r\n\r\n";
+    double ticha = -1, po_odpovedi = -1;
+    std::string odpoved, pomala;
+    std::thread a([&] {
+        const int k = spoj(s.port);
+        ticha = az_do_konca(k, std::chrono::steady_clock::now(), 20).second;
+        close(k);
+    });
+    std::thread b([&] {
+        const int k = spoj(s.port);
+        (void)!send(k, q.data(), q.size(), MSG_NOSIGNAL);
+        const auto zac = std::chrono::steady_clock::now();
+        for (char c;
+             odpoved.find("\"ok\"}") == std::string::npos && od(zac) < 20 && read(k, &c, 1) == 1;)
+            odpoved += c;
+        po_odpovedi = az_do_konca(k, std::chrono::steady_clock::now(), 20).second;
+        close(k);
+    });
+    std::thread c([&] {
+        const int k = spoj(s.port);
+        std::this_thread::sleep_for(std::chrono::seconds(4));
+        for (char x : q) { // 44 bytes over 7 s
+            (void)!send(k, &x, 1, MSG_NOSIGNAL);
+            std::this_thread::sleep_for(std::chrono::milliseconds(160));
+        }
+        pomala = az_do_konca(k, std::chrono::steady_clock::now(), 3).first;
+        close(k);
+    });
+    a.join();
+    b.join();
+    c.join();
+    EXPECT_GE(ticha, 4.5);
+    EXPECT_LT(ticha, 9.5);
+    EXPECT_TRUE(odpoved.starts_with("HTTP/1.1 200")) << odpoved;
+    EXPECT_GE(po_odpovedi, 4.5);
+    EXPECT_LT(po_odpovedi, 9.5);
+    EXPECT_TRUE(pomala.starts_with("HTTP/1.1 200")) << pomala;
+}

@@ -194,7 +194,7 @@ TEST_P(Zdielana, ANotificationFromAnyoneStopsNoServerAndEndsNoGame) {
     const ZivaHra z = zacni_zivu(c);
     ASSERT_GT(z.id, 0);
     const auto &[l, h, prva, druha, id] = z;
-    Sledovatel w(b.port, id, 10);
+    Sledovatel w(b.port, id, 15);
     for (int i = 0; i < 100 && telo(cb.Get("/api/v1/zive"))["hry"][0]["divaci"] != 1; ++i)
         usleep(20000); // bounded: two seconds for the watcher to be counted
     const std::string i = std::to_string(id);
@@ -202,12 +202,33 @@ TEST_P(Zdielana, ANotificationFromAnyoneStopsNoServerAndEndsNoGame) {
                                    "r 00000000 " + i + " 99999999999999999999", std::string("r x")})
         ASSERT_TRUE(sql(db, "NOTIFY zive, '" + zla + "'")) << zla;
     // The listening connections broken, and a batch sent before they are back.
+    auto pocuvaju = [&] { // the connections listening: by their backends' pids
+        std::set<std::string> v;
+        PGconn *p = PQconnectdb(db.c_str());
+        PGresult *r = PQexec(p, "SELECT pid FROM pg_stat_activity WHERE query = 'LISTEN zive'");
+        for (int i = 0; i < PQntuples(r); ++i) v.insert(PQgetvalue(r, i, 0));
+        PQclear(r);
+        PQfinish(p);
+        return v;
+    };
+    const std::set<std::string> stare = pocuvaju();
+    ASSERT_EQ(stare.size(), 2u);
     ASSERT_TRUE(sql(db, "SELECT pg_terminate_backend(pid) FROM pg_stat_activity"
                         " WHERE query = 'LISTEN zive'"));
     ASSERT_EQ(kod(pripis(c, l.id, prva, h.substr(prva, druha - prva))), 200);
-    const auto [n, koniec] = w.precitane(); // after its ten seconds
-    EXPECT_EQ(n.size(), druha);
-    EXPECT_TRUE(n == h.substr(0, druha));
+    // Listening again, it hears the next batch as it comes.
+    auto nove = [&] { // two listening, none of those broken
+        std::set<std::string> v = pocuvaju();
+        for (const std::string &x : stare) v.erase(x);
+        return v.size();
+    };
+    for (int i = 0; i < 100 && nove() < 2; ++i) usleep(50000); // bounded: five seconds
+    ASSERT_EQ(nove(), 2u);
+    const size_t tretia = h.find('\n', druha + (h.size() - druha) / 2) + 1;
+    ASSERT_EQ(kod(pripis(c, l.id, druha, h.substr(druha, tretia - druha))), 200);
+    const auto [n, koniec] = w.precitane(); // after its fifteen seconds
+    EXPECT_EQ(n.size(), tretia);
+    EXPECT_TRUE(n == h.substr(0, tretia));
     EXPECT_EQ(koniec, "");
     EXPECT_EQ(kod(cb.Get("/api/v1/zdravie")), 200);
     EXPECT_EQ(telo(cb.Get("/api/v1/zive"))["hry"].size(), 1u);

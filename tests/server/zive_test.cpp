@@ -419,3 +419,44 @@ TEST(Server, AWatcherWhoseServerGoesAwayTriesAgainAndSaysWhenItIsLost) {
         EXPECT_EQ(k.von, spusti(pozri, "").von);
     }
 }
+
+// A watched game that is quiet is sent a comment line 15 s after its last
+// event, so that neither its client nor a proxy between takes the stream
+// for dead.
+TEST(Server, AQuietWatchedGameSendsItsCommentLine) {
+    Adresar dir;
+    Server s(dir.cesta + "/v.db");
+    ASSERT_GT(s.port, 0) << s.p->chybovy;
+    httplib::Client c = s.klient();
+    const ZivaHra z = zacni_zivu(c);
+    ASSERT_GT(z.id, 0);
+    const int k = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_port = htons(static_cast<uint16_t>(s.port));
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(connect(k, reinterpret_cast<sockaddr *>(&a), sizeof a), 0);
+    const std::string q =
+        "GET /api/v1/zive/" + std::to_string(z.id) + " HTTP/1.1\r\nHost: x\r\n\r\n";
+    (void)!send(k, q.data(), q.size(), MSG_NOSIGNAL);
+    const auto zac = std::chrono::steady_clock::now();
+    auto cas = [&] {
+        return std::chrono::duration<double>(std::chrono::steady_clock::now() - zac).count();
+    };
+    std::string surove;
+    double komentar = -1; // when the first comment line came
+    char b[4096];
+    for (pollfd f{k, POLLIN, 0}; komentar < 0 && cas() < 25 && poll(&f, 1, 100) >= 0;) {
+        if (!(f.revents & POLLIN)) continue;
+        const ssize_t r = read(k, b, sizeof b);
+        if (r <= 0) break;
+        surove.append(b, static_cast<size_t>(r));
+        const size_t telo = surove.find("\r\n\r\n");
+        if (telo != std::string::npos && surove.find("\n:", telo) != std::string::npos)
+            komentar = cas();
+    }
+    close(k);
+    EXPECT_NE(surove.find("data: " + z.h.substr(0, z.h.find('\n'))), std::string::npos) << surove;
+    EXPECT_GE(komentar, 14.0) << surove;
+    EXPECT_LT(komentar, 20.0) << surove;
+}
