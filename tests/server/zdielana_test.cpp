@@ -205,7 +205,8 @@ TEST_P(Zdielana, ANotificationFromAnyoneStopsNoServerAndEndsNoGame) {
     auto pocuvaju = [&] { // the connections listening: by their backends' pids
         std::set<std::string> v;
         PGconn *p = PQconnectdb(db.c_str());
-        PGresult *r = PQexec(p, "SELECT pid FROM pg_stat_activity WHERE query = 'LISTEN zive'");
+        PGresult *r = PQexec(p, "SELECT pid FROM pg_stat_activity WHERE query = 'LISTEN zive'"
+                                " AND datname = current_database()");
         for (int i = 0; i < PQntuples(r); ++i) v.insert(PQgetvalue(r, i, 0));
         PQclear(r);
         PQfinish(p);
@@ -214,7 +215,7 @@ TEST_P(Zdielana, ANotificationFromAnyoneStopsNoServerAndEndsNoGame) {
     const std::set<std::string> stare = pocuvaju();
     ASSERT_EQ(stare.size(), 2u);
     ASSERT_TRUE(sql(db, "SELECT pg_terminate_backend(pid) FROM pg_stat_activity"
-                        " WHERE query = 'LISTEN zive'"));
+                        " WHERE query = 'LISTEN zive' AND datname = current_database()"));
     ASSERT_EQ(kod(pripis(c, l.id, prva, h.substr(prva, druha - prva))), 200);
     // Listening again, it hears the next batch as it comes.
     auto nove = [&] { // two listening, none of those broken
