@@ -185,40 +185,47 @@ int sleduj(Hra &h, const Volby &v, const Sluzby &sl, const Hlas &hlas) {
         return vypisane(h, hlas);
     }
     struct Zdroj {
-        std::function<bool(std::string &, std::string &, std::string &)> dalej;
-        std::string data, koniec, chyba;
+        Svet::Sledovanie dalej;
+        std::string cast, koniec, chyba; // `cast`: a line not yet whole
+        size_t bajtov = 0;
         bool skoncila = false;
-        std::optional<Nahravka> n;
+        Citac r;   // the recording so far, read a part at a time as it comes
         Citania c; // its reads as they come
+        bool hlava() const { return r.riadkov >= 3 && r.chyba.empty(); }
         // Waits for more of the game: false once it has ended.
         bool viac() {
             if (skoncila) return false;
-            std::string r;
-            if (!dalej(r, koniec, chyba)) return !(skoncila = true);
+            std::string s;
+            if (!dalej(s, koniec, chyba)) return !(skoncila = true);
             // A recording's bound holds for one followed, whatever the server sends.
-            if (data.size() + r.size() > najviac_nahravky) {
+            if (bajtov + s.size() > najviac_nahravky) {
                 chyba = "the game is over the bound of a recording";
                 return !(skoncila = true);
             }
-            data += r;
-            if (Citanie p = precitaj(data); p.n) {
-                n = std::move(*p.n);
-                c.vstupy = n->vstupy;
+            bajtov += s.size();
+            cast += s;
+            const size_t cele = cast.rfind('\n') + 1; // 0 when no line is whole
+            if (!citaj_dalej(r, std::string_view(cast).substr(0, cele))) {
+                chyba = "not a recording: " + r.chyba;
+                return !(skoncila = true);
             }
+            cast.erase(0, cele);
+            for (size_t i = c.vstupy.size(); i < r.n.vstupy.size(); ++i)
+                c.vstupy.push_back(r.n.vstupy[i]);
             return true;
         }
     };
     auto z = std::make_shared<Zdroj>();
     z->dalej = svet->sleduj(*v.ziva);
-    while (!z->n && z->viac()) {
+    while (!z->hlava() && z->viac()) {
     }
     const std::string ktora = "vandrola: " + v.server + ": game " + std::to_string(*v.ziva) + ": ";
-    if (!z->n) {
+    if (!z->hlava()) {
         hlas(ktora + bez_riadiacich(z->chyba.empty() ? "it could not be followed" : z->chyba) +
              "\n");
         return 1;
     }
-    h.semienko = static_cast<uint32_t>(z->n->seed);
+    h.semienko = static_cast<uint32_t>(z->r.n.seed);
     const auto echo = [&sl](const Vstup &x) { sl.ozvena(ozvena(x.bajty)); };
     h.k.citaj = [z, echo](char *b, size_t kolko) -> long {
         while (z->c.minute())
@@ -229,14 +236,14 @@ int sleduj(Hra &h, const Volby &v, const Sluzby &sl, const Hlas &hlas) {
     Sklad s;
     s.over = [] { return std::string(); };
     s.nacitaj = [z](bool len_citat) {
-        while (z->n->tab == Nahravka::Tab::ziadna && z->viac()) {
+        while (z->r.n.tab == Nahravka::Tab::ziadna && z->viac()) {
         }
-        return prehravany(*z->n).nacitaj(len_citat);
+        return prehravany(z->r.n).nacitaj(len_citat);
     };
     s.uprav = [z](Tabulka &t, const Zmena &zmen) {
-        while (!z->n->cerstva && !z->n->ulozenie && z->viac()) {
+        while (!z->r.n.cerstva && !z->r.n.ulozenie && z->viac()) {
         }
-        return prehravany(*z->n).uprav(t, zmen);
+        return prehravany(z->r.n).uprav(t, zmen);
     };
     h.sklad = s;
     hraj(h); // the followed game's own failures are part of its screen

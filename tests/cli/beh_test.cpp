@@ -18,6 +18,7 @@ struct Platforma final : Sluzby {
     mutable std::vector<int64_t> spanky;
     mutable int64_t teraz = 0;
     bool zapis_zlyha = false, svet_dole = false;
+    std::shared_ptr<Svet> svet_ako; // the world a test gives, when it gives one
     Odklad odk;
     int64_t ms() const override { return teraz; }
     void spi(int64_t ms) const override {
@@ -46,6 +47,7 @@ struct Platforma final : Sluzby {
     }
     void ozvena(const std::string &) const override {}
     std::shared_ptr<Svet> svet(const std::string &, Sklad zaloha) const override {
+        if (svet_ako) return svet_ako;
         if (!svet_dole) return nullptr;
         return nedostupny("down", "down", zaloha);
     }
@@ -191,5 +193,71 @@ TEST(Beh, TheExitStatusSaysWhetherAnythingFailed) {
         EXPECT_EQ(beh(h, v, "./desat.txt", s, [&](const std::string &x) { chyby += x; }), p.stav);
         EXPECT_TRUE(chyby.starts_with(p.chyby)) << chyby;
         EXPECT_EQ(chyby.empty(), p.chyby.empty()) << chyby;
+    }
+}
+
+namespace {
+
+// A world whose one followed game is `dalej`'s; nothing else is asked of it.
+struct Sledovany final : Svet {
+    Sledovanie dalej;
+    std::string novy(uint32_t &) override { return "none"; }
+    Sklad sklad(std::function<std::string()>) override { return {}; }
+    std::string chyba() const override { return {}; }
+    std::string odlozena() const override { return {}; }
+    long long plati_do() const override { return 0; }
+    std::string chyba_odkladu() const override { return {}; }
+    std::string odovzdaj(const std::string &, const std::string &, std::optional<Tabulka> &,
+                         std::optional<Miesto> &) override {
+        return "none";
+    }
+    void riadok(const std::string &) override {}
+    bool posli_zive() override { return false; }
+    bool davka(std::string &, std::string &, std::string &) override { return false; }
+    bool prijata(int, const std::string &) override { return false; }
+    std::string listok() const override { return {}; }
+    void pokracuj(const std::string &, const std::string &) override {}
+    std::string zive(std::vector<ZivaHra> &) override { return "none"; }
+    Sledovanie sleduj(long long) override { return dalej; }
+};
+
+} // namespace
+
+// A followed game stops at a recording's bound, whatever the server goes on
+// sending, and says why; lines that are no recording end it at once.
+TEST(Beh, AFollowedGameStopsAtTheBoundOfARecording) {
+    const struct {
+        const char *co;
+        std::string riadok; // sent again and again after the header
+        std::string chyba;
+    } pripady[] = {
+        {"endless reads", riadok_vstupu(1, std::string(4096, 'a')),
+         "the server was lost: the game is over the bound of a recording"},
+        {"no recording", "hello\n",
+         "the server was lost: not a recording: line 5: not a record of this version"},
+    };
+    for (const auto &p : pripady) {
+        SCOPED_TRACE(p.co);
+        auto w = std::make_shared<Sledovany>();
+        int volani = 0;
+        w->dalej = [&](std::string &riadky, std::string &, std::string &) {
+            riadky = volani++ ? p.riadok : hlavicka(1009, false);
+            return volani < 100000; // bounded, far past the bound
+        };
+        Platforma s;
+        s.svet_ako = w;
+        std::vector<std::string> argv = {"vandrola", "--server", "http://x", "--watch", "5"};
+        std::vector<char *> a;
+        for (std::string &x : argv) a.push_back(x.data());
+        Hra h;
+        Terminal t;
+        pripoj(h.k, t);
+        h.sklad = Pamat().sklad();
+        std::string chyby;
+        EXPECT_EQ(beh(h, volby(static_cast<int>(a.size()), a.data()), "./desat.txt", s,
+                      [&](const std::string &x) { chyby += x; }),
+                  1);
+        EXPECT_TRUE(chyby.ends_with("vandrola: http://x: game 5: " + p.chyba + "\n")) << chyby;
+        EXPECT_LT(volani, 3000); // stopped at the bound, not at the stream's end
     }
 }
