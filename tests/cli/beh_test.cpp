@@ -45,7 +45,8 @@ struct Platforma final : Sluzby {
         };
         return std::string();
     }
-    void ozvena(const std::string &) const override {}
+    mutable std::string ozveny; // what was echoed, as a terminal would show it
+    void ozvena(const std::string &b) const override { ozveny += b; }
     std::shared_ptr<Svet> svet(const std::string &, Sklad zaloha) const override {
         if (svet_ako) return svet_ako;
         if (!svet_dole) return nullptr;
@@ -260,4 +261,33 @@ TEST(Beh, AFollowedGameStopsAtTheBoundOfARecording) {
         EXPECT_TRUE(chyby.ends_with("vandrola: http://x: game 5: " + p.chyba + "\n")) << chyby;
         EXPECT_LT(volani, 3000); // stopped at the bound, not at the stream's end
     }
+}
+
+// A followed game echoes its player's answers as a replay does, each as a
+// terminal shows typed bytes, among the game's own output.
+TEST(Beh, AFollowedGameEchoesItsAnswersAsAReplayDoes) {
+    const std::string vstupy[] = {"\n", "0\n", "\x1b[2J\n"};
+    std::string hra = hlavicka(1009, false);
+    for (const std::string &v : vstupy) hra += riadok_vstupu(10, v);
+    auto w = std::make_shared<Sledovany>();
+    bool poslane = false;
+    w->dalej = [&](std::string &riadky, std::string &, std::string &) {
+        if (poslane) return false;
+        riadky = hra;
+        return poslane = true;
+    };
+    Platforma s;
+    s.svet_ako = w;
+    std::vector<std::string> argv = {"vandrola", "--server", "http://x", "--watch", "5"};
+    std::vector<char *> a;
+    for (std::string &x : argv) a.push_back(x.data());
+    Hra h;
+    Terminal t;
+    pripoj(h.k, t);
+    h.sklad = Pamat().sklad();
+    EXPECT_EQ(beh(h, volby(static_cast<int>(a.size()), a.data()), "./desat.txt", s,
+                  [](const std::string &) {}),
+              0);
+    EXPECT_EQ(s.ozveny, ozvena("\n") + ozvena("0\n") + ozvena("\x1b[2J\n"));
+    EXPECT_NE(s.ozveny.find("^[[2J"), std::string::npos); // no escape reaches the terminal
 }
