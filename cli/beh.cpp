@@ -11,42 +11,30 @@
 #include "nahravka/nahravka.h"
 #include "protokol/protokol.h"
 
-namespace {
-
-// A world that can't be had.
-class Nedostupny final : public Svet {
-    std::string preco, chyba_;
-    Sklad zaloha;
-
-  public:
-    Nedostupny(std::string p, std::string ch, Sklad z)
-        : preco(std::move(p)), chyba_(std::move(ch)), zaloha(std::move(z)) {}
-    std::string novy(uint32_t &) override { return preco; }
-    Sklad sklad(std::function<std::string()>) override { return zaloha; }
-    std::string chyba() const override { return chyba_; }
-    std::string odlozena() const override { return {}; }
-    long long plati_do() const override { return 0; }
-    std::string chyba_odkladu() const override { return {}; }
-    std::string odovzdaj(const std::string &, const std::string &, std::optional<Tabulka> &,
-                         std::optional<Miesto> &) override {
-        return preco;
-    }
-    void riadok(const std::string &) override {}
-    bool posli_zive() override { return false; }
-    bool davka(std::string &, std::string &, std::string &) override { return false; }
-    bool prijata(int, const std::string &) override { return false; }
-    std::string listok() const override { return {}; }
-    void pokracuj(const std::string &, const std::string &) override {}
-    std::string zive(std::vector<ZivaHra> &) override { return preco; }
-    Sledovanie sleduj(long long) override {
-        return [p = preco](std::string &, std::string &, std::string &chyba) {
-            chyba = p;
-            return false;
-        };
-    }
-};
-
-} // namespace
+Nedostupny::Nedostupny(std::string p, std::string ch, Sklad z)
+    : preco(std::move(p)), chyba_(std::move(ch)), zaloha(std::move(z)) {}
+std::string Nedostupny::novy(uint32_t &) {
+    return preco;
+}
+Sklad Nedostupny::sklad(std::function<std::string()>) {
+    return zaloha;
+}
+std::string Nedostupny::chyba() const {
+    return chyba_;
+}
+std::string Nedostupny::odovzdaj(const std::string &, const std::string &, std::optional<Tabulka> &,
+                                 std::optional<Miesto> &) {
+    return preco;
+}
+std::string Nedostupny::zive(std::vector<ZivaHra> &) {
+    return preco;
+}
+Svet::Sledovanie Nedostupny::sleduj(long long) {
+    return [p = preco](std::string &, std::string &, std::string &chyba) {
+        chyba = p;
+        return false;
+    };
+}
 
 std::shared_ptr<Svet> nedostupny(std::string preco, std::string chyba, Sklad zaloha) {
     return std::make_shared<Nedostupny>(std::move(preco), std::move(chyba), std::move(zaloha));

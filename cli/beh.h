@@ -96,7 +96,31 @@ class Svet {
 };
 
 // A world that can't be had, `preco` saying why to each request and
-// `chyba` at the end; the game plays on offline on `zaloha`.
+// `chyba` at the end; the game plays on offline on `zaloha`. A test's world
+// that answers one call is this with that call of its own.
+class Nedostupny : public Svet {
+    std::string preco, chyba_;
+    Sklad zaloha;
+
+  public:
+    Nedostupny(std::string preco, std::string chyba, Sklad zaloha);
+    std::string novy(uint32_t &seed) override;
+    Sklad sklad(std::function<std::string()> nahravka) override;
+    std::string chyba() const override;
+    std::string odlozena() const override { return {}; }
+    long long plati_do() const override { return 0; }
+    std::string chyba_odkladu() const override { return {}; }
+    std::string odovzdaj(const std::string &nahravka, const std::string &listok,
+                         std::optional<Tabulka> &t, std::optional<Miesto> &miesto) override;
+    void riadok(const std::string &) override {}
+    bool posli_zive() override { return false; }
+    bool davka(std::string &, std::string &, std::string &) override { return false; }
+    bool prijata(int, const std::string &) override { return false; }
+    std::string listok() const override { return {}; }
+    void pokracuj(const std::string &, const std::string &) override {}
+    std::string zive(std::vector<ZivaHra> &hry) override;
+    Sledovanie sleduj(long long id) override;
+};
 std::shared_ptr<Svet> nedostupny(std::string preco, std::string chyba, Sklad zaloha);
 
 // What a platform gives beyond the console and the store: time, the files

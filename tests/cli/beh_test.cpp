@@ -200,27 +200,27 @@ TEST(Beh, TheExitStatusSaysWhetherAnythingFailed) {
 namespace {
 
 // A world whose one followed game is `dalej`'s; nothing else is asked of it.
-struct Sledovany final : Svet {
+struct Sledovany final : Nedostupny {
     Sledovanie dalej;
-    std::string novy(uint32_t &) override { return "none"; }
-    Sklad sklad(std::function<std::string()>) override { return {}; }
-    std::string chyba() const override { return {}; }
-    std::string odlozena() const override { return {}; }
-    long long plati_do() const override { return 0; }
-    std::string chyba_odkladu() const override { return {}; }
-    std::string odovzdaj(const std::string &, const std::string &, std::optional<Tabulka> &,
-                         std::optional<Miesto> &) override {
-        return "none";
-    }
-    void riadok(const std::string &) override {}
-    bool posli_zive() override { return false; }
-    bool davka(std::string &, std::string &, std::string &) override { return false; }
-    bool prijata(int, const std::string &) override { return false; }
-    std::string listok() const override { return {}; }
-    void pokracuj(const std::string &, const std::string &) override {}
-    std::string zive(std::vector<ZivaHra> &) override { return "none"; }
+    Sledovany() : Nedostupny("none", "none", {}) {}
     Sledovanie sleduj(long long) override { return dalej; }
 };
+
+// Game 5 followed in world `w` on `s`: the exit status, and what was told.
+std::pair<int, std::string> sleduj_5(const std::shared_ptr<Svet> &w, Platforma &s) {
+    s.svet_ako = w;
+    std::vector<std::string> argv = {"vandrola", "--server", "http://x", "--watch", "5"};
+    std::vector<char *> a;
+    for (std::string &x : argv) a.push_back(x.data());
+    Hra h;
+    Terminal t;
+    pripoj(h.k, t);
+    h.sklad = Pamat().sklad();
+    std::string chyby;
+    const int stav = beh(h, volby(static_cast<int>(a.size()), a.data()), "./desat.txt", s,
+                         [&](const std::string &x) { chyby += x; });
+    return {stav, chyby};
+}
 
 } // namespace
 
@@ -246,18 +246,8 @@ TEST(Beh, AFollowedGameStopsAtTheBoundOfARecording) {
             return volani < 100000; // bounded, far past the bound
         };
         Platforma s;
-        s.svet_ako = w;
-        std::vector<std::string> argv = {"vandrola", "--server", "http://x", "--watch", "5"};
-        std::vector<char *> a;
-        for (std::string &x : argv) a.push_back(x.data());
-        Hra h;
-        Terminal t;
-        pripoj(h.k, t);
-        h.sklad = Pamat().sklad();
-        std::string chyby;
-        EXPECT_EQ(beh(h, volby(static_cast<int>(a.size()), a.data()), "./desat.txt", s,
-                      [&](const std::string &x) { chyby += x; }),
-                  1);
+        const auto [stav, chyby] = sleduj_5(w, s);
+        EXPECT_EQ(stav, 1);
         EXPECT_TRUE(chyby.ends_with("vandrola: http://x: game 5: " + p.chyba + "\n")) << chyby;
         EXPECT_LT(volani, 3000); // stopped at the bound, not at the stream's end
     }
@@ -277,17 +267,7 @@ TEST(Beh, AFollowedGameEchoesItsAnswersAsAReplayDoes) {
         return poslane = true;
     };
     Platforma s;
-    s.svet_ako = w;
-    std::vector<std::string> argv = {"vandrola", "--server", "http://x", "--watch", "5"};
-    std::vector<char *> a;
-    for (std::string &x : argv) a.push_back(x.data());
-    Hra h;
-    Terminal t;
-    pripoj(h.k, t);
-    h.sklad = Pamat().sklad();
-    EXPECT_EQ(beh(h, volby(static_cast<int>(a.size()), a.data()), "./desat.txt", s,
-                  [](const std::string &) {}),
-              0);
+    EXPECT_EQ(sleduj_5(w, s).first, 0);
     EXPECT_EQ(s.ozveny, ozvena("\n") + ozvena("0\n") + ozvena("\x1b[2J\n"));
     EXPECT_NE(s.ozveny.find("^[[2J"), std::string::npos); // no escape reaches the terminal
 }
