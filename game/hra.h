@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 // One game: its state, day variables, chance and console, owned together so
-// that a test can play any number of games side by side.
+// that a test can play any number of games side by side. (The verification
+// core sets a game's fields afresh one by one, `Replay::znova` in
+// nahravka/nahravka.cpp: a field added here is set there too.)
 #pragma once
 
 #include <cstdint>

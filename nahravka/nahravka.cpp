@@ -249,16 +249,50 @@ Overenie over(long long seed, std::string_view vstup) {
 
 namespace {
 
-// One replay's state, which the game's hooks reach through one pointer (so
-// that none of them needs the heap).
+// A replay's machinery: a game whose hooks reach it through one pointer,
+// made once a thread and set afresh for each replay.
 struct Replay {
-    Replay(std::string_view v, Postup &p) : vstup(v), p(p) {}
     Hra h;
     std::string_view vstup;
     size_t poz = 0;
     bool strop = false;
-    Postup &p;
+    Postup *p = nullptr;
     std::optional<Sklad> sklad;
+    Replay() {
+        Replay *q = this;
+        h.sklad.over = [] { return std::string(); };
+        h.sklad.nacitaj = [q](bool len_citat) { return q->stol().nacitaj(len_citat); };
+        h.sklad.uprav = [q](Tabulka &t, const Zmena &zmen) { return q->stol().uprav(t, zmen); };
+        h.stoj = [q] { q->stoj(); };
+        h.k.citaj = [q](char *b, size_t n) { return q->citaj(b, n); };
+        h.k.zapis = [](const char *, size_t) { return true; };
+        h.k.nemy = true;
+    }
+    // Every field of the game as a new one has it, the hooks kept: set
+    // one by one, which costs a part of a day's replay less than a new
+    // game (a field added to `Hra` is set here too).
+    void znova(std::string_view v, Postup &pp) {
+        vstup = v;
+        poz = 0;
+        strop = false;
+        p = &pp;
+        sklad.reset();
+        h.s = Stav{};
+        h.d = Den{};
+        h.r.stav = 0;
+        h.k.dosiel = false;
+        h.k.chyba_vstupu = h.k.chyba_vystupu = 0;
+        h.k.von.clear();
+        h.k.vstup.clear();
+        h.k.poz = 0;
+        h.k.zapisy = 0;
+        h.semienko.reset();
+        h.basa = h.dohrana = false;
+        h.meno.reset();
+        h.chyba.clear();
+        h.cast = Cast::rano;
+        h.pokracuj = false;
+    }
     // The table a journey's end reads: a new one, made once one does.
     Sklad &stol() {
         if (!sklad) sklad = pamatovy(std::make_shared<std::optional<std::string>>());
@@ -268,13 +302,13 @@ struct Replay {
     // too: at a line end, or short of the input's end.
     void stoj() {
         if (poz == vstup.size() && (poz == 0 || vstup[poz - 1] != '\n')) return;
-        p.ma = true;
-        p.s = h.s;
-        p.d = h.d;
-        p.cast = h.cast;
-        p.nahoda = h.r.stav;
-        p.cakajuce.assign(h.k.vstup, h.k.poz);
-        p.poz = poz;
+        p->ma = true;
+        p->s = h.s;
+        p->d = h.d;
+        p->cast = h.cast;
+        p->nahoda = h.r.stav;
+        p->cakajuce.assign(h.k.vstup, h.k.poz);
+        p->poz = poz;
     }
     long citaj(char *b, size_t n) {
         if (h.s.den > strop_dni) {
@@ -302,12 +336,9 @@ Overenie over(long long seed, std::string_view vstup, Postup &p) {
         o.chyba = "more than " + std::to_string(strop_bajtov) + " bytes of input";
         return o;
     }
-    Replay r(vstup, p);
+    thread_local Replay r;
+    r.znova(vstup, p);
     Hra &h = r.h;
-    Replay *q = &r;
-    h.sklad.over = [] { return std::string(); };
-    h.sklad.nacitaj = [q](bool len_citat) { return q->stol().nacitaj(len_citat); };
-    h.sklad.uprav = [q](Tabulka &t, const Zmena &zmen) { return q->stol().uprav(t, zmen); };
     h.semienko = static_cast<uint32_t>(seed);
     if (p.ma && p.poz <= vstup.size()) {
         h.s = p.s;
@@ -318,10 +349,6 @@ Overenie over(long long seed, std::string_view vstup, Postup &p) {
         r.poz = p.poz;
         h.pokracuj = true;
     }
-    h.stoj = [q] { q->stoj(); };
-    h.k.citaj = [q](char *b, size_t n) { return q->citaj(b, n); };
-    h.k.zapis = [](const char *, size_t) { return true; };
-    h.k.nemy = true;
     hraj(h);
     o.dni = h.s.den;
     o.ostava = h.s.ostava;
