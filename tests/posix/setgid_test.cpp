@@ -4,11 +4,13 @@
 // used, and --file gives nobody rights they did not have.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 
@@ -212,8 +214,8 @@ TEST_F(Setgid, PlayingForTheWorldTableTheGroupIsGoneBeforeAnyNetworkUse) {
     // The copy loads the world's client from the build tree, as nobody: a
     // tree in a folder of root's alone can't be reached.
     Spustenie cita;
-    cita.argv = {"setpriv", "--reuid=nobody", "--regid=nogroup", "--clear-groups", "--",
-                 "test",    "-r",             SG_KLIENT};
+    cita.argv = {"setpriv", "--reuid=nobody", "--regid=nogroup", "--clear-groups", "--", "test",
+                 "-r",      SG_KLIENT};
     if (std::string(SG_KLIENT).empty()) GTEST_SKIP() << "this build has no world client";
     if (spusti(cita, "").status != 0)
         GTEST_SKIP() << "needs root and a build tree nobody can reach: nobody can't read "
@@ -241,4 +243,29 @@ TEST_F(Setgid, PlayingForTheWorldTableTheGroupIsGoneBeforeAnyNetworkUse) {
     EXPECT_EQ(e.status, 1);
     EXPECT_TRUE(e.chyby.starts_with("vandrola: " + url + ": ")) << e.chyby;
     EXPECT_EQ(obsah(tabulka), pred);
+}
+
+// The group is gone before the world's client is loaded, not only before
+// the first request: the copy looks for its client at a FIFO, and its
+// rights are read while it waits there, inside the load.
+TEST_F(Setgid, TheWorldsClientIsLoadedOnlyOnceTheGroupIsGone) {
+    const std::string fifo = SG_FIFO;
+    fs::create_directory(fs::path(fifo).parent_path());
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0666), 0) << std::strerror(errno);
+    chmod(fifo.c_str(), 0666);
+    program = bin.cesta + "/vandrola-fifo";
+    nainstaluj(SG_FIFO_BIN, program);
+    Proces p(ako_nobody({"--server", "http://127.0.0.1:9"}));
+    // The write end opens once the game has the FIFO open to read it.
+    int k = -1;
+    for (int i = 0; i < 200 && k < 0; ++i) { // bounded: ten seconds
+        k = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+        if (k < 0) usleep(50000);
+    }
+    ASSERT_GE(k, 0) << "the game never loaded its client: " << p.dokonci().chyby;
+    EXPECT_EQ(skupiny(p.pid), "Gid:\t65534\t65534\t65534\t65534\nGroups:\t \n"); // no games
+    ::close(k); // an empty client: the game plays offline, and says why
+    const Skoncenie e = p.dokonci();
+    EXPECT_EQ(e.status, 1);
+    EXPECT_NE(e.chyby.find("the world's client: "), std::string::npos) << e.chyby;
 }
