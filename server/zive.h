@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: MIT
 // Games in progress, with no HTTP in it: a batch of a live game's lines
-// taken once, at the offset it names, and nothing else; and the watchers
-// of each game on this server, who get every line added after what they
-// were sent, without ever holding the player up.
+// taken once, at the offset it names, and nothing else, its replay going on
+// from where this server's replay of the game stood (`Overene`); and the
+// watchers of each game on this server, who get every line added after
+// what they were sent, without ever holding the player up.
 #pragma once
 
 #include <chrono>

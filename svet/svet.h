@@ -41,14 +41,6 @@ struct Zlyhanie {
     std::string preco; // for the person running the program
 };
 
-// The world at the server `siet` reaches. Whatever fails (the server
-// can't be reached, times out, or refuses the result) is kept for
-// `Svet::chyba`, told at once on `hlas` when there is one, and `zaloha`
-// stands in from then on: it loads the table the game shows, and saves
-// the result when the world could not take it. A finished journey with a
-// ticket is kept by `odklad` until the world has taken it or refused it
-// for good, so that neither a failure nor a kill during the submission
-// loses it.
 // A stream's body from the server: each call waits for its next part and
 // returns true, or false at its end or when it failed (`chyba` then says
 // why; one that could not be opened fails a second after it was asked for
@@ -61,9 +53,17 @@ using Kusy = std::function<bool(std::string &kus, std::string &chyba)>;
 inline constexpr int pokusov_sledovania = 60;
 using Prudy = std::function<Kusy(const std::string &cesta)>;
 
-// With `zive`, a second client of the same server, the journey's lines go
-// to the server as it is played, for anyone to watch (`Svet::posli_zive`);
-// with `prudy`, games being played are followed (`Svet::sleduj`).
+// The world at the server `siet` reaches. Whatever fails (the server
+// can't be reached, times out, or refuses the result) is kept for
+// `Svet::chyba`, told at once on `hlas` when there is one, and `zaloha`
+// stands in from then on: it loads the table the game shows, and saves
+// the result when the world could not take it. A finished journey with a
+// ticket is kept by `odklad` until the world has taken it or refused it
+// for good, so that neither a failure nor a kill during the submission
+// loses it. With `zive`, a second client of the same server, the journey's
+// lines go to the server as it is played, for anyone to watch
+// (`Svet::posli_zive`); with `prudy`, games being played are followed
+// (`Svet::sleduj`).
 std::unique_ptr<Svet> svet(Siet siet, Sklad zaloha, std::function<void(const Zlyhanie &)> hlas = {},
                            Odklad odklad = {}, Siet zive = {}, Prudy prudy = {});
 
