@@ -4,6 +4,8 @@
 // resumed.
 #include "tests/server/server.h"
 
+#include <filesystem>
+
 TEST(Server, TheConsoleGamePlaysForTheWorldTable) {
     Adresar dir;
     Server server(dir.cesta + "/svet.db");
@@ -285,4 +287,47 @@ TEST(Server, AWorldGameKilledIsResumedForItsTicketAndRanked) {
     EXPECT_EQ(bez.status, 1);
     EXPECT_EQ(bez.chyby,
               "vandrola: ina.vandrola: no ticket of " + url + " is kept for this game\n");
+}
+
+// A finished world game is kept, durably, before its first byte goes to the
+// server: held at the keeping's sync, the game has sent nothing yet; let go,
+// it is ranked and kept no more.
+TEST(Server, AFinishedWorldGameIsDurableBeforeItIsSent) {
+    Adresar dir;
+    Server server(dir.cesta + "/svet.db");
+    ASSERT_GT(server.port, 0);
+    const std::string url = "http://127.0.0.1:" + std::to_string(server.port);
+    const std::string stav = dir.cesta + "/stav", drz = dir.cesta + "/drz";
+    ASSERT_EQ(mkdir(stav.c_str(), 0700), 0);
+    Spustenie s;
+    s.argv = {PROGRAM, "--server", url};
+    s.adresar = dir.cesta;
+    s.prostredie = {"XDG_STATE_HOME=" + stav, "LD_PRELOAD=" ZASTAV, "VANDROLA_DRZ=" + drz};
+    Proces p(s);
+    // The game's ticket, as the server keeps it: its seed, for its player.
+    int64_t seed = -1;
+    for (int i = 0; i < 200 && seed < 0; ++i) { // bounded: ten seconds
+        sqlite3 *d = nullptr;
+        if (sqlite3_open_v2((dir.cesta + "/svet.db").c_str(), &d, SQLITE_OPEN_READONLY, nullptr) ==
+            SQLITE_OK) {
+            sqlite3_stmt *q = nullptr;
+            if (sqlite3_prepare_v2(d, "SELECT seed FROM listky", -1, &q, nullptr) == SQLITE_OK &&
+                sqlite3_step(q) == SQLITE_ROW)
+                seed = sqlite3_column_int64(q, 0);
+            sqlite3_finalize(q);
+        }
+        sqlite3_close(d);
+        if (seed < 0) usleep(50000);
+    }
+    ASSERT_GE(seed, 0) << "no ticket was asked for";
+    p.pis(nahraj_hru(static_cast<uint32_t>(seed), "Trvaci").vstup);
+    for (int i = 0; i < 600 && obsah(drz) == "<none>"; ++i) usleep(50000); // bounded: 30 s
+    ASSERT_NE(obsah(drz), "<none>") << "the finished game was never made durable";
+    httplib::Client c = server.klient();
+    EXPECT_EQ(telo(c.Get("/api/v1/vysledky"))["spolu"], 0); // nothing sent yet
+    ASSERT_EQ(unlink(drz.c_str()), 0);
+    const Skoncenie k = p.dokonci(30);
+    EXPECT_EQ(k.status, 0) << k.chyby;
+    EXPECT_EQ(telo(c.Get("/api/v1/vysledky"))["spolu"], 1);
+    EXPECT_TRUE(std::filesystem::is_empty(stav + "/vandrola")); // kept no more
 }
