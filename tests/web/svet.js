@@ -343,9 +343,32 @@ async function main() {
       'the finished recording can be downloaded',
     );
 
-    // The server back, where it was: the next visit hands the kept game
-    // over, links to its result, and keeps it no longer.
+    // The server back, where it was, but its answer to the hand-over one of
+    // a moment (a server's failure, too many requests, a timeout): the game
+    // stays kept, for the next visit.
     srv = await server(db, srv.port);
+    for (const kod of [503, 429, 408]) {
+      let pokusov = 0;
+      const zachyt = (r) => {
+        if (r.method() === 'POST' && r.url().endsWith('/api/v1/vysledky')) {
+          ++pokusov;
+          r.respond({ status: kod, contentType: 'application/json', body: '{"chyba":"not now"}' });
+        } else r.continue();
+      };
+      await page.setRequestInterception(true);
+      page.on('request', zachyt);
+      await page.goto(adresa);
+      for (let i = 0; i < 1200 && pokusov === 0; ++i) await new Promise((ok) => setTimeout(ok, 50)); // bounded: 60 s
+      await new Promise((ok) => setTimeout(ok, 2000)); // a second try, if any, and what follows it
+      page.off('request', zachyt);
+      await page.setRequestInterception(false);
+      over(pokusov > 0, `a hand-over answered ${kod} was asked for`);
+      over((await odlozene(page)) === 1, `a hand-over answered ${kod} keeps the game`);
+      over((await page.$('p.odlozena')) === null, `a hand-over answered ${kod} says nothing yet`);
+    }
+
+    // Then answered: the next visit hands the kept game over, links to its
+    // result, and keeps it no longer.
     await page.goto(adresa);
     await page.waitForSelector('p.odlozena', { timeout: 120000 });
     const odovzdana = await page.evaluate(() => {
