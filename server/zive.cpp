@@ -117,8 +117,10 @@ Pripisane pripis(const Databaza &db, const std::string &listok, int64_t od,
             p.id = z->id;
             return p;
         }
-        if (static_cast<size_t>(p.dlzka) > najviac_tela)
+        if (static_cast<size_t>(p.dlzka) > najviac_tela) {
+            nechaj();
             return odmietnute(413, "too_large", "the game is over the bound of a recording");
+        }
         // A new game, where the address holds as many as it may.
         if (!z && z_adresy > 0 && db.zive_z_adresy(adresa, teraz) >= z_adresy)
             return odmietnute(429, "too_many",
@@ -126,6 +128,20 @@ Pripisane pripis(const Databaza &db, const std::string &listok, int64_t od,
         // The lines the replay here lacks: the database's beyond it, then
         // the batch's; a game not held here is read whole, once.
         Overene::Hra g = hra ? std::move(*hra) : Overene::Hra{};
+        // A batch refused (or told to wait) leaves the replay here as it
+        // was, so that the next one does not replay the game from its start.
+        const Citac pred_c = g.c;
+        const size_t pred_vstup = g.vstup.size();
+        const int64_t pred_citani = g.citani;
+        auto spat = [&](Pripisane r) {
+            if (g.dlzka > 0) {
+                g.c = pred_c;
+                g.vstup.resize(pred_vstup);
+                g.citani = pred_citani;
+                overene.vrat(listok, std::move(g));
+            }
+            return r;
+        };
         const size_t starych = g.c.n.vstupy.size(); // the last read, already played
         if (g.dlzka == 0) {
             const std::string vsetky = mam + p.nove;
@@ -136,25 +152,33 @@ Pripisane pripis(const Databaza &db, const std::string &listok, int64_t od,
         } else if (!citaj_dalej(g.c,
                                 std::string_view(mam).substr(static_cast<size_t>(g.dlzka - zac))) ||
                    !citaj_dalej(g.c, p.nove)) {
-            return odmietnute(400, "bad_recording", "not a recording: " + g.c.chyba);
+            return spat(odmietnute(400, "bad_recording", "not a recording: " + g.c.chyba));
         }
         const Nahravka &n = g.c.n;
         // Published as it comes: a ticket has no place in it, nor a table,
         // which the world's result shows at the end.
         if (n.listok)
-            return odmietnute(400, "bad_recording", "not a recording: a ticket in its lines");
+            return spat(odmietnute(400, "bad_recording", "not a recording: a ticket in its lines"));
         if (n.tab != Nahravka::Tab::ziadna || n.cerstva || n.ulozenie)
-            return odmietnute(400, "bad_lines", "a live game is its header and reads alone");
+            return spat(odmietnute(400, "bad_lines", "a live game is its header and reads alone"));
         if (n.seed != l->seed)
-            return odmietnute(422, "other_game",
-                              "the recording is of another game than its ticket's");
+            return spat(odmietnute(422, "other_game",
+                                   "the recording is of another game than its ticket's"));
         for (size_t i = starych; i < n.vstupy.size(); ++i) g.vstup += n.vstupy[i].bajty;
         g.citani += static_cast<int64_t>(n.vstupy.size() - starych);
         if (n.vstupy.size() > 1) g.c.n.vstupy.erase(g.c.n.vstupy.begin(), g.c.n.vstupy.end() - 1);
         if (g.vstup.size() > strop_bajtov)
-            return odmietnute(413, "too_large",
-                              "more than " + std::to_string(strop_bajtov) + " bytes of input");
-        const Overenie o = overuj(l->seed, g.vstup, g.p);
+            return spat(odmietnute(
+                413, "too_large", "more than " + std::to_string(strop_bajtov) + " bytes of input"));
+        // Its place in the input only moves to points the bytes before it
+        // decide, which the input put back still holds.
+        Overenie o;
+        try {
+            o = overuj(l->seed, g.vstup, g.p);
+        } catch (...) {
+            spat({});
+            throw;
+        }
         Davka d;
         d.listok = listok;
         d.od = dlzka;

@@ -355,10 +355,22 @@ TEST(Zive, ALiveGameIsReplayedFromWhereItsLastBatchLeftIt) {
         Overene prvy, druhy;
         size_t po = h.find("\nv ") + 1, batchov = 0;
         ASSERT_EQ(pripis(db, l.id, 0, h.substr(0, po), TERAZ, meria, "a", 0, prvy).kod, 200);
+        // A batch refused, and one told to wait, leave the replay where it was.
+        const Overovac caka = [](long long, std::string_view, Postup &) -> Overenie { throw 7; };
         while (po < h.size()) {
             const size_t dalej = h.find('\n', po) + 1;
+            Overene &ktory = ++batchov % 2 ? prvy : druhy;
+            if (batchov == 101) {
+                EXPECT_EQ(pripis(db, l.id, static_cast<int64_t>(po), "t nova\n", TERAZ, meria, "a",
+                                 0, ktory)
+                              .kod,
+                          400);
+                EXPECT_THROW(pripis(db, l.id, static_cast<int64_t>(po), h.substr(po, dalej - po),
+                                    TERAZ, caka, "a", 0, ktory),
+                             int);
+            }
             const Pripisane p = pripis(db, l.id, static_cast<int64_t>(po), h.substr(po, dalej - po),
-                                       TERAZ, meria, "a", 0, ++batchov % 2 ? prvy : druhy);
+                                       TERAZ, meria, "a", 0, ktory);
             ASSERT_EQ(p.kod, 200) << p.preco;
             po = dalej;
             if (batchov % 50) continue;

@@ -359,6 +359,20 @@ inline int spoj_z(const std::string &odkial, int port) {
     return k;
 }
 
+// A blocking connection to the server.
+inline int spoj(int port) {
+    const int k = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_port = htons(static_cast<uint16_t>(port));
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (connect(k, reinterpret_cast<sockaddr *>(&a), sizeof a) != 0) {
+        close(k);
+        return -1;
+    }
+    return k;
+}
+
 // Room for a few thousand connections in this process.
 inline void viac_suborov() {
     rlimit r{};

@@ -572,20 +572,6 @@ TEST(Server, FourAddressesOfOneIPv6NetworkAreOneAddress) {
 
 namespace {
 
-// A blocking connection to the server.
-int spoj(int port) {
-    const int k = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_port = htons(static_cast<uint16_t>(port));
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    if (connect(k, reinterpret_cast<sockaddr *>(&a), sizeof a) != 0) {
-        close(k);
-        return -1;
-    }
-    return k;
-}
-
 double od(std::chrono::steady_clock::time_point t) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - t).count();
 }

@@ -430,12 +430,8 @@ TEST(Server, AQuietWatchedGameSendsItsCommentLine) {
     httplib::Client c = s.klient();
     const ZivaHra z = zacni_zivu(c);
     ASSERT_GT(z.id, 0);
-    const int k = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_port = htons(static_cast<uint16_t>(s.port));
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ASSERT_EQ(connect(k, reinterpret_cast<sockaddr *>(&a), sizeof a), 0);
+    const int k = spoj(s.port);
+    ASSERT_GE(k, 0);
     const std::string q =
         "GET /api/v1/zive/" + std::to_string(z.id) + " HTTP/1.1\r\nHost: x\r\n\r\n";
     (void)!send(k, q.data(), q.size(), MSG_NOSIGNAL);
