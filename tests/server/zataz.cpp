@@ -3,7 +3,8 @@
 // games played beforehand, then submitted by many clients at once, against
 // the bare verification core on the same recordings and threads.
 //
-//   vandrola_zataz [--klienti N] [--hry N] [--jadra CPUS] [--json] HOST:PORT...
+//   vandrola_zataz [--klienti N] [--hry N] [--dni OD-DO] [--jadra CPUS] [--json] [--pid PID]
+//                  HOST:PORT...
 //   vandrola_zataz --necinne N --pid PID HOST:PORT
 //   vandrola_zataz --zive GAMES --divaci WATCHERS --pid PID HOST:PORT
 //
@@ -11,6 +12,13 @@
 // 0-3,6), the cores the servers were started on, so that the two figures
 // are of the same cores; the load itself should then run on others.
 // --json submits in the JSON form rather than the recording as text.
+// --dni keeps the tickets whose scripted journey takes OD to DO days (the
+// length players play; the rest of the tickets are left to expire).
+// --pid names the (one) server's process: its CPU time a submission, and
+// how many of its cores it kept busy. After the closed load, the same mix
+// players make (a ticket, and a game submitted) comes at a steady rate of
+// a half and nine tenths of what the server can take of that mix: the
+// latencies of each, counted from when each request was due.
 // --necinne holds N connections open, each idle after one request (from
 // loopback addresses 127.1.x.y, 32 an address), while one honest client
 // plays games for three seconds: its latencies, and the server's (PID)
@@ -18,13 +26,14 @@
 // recording the bounds allow against an honest one's, on the bare core.
 // --zive plays GAMES live games, each adding a line a second for 20 s
 // (16 threads of clients), while WATCHERS follow them (spread evenly, from
-// loopback addresses 127.2.x.y, on one thread): each line carries the time
+// loopback addresses 127.2.x.y, read on four threads): each line carries the time
 // it was sent, so each watcher's arrival gives its delay; and the server's
 // memory.
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sched.h>
+#include <sys/epoll.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -40,6 +49,8 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <mutex>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -54,7 +65,8 @@ namespace {
 
 struct Podanie {
     std::string listok, nahravka;
-    uint32_t seed;
+    uint32_t seed = 0;
+    int64_t dni = 0;
 };
 
 double percentil(std::vector<double> v, double p) {
@@ -219,37 +231,52 @@ int zive(const std::string &host, int port, int hier, int divakov, int pid) {
         }
         k.push_back(s);
     }
+    // Read on four threads (epoll), so that the watchers' own reading is not
+    // what the delays measure.
     std::atomic<bool> dost{false};
     std::vector<double> oneskorenia;
-    std::thread citac([&] {
-        std::vector<pollfd> f;
-        for (int s : k) f.push_back({s, POLLIN, 0});
-        std::vector<std::string> zvysky(k.size());
-        char b[65536];
-        while (!dost) {
-            if (poll(f.data(), f.size(), 100) <= 0) continue;
-            const int64_t teraz = ms_teraz();
-            for (size_t i = 0; i < f.size(); ++i) {
-                if (!(f[i].revents & POLLIN)) continue;
-                const ssize_t n = read(f[i].fd, b, sizeof b);
-                if (n <= 0) {
-                    f[i].fd = -1;
-                    continue;
-                }
-                std::string &zv = zvysky[i];
-                zv.append(b, static_cast<size_t>(n));
-                // Each line added live says when it was sent.
-                for (size_t p; (p = zv.find("data: v ")) != std::string::npos;) {
-                    const size_t e = zv.find('\n', p);
-                    if (e == std::string::npos) break;
-                    const long long kedy = std::atoll(zv.c_str() + p + 8);
-                    if (kedy > 1000) oneskorenia.push_back(static_cast<double>(teraz - kedy));
-                    zv.erase(0, e + 1);
-                }
-                if (zv.size() > 4096) zv.erase(0, zv.size() - 4096);
+    std::mutex om;
+    std::vector<std::thread> citaci;
+    for (size_t r = 0; r < 4; ++r)
+        citaci.emplace_back([&, r] {
+            const int ep = epoll_create1(EPOLL_CLOEXEC);
+            std::vector<std::string> zvysky(k.size());
+            for (size_t i = r; i < k.size(); i += 4) {
+                epoll_event e{};
+                e.events = EPOLLIN;
+                e.data.u64 = i;
+                epoll_ctl(ep, EPOLL_CTL_ADD, k[i], &e);
             }
-        }
-    });
+            std::vector<double> moje;
+            std::vector<epoll_event> ee(1024);
+            char b[65536];
+            while (!dost) {
+                const int n = epoll_wait(ep, ee.data(), static_cast<int>(ee.size()), 100);
+                const int64_t teraz = ms_teraz();
+                for (int j = 0; j < n; ++j) {
+                    const size_t i = ee[static_cast<size_t>(j)].data.u64;
+                    const ssize_t m = read(k[i], b, sizeof b);
+                    if (m <= 0) {
+                        epoll_ctl(ep, EPOLL_CTL_DEL, k[i], nullptr);
+                        continue;
+                    }
+                    std::string &zv = zvysky[i];
+                    zv.append(b, static_cast<size_t>(m));
+                    // Each line added live says when it was sent.
+                    for (size_t p; (p = zv.find("data: v ")) != std::string::npos;) {
+                        const size_t e = zv.find('\n', p);
+                        if (e == std::string::npos) break;
+                        const long long kedy = std::atoll(zv.c_str() + p + 8);
+                        if (kedy > 1000) moje.push_back(static_cast<double>(teraz - kedy));
+                        zv.erase(0, e + 1);
+                    }
+                    if (zv.size() > 4096) zv.erase(0, zv.size() - 4096);
+                }
+            }
+            close(ep);
+            std::lock_guard g(om);
+            oneskorenia.insert(oneskorenia.end(), moje.begin(), moje.end());
+        });
     std::this_thread::sleep_for(std::chrono::seconds(2)); // every watcher in
     // A line a second for each game, from 16 threads.
     std::vector<std::thread> t;
@@ -285,7 +312,7 @@ int zive(const std::string &host, int port, int hier, int divakov, int pid) {
     const double pocas = pamat(pid);
     std::this_thread::sleep_for(std::chrono::seconds(1));
     dost = true;
-    citac.join();
+    for (auto &c : citaci) c.join();
     for (int s : k) close(s);
     std::printf("%d live games a line a second for 20 s, %d watchers: server memory %.1f MiB"
                 " before, %.1f MiB while; %zu batches, p50 %.2f ms, p99 %.2f ms, %d refused\n",
@@ -296,20 +323,165 @@ int zive(const std::string &host, int port, int hier, int divakov, int pid) {
     return zle ? 1 : 0;
 }
 
+// The CPU seconds process `pid` has used (0 without one).
+double cpu_sekund(int pid) {
+    if (pid <= 0) return 0;
+    std::ifstream f("/proc/" + std::to_string(pid) + "/stat");
+    std::string r;
+    std::getline(f, r);
+    // The fields after the command's name, which may hold blanks: utime
+    // and stime are the 14th and 15th of the line.
+    std::istringstream z(r.substr(r.rfind(')') + 2));
+    std::string x;
+    double ut = 0, st = 0;
+    for (int i = 3; i <= 15 && z >> x; ++i) {
+        if (i == 14) ut = std::stod(x);
+        if (i == 15) st = std::stod(x);
+    }
+    return (ut + st) / static_cast<double>(sysconf(_SC_CLK_TCK));
+}
+
+using Server = std::pair<std::string, int>;
+
+struct Volby {
+    int klienti = 64, pocet = 2000, pid = 0;
+    int64_t dni_od = 0, dni_do = INT64_MAX;
+    bool json_podanie = false;
+    std::vector<Server> servery;
+};
+
+// Games to submit: tickets taken by `klienti` clients, each played by the
+// scripted player, kept while its journey is of the length asked, until
+// there are `kolko`. The tickets a second of the first round, if asked.
+std::vector<Podanie> hry_na(const Volby &v, size_t kolko, double *listkov = nullptr) {
+    std::vector<Podanie> hry;
+    std::mutex m;
+    std::atomic<bool> bez{false};
+    for (int kolo = 0; hry.size() < kolko && !bez; ++kolo) {
+        std::vector<Podanie> nove(kolko - hry.size());
+        std::atomic<size_t> dalsia{0};
+        std::vector<std::thread> t;
+        auto od = hodiny::now();
+        for (int k = 0; k < v.klienti; ++k)
+            t.emplace_back([&, k] {
+                const auto &[host, port] = v.servery[static_cast<size_t>(k) % v.servery.size()];
+                httplib::Client c(host, port);
+                c.set_keep_alive(true);
+                c.set_tcp_nodelay(true);
+                for (size_t i; (i = dalsia++) < nove.size();) {
+                    auto r = c.Post("/api/v1/hry", "", "application/json");
+                    if (!r || r->status != 201) {
+                        if (!bez.exchange(true))
+                            std::fprintf(stderr, "no ticket: %d\n", r ? r->status : -1);
+                        return;
+                    }
+                    json j = json::parse(r->body);
+                    nove[i].listok = j["listok"];
+                    nove[i].seed = j["seed"];
+                }
+            });
+        for (auto &x : t) x.join();
+        t.clear();
+        if (listkov && kolo == 0)
+            *listkov = static_cast<double>(nove.size()) /
+                       std::chrono::duration<double>(hodiny::now() - od).count();
+        dalsia = 0;
+        for (int k = 0; k < v.klienti; ++k)
+            t.emplace_back([&] {
+                for (size_t i; (i = dalsia++) < nove.size();) {
+                    const Nahrata n = nahraj_hru(nove[i].seed);
+                    if (n.dni < v.dni_od || n.dni > v.dni_do) continue;
+                    std::lock_guard z(m);
+                    if (hry.size() < kolko)
+                        hry.push_back({nove[i].listok, n.nahravka, nove[i].seed, n.dni});
+                }
+            });
+        for (auto &x : t) x.join();
+        if (kolo > 1000) break; // no seed gives such journeys
+    }
+    if (bez || hry.size() < kolko) {
+        if (!bez) std::fprintf(stderr, "too few journeys of that length\n");
+        return {};
+    }
+    return hry;
+}
+
+// One submission on `c`: its status (-1 when no answer came).
+int posli(httplib::Client &c, const Podanie &h, bool json_podanie) {
+    auto r = json_podanie ? c.Post("/api/v1/vysledky",
+                                   json{{"listok", h.listok}, {"nahravka", h.nahravka}}.dump(),
+                                   "application/json")
+                          : c.Post("/api/v1/vysledky", {{"Authorization", "Bearer " + h.listok}},
+                                   h.nahravka, "text/plain");
+    if (r && r->status != 201) {
+        static std::atomic<int> zle{0};
+        if (++zle < 4) std::fprintf(stderr, "refused: %d %s\n", r->status, r->body.c_str());
+    }
+    return r ? r->status : -1;
+}
+
+// Players coming at `za_sekundu` a second for `sekund`: each takes a
+// ticket and submits a game played before. Each latency counts from when
+// its request was due, so that a server falling behind shows as one.
+struct Pravidelne {
+    std::vector<double> listky, podania;
+    int zle = 0;
+};
+Pravidelne pravidelne(const Volby &v, const std::vector<Podanie> &hry, double za_sekundu) {
+    Pravidelne p;
+    std::mutex m;
+    std::atomic<size_t> dalsia{0};
+    std::atomic<int> zle{0};
+    std::vector<std::thread> t;
+    const auto zaciatok = hodiny::now() + std::chrono::milliseconds(100);
+    // Clients enough that none is late for want of one.
+    for (int k = 0; k < 4 * v.klienti; ++k)
+        t.emplace_back([&, k] {
+            const auto &[host, port] = v.servery[static_cast<size_t>(k) % v.servery.size()];
+            httplib::Client c(host, port);
+            c.set_keep_alive(true);
+            c.set_tcp_nodelay(true);
+            c.set_read_timeout(60, 0);
+            std::vector<double> l, s;
+            for (size_t i; (i = dalsia++) < hry.size();) {
+                const auto kedy =
+                    zaciatok +
+                    std::chrono::duration_cast<hodiny::duration>(
+                        std::chrono::duration<double>(static_cast<double>(i) / za_sekundu));
+                std::this_thread::sleep_until(kedy);
+                auto r = c.Post("/api/v1/hry", "", "application/json");
+                l.push_back(trvanie_ms(kedy));
+                if (!r || r->status != 201) ++zle;
+                const auto z = hodiny::now();
+                if (posli(c, hry[i], v.json_podanie) != 201) ++zle;
+                s.push_back(trvanie_ms(z));
+            }
+            std::lock_guard g(m);
+            p.listky.insert(p.listky.end(), l.begin(), l.end());
+            p.podania.insert(p.podania.end(), s.begin(), s.end());
+        });
+    for (auto &x : t) x.join();
+    p.zle = zle;
+    return p;
+}
+
 } // namespace
 
 int main(int argc, char *argv[]) {
-    int klienti = 64, pocet = 2000, pripnute = 0, n_necinnych = 0, pid = 0, n_zivych = 0,
-        n_divakov = 0;
-    bool json_podanie = false;
+    Volby v;
+    int pripnute = 0, n_necinnych = 0, n_zivych = 0, n_divakov = 0;
     cpu_set_t jadra;
-    std::vector<std::pair<std::string, int>> servery;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
         if (a == "--klienti" && i + 1 < argc) {
-            klienti = std::stoi(argv[++i]);
+            v.klienti = std::stoi(argv[++i]);
         } else if (a == "--hry" && i + 1 < argc) {
-            pocet = std::stoi(argv[++i]);
+            v.pocet = std::stoi(argv[++i]);
+        } else if (a == "--dni" && i + 1 < argc) {
+            const std::string d = argv[++i];
+            v.dni_od = std::stoll(d);
+            v.dni_do = d.find('-') == std::string::npos ? INT64_MAX
+                                                        : std::stoll(d.substr(d.find('-') + 1));
         } else if (a == "--necinne" && i + 1 < argc) {
             n_necinnych = std::stoi(argv[++i]);
         } else if (a == "--zive" && i + 1 < argc) {
@@ -317,9 +489,9 @@ int main(int argc, char *argv[]) {
         } else if (a == "--divaci" && i + 1 < argc) {
             n_divakov = std::stoi(argv[++i]);
         } else if (a == "--pid" && i + 1 < argc) {
-            pid = std::stoi(argv[++i]);
+            v.pid = std::stoi(argv[++i]);
         } else if (a == "--json") {
-            json_podanie = true;
+            v.json_podanie = true;
         } else if (a == "--jadra" && i + 1 < argc) {
             CPU_ZERO(&jadra);
             std::string z = argv[++i];
@@ -336,80 +508,55 @@ int main(int argc, char *argv[]) {
             }
         } else {
             const size_t d = a.rfind(':');
-            servery.push_back({a.substr(0, d), std::stoi(a.substr(d + 1))});
+            v.servery.push_back({a.substr(0, d), std::stoi(a.substr(d + 1))});
         }
     }
-    if (servery.empty()) {
-        std::fprintf(
-            stderr,
-            "usage: vandrola_zataz [--klienti N] [--hry N] [--jadra CPUS] [--json] HOST:PORT...\n");
+    if (v.servery.empty()) {
+        std::fprintf(stderr, "usage: vandrola_zataz [--klienti N] [--hry N] [--dni OD-DO]"
+                             " [--jadra CPUS] [--json] [--pid PID] HOST:PORT...\n");
         return 2;
     }
-    if (n_zivych > 0) return zive(servery[0].first, servery[0].second, n_zivych, n_divakov, pid);
-    if (n_necinnych > 0) return necinne(servery[0].first, servery[0].second, n_necinnych, pid);
-    std::vector<Podanie> hry(static_cast<size_t>(pocet));
+    const auto &[host0, port0] = v.servery[0];
+    if (n_zivych > 0) return zive(host0, port0, n_zivych, n_divakov, v.pid);
+    if (n_necinnych > 0) return necinne(host0, port0, n_necinnych, v.pid);
+    double listkov = 0;
+    const std::vector<Podanie> hry = hry_na(v, static_cast<size_t>(v.pocet), &listkov);
+    if (hry.empty()) return 1;
+    double dni = 0, bajtov = 0;
+    for (const Podanie &h : hry) {
+        dni += static_cast<double>(h.dni);
+        bajtov += static_cast<double>(h.nahravka.size());
+    }
     std::atomic<size_t> dalsia{0};
-    std::atomic<bool> bez{false};
     std::vector<std::thread> t;
-    auto od = hodiny::now();
-    for (int k = 0; k < klienti; ++k)
-        t.emplace_back([&, k] {
-            const auto &[host, port] = servery[static_cast<size_t>(k) % servery.size()];
-            httplib::Client c(host, port);
-            c.set_keep_alive(true);
-            for (size_t i; (i = dalsia++) < hry.size();) {
-                auto r = c.Post("/api/v1/hry", "", "application/json");
-                if (!r || r->status != 201) {
-                    if (!bez.exchange(true))
-                        std::fprintf(stderr, "no ticket: %d\n", r ? r->status : -1);
-                    return;
-                }
-                json j = json::parse(r->body);
-                hry[i].listok = j["listok"];
-                hry[i].seed = j["seed"];
-            }
-        });
-    for (auto &x : t) x.join();
-    t.clear();
-    if (bez) return 1;
-    const double listkov =
-        static_cast<double>(hry.size()) / std::chrono::duration<double>(hodiny::now() - od).count();
-    dalsia = 0;
-    for (int k = 0; k < klienti; ++k)
-        t.emplace_back([&] {
-            for (size_t i; (i = dalsia++) < hry.size();)
-                hry[i].nahravka = nahraj_hru(hry[i].seed).nahravka;
-        });
-    for (auto &x : t) x.join();
-    t.clear();
 
     // The bare core, on the same recordings and threads.
-    dalsia = 0;
-    od = hodiny::now();
-    for (int k = 0; k < klienti; ++k)
+    auto od = hodiny::now();
+    for (int k = 0; k < v.klienti; ++k)
         t.emplace_back([&] {
             if (pripnute) sched_setaffinity(0, sizeof jadra, &jadra);
             for (size_t i; (i = dalsia++) < hry.size();) {
                 Citanie c = precitaj(hry[i].nahravka);
                 std::string vstup;
-                for (const Vstup &v : c.n->vstupy) vstup += v.bajty;
+                for (const Vstup &x : c.n->vstupy) vstup += x.bajty;
                 over(hry[i].seed, vstup);
             }
         });
     for (auto &x : t) x.join();
     t.clear();
-    const double jadro =
-        static_cast<double>(hry.size()) / std::chrono::duration<double>(hodiny::now() - od).count();
+    const double jadro_s = std::chrono::duration<double>(hodiny::now() - od).count();
+    const double jadro = static_cast<double>(hry.size()) / jadro_s;
 
     // The servers, each client on one of them.
     dalsia = 0;
     std::mutex m;
     std::vector<double> casy;
     std::atomic<int> zle{0};
+    const double cpu_pred = cpu_sekund(v.pid);
     od = hodiny::now();
-    for (int k = 0; k < klienti; ++k)
+    for (int k = 0; k < v.klienti; ++k)
         t.emplace_back([&, k] {
-            const auto &[host, port] = servery[static_cast<size_t>(k) % servery.size()];
+            const auto &[host, port] = v.servery[static_cast<size_t>(k) % v.servery.size()];
             httplib::Client c(host, port);
             c.set_read_timeout(60, 0);
             c.set_tcp_nodelay(true);
@@ -417,33 +564,43 @@ int main(int argc, char *argv[]) {
             std::vector<double> moje;
             for (size_t i; (i = dalsia++) < hry.size();) {
                 const auto z = hodiny::now();
-                auto r =
-                    json_podanie
-                        ? c.Post(
-                              "/api/v1/vysledky",
-                              json{{"listok", hry[i].listok}, {"nahravka", hry[i].nahravka}}.dump(),
-                              "application/json")
-                        : c.Post("/api/v1/vysledky", {{"Authorization", "Bearer " + hry[i].listok}},
-                                 hry[i].nahravka, "text/plain");
-                moje.push_back(
-                    std::chrono::duration<double, std::milli>(hodiny::now() - z).count());
-                if (!r || r->status != 201) {
-                    if (++zle < 4)
-                        std::fprintf(stderr, "refused: %d %s\n", r ? r->status : -1,
-                                     r ? r->body.c_str() : "");
-                }
+                if (posli(c, hry[i], v.json_podanie) != 201) ++zle;
+                moje.push_back(trvanie_ms(z));
             }
             std::lock_guard l(m);
             casy.insert(casy.end(), moje.begin(), moje.end());
         });
     for (auto &x : t) x.join();
-    const double server =
-        static_cast<double>(hry.size()) / std::chrono::duration<double>(hodiny::now() - od).count();
+    const double server_s = std::chrono::duration<double>(hodiny::now() - od).count();
+    const double cpu = cpu_sekund(v.pid) - cpu_pred;
+    const double server = static_cast<double>(hry.size()) / server_s;
     std::printf("%.0f tickets/s\n", listkov);
+    std::printf("journeys: %.0f days, %.1f KB a recording on average\n",
+                dni / static_cast<double>(hry.size()),
+                bajtov / static_cast<double>(hry.size()) / 1000);
+    if (v.pid)
+        std::printf("server CPU: %.0f us a submission, %.2f cores busy\n",
+                    cpu / static_cast<double>(hry.size()) * 1e6, cpu / server_s);
+    // The steady mix, only where there is one server to say it of: its
+    // capacity is a ticket's time and a submission's, each at its own rate.
+    const double mix = 1 / (1 / server + 1 / listkov);
+    if (v.pid && zle == 0)
+        for (double podiel : {0.5, 0.9}) {
+            const std::vector<Podanie> dalsie =
+                hry_na(v, static_cast<size_t>(std::max(200.0, podiel * mix * 3)));
+            if (dalsie.empty()) return 1;
+            const Pravidelne p = pravidelne(v, dalsie, podiel * mix);
+            std::printf("at %.0f%% (%.0f players/s): ticket p50 %.2f ms, p99 %.2f ms; submission"
+                        " p50 %.2f ms, p99 %.2f ms; %d refused\n",
+                        podiel * 100, podiel * mix, percentil(p.listky, 0.5),
+                        percentil(p.listky, 0.99), percentil(p.podania, 0.5),
+                        percentil(p.podania, 0.99), p.zle);
+            zle += p.zle;
+        }
     std::printf(
         "%zu submissions, %d clients, %zu server(s): %.0f verified/s, p50 %.1f ms, p99 %.1f ms;"
         " bare core %.0f/s; ratio %.2f; %d refused\n",
-        hry.size(), klienti, servery.size(), server, percentil(casy, 0.5), percentil(casy, 0.99),
-        jadro, server / jadro, zle.load());
+        hry.size(), v.klienti, v.servery.size(), server, percentil(casy, 0.5),
+        percentil(casy, 0.99), jadro, server / jadro, zle.load());
     return zle ? 1 : 0;
 }

@@ -4,18 +4,22 @@
 # PostgreSQL with one and two servers, each under vandrola_zataz's 64
 # clients, the servers pinned to SERVER cores, the bare core measured on the
 # same cores, the load on LOAD cores and PostgreSQL on DB cores (or on the
-# servers' own with --db-on-servers).
+# servers' own with --db-on-servers). The journeys are of 150 to 160 days
+# (DAYS), as players play them. With one server, also its CPU a
+# submission, a ticket's latency at a half and nine tenths of what it
+# verified, its memory with 10 000 idle connections, and a line's way to
+# 10 000 watchers of one game and of 1 000 games.
 #
-#   tests/server/zataz.sh [--db-on-servers] BUILD [SERVER [DB [LOAD [GAMES]]]]
-#   e.g. tests/server/zataz.sh build 0-1 2-7 8-14 10000
+#   tests/server/zataz.sh [--db-on-servers] BUILD [SERVER [DB [LOAD [GAMES [DAYS]]]]]
+#   e.g. tests/server/zataz.sh build 0-1 2-7 8-14 10000 150-160
 set -euo pipefail
 spolu=0
 if [ "${1:-}" = --db-on-servers ]; then
   spolu=1
   shift
 fi
-build=$(realpath "${1:?usage: zataz.sh [--db-on-servers] BUILD [SERVER [DB [LOAD [GAMES]]]]}")
-server_cpu=${2:-0-1} db_cpu=${3:-2-7} zataz_cpu=${4:-8-14} hry=${5:-10000}
+build=$(realpath "${1:?usage: zataz.sh [--db-on-servers] BUILD [SERVER [DB [LOAD [GAMES [DAYS]]]]]}")
+server_cpu=${2:-0-1} db_cpu=${3:-2-7} zataz_cpu=${4:-8-14} hry=${5:-10000} dni=${6:-150-160}
 [ "$spolu" = 1 ] && db_cpu=$server_cpu
 dir=$(mktemp -d /tmp/vandrola-zataz.XXXXXX)
 pidy=()
@@ -32,7 +36,7 @@ zataz() {
   pidy=()
   for i in $(seq 1 "$n"); do
     taskset -c "$server_cpu" "$build/server/vandrola-server" --listen "127.0.0.1:$((18090 + i))" \
-      --db "$db" --rate 0 2>/dev/null &
+      --db "$db" --rate 0 --per-address 0 2>/dev/null &
     pidy+=($!)
     adresy+=("127.0.0.1:$((18090 + i))")
   done
@@ -40,8 +44,10 @@ zataz() {
     curl -sf "http://${adresy[-1]}/api/v1/zdravie" >/dev/null 2>&1 && break
     sleep 0.1
   done
+  local pid=()
+  [ "$n" = 1 ] && pid=(--pid "${pidy[0]}")
   taskset -c "$zataz_cpu" "$build/tests/vandrola_zataz" --jadra "$server_cpu" --hry "$hry" \
-    "${adresy[@]}" | tail -n 1
+    --dni "$dni" "${pid[@]}" "${adresy[@]}"
   kill "${pidy[@]}"
   wait "${pidy[@]}" 2>/dev/null || true
   pidy=()
@@ -74,8 +80,11 @@ jeden() {
 echo "SQLite, 1 server, 10 000 idle connections:"
 jeden n.db --necinne 10000
 
-# 1 000 live games adding a line a second, 10 000 watchers following them.
-# (the games all from 127.0.0.1: no bound on the games an address plays)
+# One live game adding a line a second, 10 000 watchers following it; then
+# 1 000 games, ten watchers each (the games all from 127.0.0.1: no bound on
+# the games an address plays).
+echo "SQLite, 1 server, 1 live game and 10 000 watchers:"
+jeden j.db --zive 1 --divaci 10000
 echo "SQLite, 1 server, 1 000 live games and 10 000 watchers:"
 serverove="--per-address 0" jeden z.db --zive 1000 --divaci 10000
 
