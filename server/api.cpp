@@ -301,12 +301,14 @@ Api::Api(std::shared_ptr<Databaza> db, Nastavenie nast) : n(std::move(nast)) {
     listky.za_minutu = podania.za_minutu = n.za_minutu;
     // A live game adds a batch a second: room for a few from one address.
     pripisy.za_minutu = n.za_minutu * 10;
-    // Every database call timed; its failure is told as the server's.
-    dbm = merana(std::move(db),
-                 [this](double s) { metriky.cas(metriky.databaza, metriky.dotazov, s); });
     // Servers sharing a database tell each other a live game's new lines
     // and its end, each naming itself so as to skip its own news.
     ja = hex(nahodne(4));
+    // Every database call timed; its failure is told as the server's. The
+    // top tens are read from it once, then kept.
+    dbm = desiatky(merana(std::move(db),
+                          [this](double s) { metriky.cas(metriky.databaza, metriky.dotazov, s); }),
+                   ja);
     // Each replay is paid for from the budget by the core time it took.
     // The replays in all have a share of the cores, whoever sends them:
     // over it, a request that would replay is told to wait (its ticket
@@ -383,8 +385,11 @@ Odpoved Api::podanie(Ziadost &q, int64_t) {
     // What the recording's header and reads hold beyond the ticket's
     // live game is added to it first (the last of a game comes with its
     // submission), so that whoever sees the game ended sees it whole;
-    // the replay goes on from where the live game's stands.
-    const std::optional<Ziva> ziva = dbm->ziva_listka(id, 0);
+    // the replay goes on from where the live game's stands. The ticket is
+    // read once, and says whether there is a live game to read.
+    const std::optional<Listok> l = listok_servera(id) ? dbm->listok(id) : std::nullopt;
+    std::optional<Ziva> ziva;
+    if (l && l->zivy && !l->pouzity) ziva = dbm->ziva_listka(id, 0);
     Postup postup;
     if (ziva) {
         const Citanie c = precitaj(text);
@@ -402,7 +407,7 @@ Odpoved Api::podanie(Ziadost &q, int64_t) {
         }
     }
     overene.zabudni(id);
-    const Verdikt v = podaj(*dbm, id, text, n.teraz(), overuj, std::move(postup));
+    const Verdikt v = podaj(*dbm, l, id, text, n.teraz(), overuj, std::move(postup));
     metriky.podanie(v.ako);
     // The live game ends with the verdict: its watchers are told the
     // result, after the table the ranked recording shows, or that it

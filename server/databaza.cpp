@@ -93,6 +93,7 @@ class Merana final : public Databaza {
                  const std::atomic<bool> &dost) const override {
         d->pocuvaj(na_spravu, dost);
     }
+    uint64_t zmeny_zvonka() const override { return d->zmeny_zvonka(); }
     int64_t uprac(int64_t pred, int64_t dosli, int64_t najviac) const override {
         return zmeraj([&] { return d->uprac(pred, dosli, najviac); });
     }

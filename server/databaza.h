@@ -23,13 +23,15 @@ struct Vypadok : std::runtime_error {
 inline constexpr char tabulka_sveta[] = "svet";
 
 // A game handed out: its unguessable ticket, its seed, until when it counts,
-// and the table it is played for.
+// and the table it is played for; as read, also whether it was played live
+// (a live game holds lines of it).
 struct Listok {
     std::string id;
     uint32_t seed = 0;
     int64_t plati_do = 0; // Unix seconds
     bool pouzity = false;
     std::string tabulka = tabulka_sveta;
+    bool zivy = false;
 };
 
 // A verified result. `meno` is the name as the game keeps it (code page 852).
@@ -75,6 +77,9 @@ struct Davka {
 };
 
 constexpr char sprava_znova = '*';
+// News that a server's commit changed a top ten: the letter, a blank, and
+// who says it.
+constexpr char sprava_desiatky = 'd';
 
 // Any number of threads may call at once.
 class Databaza {
@@ -129,6 +134,10 @@ class Databaza {
     // many it removed. The lines of live games whose ticket expired before
     // `dosli` are let go.
     virtual int64_t uprac(int64_t pred, int64_t dosli, int64_t najviac) const = 0;
+    // Counts the times the database was found changed by another process
+    // (an operator's hand, another program) with no news for it: what is
+    // kept of it in memory is then read again.
+    virtual uint64_t zmeny_zvonka() const = 0;
 };
 
 // The schema version this program writes and reads: its last migration's
@@ -148,6 +157,12 @@ std::shared_ptr<Databaza> pamat();
 // The database `db` names: a libpq connection string (postgresql://...), or
 // else an SQLite file. Throws `Vypadok` when it can't be opened.
 std::shared_ptr<Databaza> otvor(const std::string &db);
+
+// `d` with each table's top ten (`poradie` from 0, ten or fewer) held in
+// memory, kept true by the results stored through it and, where servers
+// share the database, by news (`ohlas`, signed `ja`) from the others, each
+// of which makes the tens be read again.
+std::shared_ptr<Databaza> desiatky(std::shared_ptr<Databaza> d, std::string ja);
 
 // `d` with every call's time told to `cas` (a call that throws too; the
 // listening, which lasts as long as the server, excepted).

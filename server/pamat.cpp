@@ -77,7 +77,9 @@ class VPamati final : public Databaza {
         std::lock_guard z(p->m);
         const auto i = p->listky.find(id);
         if (i == p->listky.end()) return std::nullopt;
-        return i->second;
+        Listok l = i->second;
+        l.zivy = p->zive.contains(id);
+        return l;
     }
     std::optional<Ulozeny> uloz(const std::string &l, const Overeny &v) const override {
         std::lock_guard z(p->m);
@@ -192,6 +194,7 @@ class VPamati final : public Databaza {
         return n;
     }
     void zije() const override {}
+    uint64_t zmeny_zvonka() const override { return 0; } // no one else has it
     int64_t uprac(int64_t pred_, int64_t dosli, int64_t najviac) const override {
         std::lock_guard z(p->m);
         for (auto &[l, x] : p->zive)

@@ -79,11 +79,15 @@ Tabulka tabulka(const std::vector<Overeny> &v) {
 Verdikt podaj(const Databaza &db, const std::string &id, const std::string &text, int64_t teraz,
               const Overovac &overuj, Postup od) {
     if (!listok_servera(id)) return odmietnuty(404, "unknown_ticket", "no such ticket");
-    const std::optional<Listok> l = db.listok(id);
-    if (!l) return odmietnuty(404, "unknown_ticket", "no such ticket");
+    return podaj(db, db.listok(id), id, text, teraz, overuj, std::move(od));
+}
+
+Verdikt podaj(const Databaza &db, const std::optional<Listok> &l, const std::string &id,
+              const std::string &text, int64_t teraz, const Overovac &overuj, Postup od) {
+    if (!l || !listok_servera(id)) return odmietnuty(404, "unknown_ticket", "no such ticket");
     if (l->pouzity) return uz_podany(db, id, text);
     if (l->plati_do <= teraz) return odmietnuty(410, "expired_ticket", "this ticket has expired");
-    const Citanie c = precitaj(text);
+    Citanie c = precitaj(text);
     if (!c.n) return odmietnuty(400, "bad_recording", "not a recording: " + c.chyba);
     if (c.n->odrezana)
         return odmietnuty(400, "bad_recording", "not a recording: its last line is cut short");
@@ -118,7 +122,7 @@ Verdikt podaj(const Databaza &db, const std::string &id, const std::string &text
     // Stored in its one form, and with the world's table as it stood when
     // the result was ranked: what a viewer of the entry sees of the table is
     // the server's, never its author's.
-    Nahravka ulozena = *c.n;
+    Nahravka &ulozena = *c.n;
     ulozena.tab = Nahravka::Tab::nacitana;
     ulozena.tabulka = obraz(tabulka(db.poradie(l->tabulka, 0, pocet_zaznamov)));
     ulozena.cerstva = ulozena.tabulka;

@@ -43,6 +43,9 @@ struct Verdikt {
 // and reads begin with stands, to go on from there.
 Verdikt podaj(const Databaza &db, const std::string &listok, const std::string &nahravka,
               int64_t teraz, const Overovac &overuj, Postup od = {});
+// The same with the ticket as read already (`l`, none: no such ticket).
+Verdikt podaj(const Databaza &db, const std::optional<Listok> &l, const std::string &listok,
+              const std::string &nahravka, int64_t teraz, const Overovac &overuj, Postup od = {});
 
 // A recording's header and reads, in their one form: what makes its game,
 // apart from the table its end was shown (what a live game holds).

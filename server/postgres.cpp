@@ -282,11 +282,13 @@ class Postgres final : public Databaza {
             pripraveny(s, "listok",
                        "SELECT id, seed, plati_do,"
                        " pouzity OR EXISTS (SELECT 1 FROM vysledky WHERE listok = listky.id),"
-                       " tabulka FROM listky WHERE id = $1",
+                       " tabulka, EXISTS (SELECT 1 FROM zive WHERE listok = listky.id)"
+                       " FROM listky WHERE id = $1",
                        {id});
         if (PQntuples(r.r) == 0) return std::nullopt;
-        return Listok{PQgetvalue(r.r, 0, 0), static_cast<uint32_t>(cislo(r, 0, 1)), cislo(r, 0, 2),
-                      PQgetvalue(r.r, 0, 3)[0] == 't', PQgetvalue(r.r, 0, 4)};
+        return Listok{PQgetvalue(r.r, 0, 0), static_cast<uint32_t>(cislo(r, 0, 1)),
+                      cislo(r, 0, 2),        PQgetvalue(r.r, 0, 3)[0] == 't',
+                      PQgetvalue(r.r, 0, 4), PQgetvalue(r.r, 0, 5)[0] == 't'};
     }
     void spotrebuj(const std::string &listok) const override {
         Spojenie s(b);
@@ -389,6 +391,8 @@ class Postgres final : public Databaza {
                                  std::to_string(v.id)}),
                      0, 0);
     }
+    // Every change comes with its news (`ohlas`).
+    uint64_t zmeny_zvonka() const override { return 0; }
     int64_t uprac(int64_t pred, int64_t dosli, int64_t najviac) const override {
         Spojenie s(b);
         // The lines of games abandoned, let go.

@@ -34,13 +34,22 @@ struct Cakajuce {
     bool spotrebuj = false; // `listok` is spent, with no result
     std::optional<Davka> pripis;
     std::string listok;
-    Overeny v;
-    std::promise<std::optional<int64_t>> hotovo;
+    // The submitter's own result, which it keeps until it is answered: the
+    // recording is bound from where it is, never copied.
+    const Overeny *v = nullptr;
+    // What the commit gave: the new row's id and, for a result, the rank it
+    // took in that transaction.
+    std::promise<std::optional<Ulozeny>> hotovo;
 };
 
 struct Spojenie {
     sqlite3 *db = nullptr; // the writer's
     std::mutex m;          // one statement at a time: SQLite's own rule for a shared handle
+    Pripravene zapisane;   // the writer's statements, prepared once
+    // The database's version as the writer's connection last saw it, which
+    // only another connection's commit changes, and how many times it did.
+    int64_t verzia = -1;
+    std::atomic<uint64_t> zvonka{0};
     // Readers have connections of their own: in WAL they read the last
     // commit while the writer makes the next one durable, several at once.
     struct Citac {
@@ -76,6 +85,8 @@ struct Spojenie {
         if (zapisovac.joinable()) zapisovac.join();
         if (kontrola.joinable()) kontrola.join();
         if (kontrolor) sqlite3_close(kontrolor);
+        for (auto &[_, x] : zapisane.s) sqlite3_finalize(x);
+        zapisane.s.clear();
         for (auto &c : citaci) {
             for (auto &[_, x] : c->p.s) sqlite3_finalize(x);
             c->p.s.clear();
@@ -127,6 +138,11 @@ struct Prikaz {
     }
     Prikaz &blob(int i, const std::string &x) {
         sqlite3_bind_blob(s, i, x.data(), static_cast<int>(x.size()), SQLITE_TRANSIENT);
+        return *this;
+    }
+    // Bound where it is: `x` must outlast the statement's next `znova`.
+    Prikaz &text_na_mieste(int i, const std::string &x) {
+        sqlite3_bind_text(s, i, x.data(), static_cast<int>(x.size()), SQLITE_STATIC);
         return *this;
     }
     void znova() { // for the next row, with new parameters
@@ -209,40 +225,54 @@ void zapisuj(Spojenie &sp) {
             if (sp.fronta.empty()) return;
             davka.swap(sp.fronta);
         }
-        std::vector<std::optional<int64_t>> id(davka.size());
+        std::vector<std::optional<Ulozeny>> id(davka.size());
         try {
             std::lock_guard z(sp.m);
+            {
+                Prikaz v(sp.zapisane, "PRAGMA data_version");
+                const int64_t teraz = v.krok() ? v.c(0) : 0;
+                if (sp.verzia >= 0 && teraz != sp.verzia) ++sp.zvonka;
+                sp.verzia = teraz;
+            }
             vykonaj(sp.db, "BEGIN IMMEDIATE");
             try {
-                Prikaz n(sp.db,
+                Prikaz n(sp.zapisane,
                          "INSERT INTO listky (id, seed, plati_do, tabulka) VALUES (?, ?, ?, ?)");
-                Prikaz p(sp.db, "INSERT INTO vysledky (listok, meno, dni, penazi, cas, nahravka,"
-                                " tabulka) VALUES (?, ?, ?, ?, ?, ?, ?)"
-                                " ON CONFLICT (listok) DO NOTHING");
-                Prikaz m(sp.db, "UPDATE listky SET pouzity = 1 WHERE id = ?");
-                Prikaz k(sp.db, "INSERT INTO pocty (tabulka, dni, pocet) VALUES (?, ?, 1)"
-                                " ON CONFLICT (tabulka, dni) DO UPDATE SET pocet = pocet + 1");
+                Prikaz p(sp.zapisane,
+                         "INSERT INTO vysledky (listok, meno, dni, penazi, cas, nahravka,"
+                         " tabulka) VALUES (?, ?, ?, ?, ?, ?, ?)"
+                         " ON CONFLICT (listok) DO NOTHING");
+                Prikaz m(sp.zapisane, "UPDATE listky SET pouzity = 1 WHERE id = ?");
+                Prikaz k(sp.zapisane,
+                         "INSERT INTO pocty (tabulka, dni, pocet) VALUES (?, ?, 1)"
+                         " ON CONFLICT (tabulka, dni) DO UPDATE SET pocet = pocet + 1");
                 // A batch is a row of its own: appended, the game so far
                 // never written again.
-                Prikaz zn(sp.db,
+                Prikaz zn(sp.zapisane,
                           "INSERT INTO zive (listok, zaciatok, posledne, den, ostava, dlzka,"
                           " citani, adresa, tabulka) VALUES (?1, ?2, ?2, ?3, ?4, ?5, ?6, ?7, ?8)"
                           " ON CONFLICT (listok) DO NOTHING");
-                Prikaz zp(sp.db, "UPDATE zive SET posledne = ?1, den = ?2, ostava = ?3, dlzka = ?4,"
-                                 " citani = ?5 WHERE listok = ?6 AND dlzka = ?7");
-                Prikaz zi(sp.db, "SELECT id FROM zive WHERE listok = ?");
-                Prikaz zd(sp.db,
+                Prikaz zp(sp.zapisane,
+                          "UPDATE zive SET posledne = ?1, den = ?2, ostava = ?3, dlzka = ?4,"
+                          " citani = ?5 WHERE listok = ?6 AND dlzka = ?7");
+                Prikaz zi(sp.zapisane, "SELECT id FROM zive WHERE listok = ?");
+                Prikaz zd(sp.zapisane,
                           "INSERT INTO zive_davky (hra, od, po, riadky) VALUES (?, ?, ?, ?)");
+                // A result's rank as this transaction gives it: the writer is
+                // the one, so no later commit comes between.
+                static const std::string sql_miesta =
+                    "SELECT " + miesto_sql("?1", "?2", "?3", "?4");
+                Prikaz r(sp.zapisane, sql_miesta);
                 // An ended game's lines are let go: a result's recording is its game.
-                Prikaz zk(sp.db, "DELETE FROM zive_davky WHERE hra IN"
-                                 " (SELECT id FROM zive WHERE listok = ?)");
+                Prikaz zk(sp.zapisane, "DELETE FROM zive_davky WHERE hra IN"
+                                       " (SELECT id FROM zive WHERE listok = ?)");
                 for (size_t i = 0; i < davka.size(); ++i) {
                     const Cakajuce &c = *davka[i];
                     if (c.novy) {
                         n.text(1, c.novy->id).cislo(2, c.novy->seed).cislo(3, c.novy->plati_do);
                         n.text(4, c.novy->tabulka).krok();
                         n.znova();
-                        id[i] = 0;
+                        id[i] = Ulozeny{};
                         continue;
                     }
                     if (c.spotrebuj) {
@@ -250,7 +280,7 @@ void zapisuj(Spojenie &sp) {
                         m.znova();
                         zk.text(1, c.listok).krok();
                         zk.znova();
-                        id[i] = 0;
+                        id[i] = Ulozeny{};
                         continue;
                     }
                     if (c.pripis) {
@@ -268,21 +298,24 @@ void zapisuj(Spojenie &sp) {
                         }
                         if (sqlite3_changes(sp.db) != 1) continue; // it holds other bytes
                         zi.text(1, c.listok);
-                        if (zi.krok()) id[i] = zi.c(0);
+                        if (zi.krok()) id[i] = Ulozeny{zi.c(0), 0};
                         zi.znova();
-                        zd.cislo(1, *id[i]).cislo(2, x.od).cislo(3, po).text(4, x.riadky).krok();
+                        zd.cislo(1, id[i]->id).cislo(2, x.od).cislo(3, po).text(4, x.riadky).krok();
                         zd.znova();
                         continue;
                     }
-                    const Overeny &v = c.v;
+                    const Overeny &v = *c.v;
                     p.text(1, c.listok).blob(2, v.meno).cislo(3, v.dni);
-                    p.cislo(4, v.penazi).cislo(5, v.cas).text(6, v.nahravka);
+                    p.cislo(4, v.penazi).cislo(5, v.cas).text_na_mieste(6, v.nahravka);
                     p.text(7, v.tabulka).krok();
                     p.znova();
                     if (sqlite3_changes(sp.db) != 1) continue; // its ticket taken meanwhile
-                    id[i] = sqlite3_last_insert_rowid(sp.db);
+                    id[i] = Ulozeny{sqlite3_last_insert_rowid(sp.db), 1};
                     k.text(1, v.tabulka).cislo(2, v.dni).krok();
                     k.znova();
+                    r.text(1, v.tabulka).cislo(2, v.dni).cislo(3, v.penazi).cislo(4, id[i]->id);
+                    if (r.krok()) id[i]->miesto = r.c(0);
+                    r.znova();
                     zk.text(1, c.listok).krok();
                     zk.znova();
                 }
@@ -408,10 +441,12 @@ class Sqlite final : public Databaza {
         // submission), or once its replay was refused.
         Prikaz p(c.p, "SELECT id, seed, plati_do,"
                       " pouzity != 0 OR EXISTS (SELECT 1 FROM vysledky WHERE listok = listky.id),"
-                      " tabulka FROM listky WHERE id = ?");
+                      " tabulka, EXISTS (SELECT 1 FROM zive WHERE listok = listky.id)"
+                      " FROM listky WHERE id = ?");
         p.text(1, id);
         if (!p.krok()) return std::nullopt;
-        return Listok{p.t(0), static_cast<uint32_t>(p.c(1)), p.c(2), p.c(3) != 0, p.t(4)};
+        return Listok{p.t(0),     static_cast<uint32_t>(p.c(1)), p.c(2), p.c(3) != 0, p.t(4),
+                      p.c(5) != 0};
     }
     void spotrebuj(const std::string &listok) const override {
         auto c = std::make_unique<Cakajuce>();
@@ -422,12 +457,8 @@ class Sqlite final : public Databaza {
     std::optional<Ulozeny> uloz(const std::string &listok, const Overeny &v) const override {
         auto c = std::make_unique<Cakajuce>();
         c->listok = listok;
-        c->v = v;
-        const std::optional<int64_t> id = zapis(std::move(c));
-        if (!id) return std::nullopt;
-        Overeny u = v;
-        u.id = *id;
-        return Ulozeny{*id, ::miesto(*sp, u)};
+        c->v = &v;
+        return zapis(std::move(c));
     }
     std::vector<Overeny> poradie(const std::string &tabulka, int64_t od,
                                  int64_t kolko) const override {
@@ -470,7 +501,9 @@ class Sqlite final : public Databaza {
         auto c = std::make_unique<Cakajuce>();
         c->listok = b.listok;
         c->pripis = b;
-        return zapis(std::move(c));
+        const std::optional<Ulozeny> u = zapis(std::move(c));
+        if (!u) return std::nullopt;
+        return u->id;
     }
     std::optional<Ziva> ziva_listka(const std::string &listok, int64_t od) const override {
         return ziva_kde("listok", listok, od);
@@ -542,6 +575,7 @@ class Sqlite final : public Databaza {
         Prikaz p(c.p, "SELECT 1");
         p.krok();
     }
+    uint64_t zmeny_zvonka() const override { return sp->zvonka; }
     // One server is the world: no one to tell, nothing to hear.
     void ohlas(const std::string &) const override {}
     void pocuvaj(const std::function<void(const std::string &)> &,
@@ -560,6 +594,7 @@ std::shared_ptr<Databaza> sqlite(const std::string &cesta) {
                         nullptr) != SQLITE_OK)
         zlyhaj(sp->db, cesta);
     sqlite3_busy_timeout(sp->db, 10000);
+    sp->zapisane.db = sp->db;
     // WAL, and a commit that is on the disk before it is acknowledged.
     vykonaj(sp->db, "PRAGMA journal_mode = WAL");
     vykonaj(sp->db, "PRAGMA synchronous = FULL");

@@ -1,0 +1,155 @@
+// SPDX-License-Identifier: MIT
+// Each table's top ten held in memory: every submission stores the table as
+// it stood, and every game asks for it when it starts, so it is read from
+// the database once rather than each time.
+#include <algorithm>
+#include <map>
+#include <mutex>
+
+#include "server/databaza.h"
+#include "topten/desat.h"
+
+namespace {
+
+constexpr int64_t desat = 10;
+
+// The game's rule, the earlier (a smaller id) first among equals.
+bool pred(const Overeny &a, const Overeny &b) {
+    if (lepsi(a.dni, a.penazi, b.dni, b.penazi)) return true;
+    if (lepsi(b.dni, b.penazi, a.dni, a.penazi)) return false;
+    return a.id < b.id;
+}
+
+class Desiatky final : public Databaza {
+    std::shared_ptr<Databaza> d;
+    std::string ja; // this server, in its news to the others
+
+    // A table's best results as far as known, their recordings left out.
+    // Whatever a commit adds is merged in, in any order: the ten of a set
+    // of results do not depend on the order they came in. `cele`: the
+    // database's ten were merged since the last time news may have been
+    // missed, so that the ten are all here.
+    struct Tabulka {
+        std::vector<Overeny> v;
+        bool cele = false;
+    };
+    mutable std::mutex m;
+    mutable std::map<std::string, Tabulka> t;
+    mutable uint64_t obdobie = 0; // counts the times news may have been missed
+    mutable uint64_t zvonka = 0;  // the database's changes from outside, as last seen
+
+    std::string novinka() const { return std::string(1, sprava_desiatky) + " " + ja; }
+
+    static void zluc(Tabulka &t, Overeny v) {
+        if (std::any_of(t.v.begin(), t.v.end(), [&](const Overeny &x) { return x.id == v.id; }))
+            return;
+        v.nahravka.clear();
+        t.v.insert(std::upper_bound(t.v.begin(), t.v.end(), v, pred), std::move(v));
+        if (static_cast<int64_t>(t.v.size()) > desat) t.v.resize(desat);
+    }
+
+    // The first ten of a table, read once.
+    std::vector<Overeny> desiatka(const std::string &tabulka) const {
+        uint64_t bolo = 0;
+        const uint64_t zmeny = d->zmeny_zvonka();
+        {
+            std::lock_guard z(m);
+            if (zmeny != zvonka) {
+                zvonka = zmeny;
+                ++obdobie;
+                for (auto &[_, x] : t) x = {};
+            }
+            if (const auto i = t.find(tabulka); i != t.end() && i->second.cele) return i->second.v;
+            bolo = obdobie;
+        }
+        const std::vector<Overeny> z_db = d->poradie(tabulka, 0, desat);
+        std::lock_guard z(m);
+        Tabulka &x = t[tabulka];
+        for (const Overeny &v : z_db) zluc(x, v);
+        // What may have been missed while it was read is read again next time.
+        if (obdobie == bolo) x.cele = true;
+        return x.v;
+    }
+
+  public:
+    Desiatky(std::shared_ptr<Databaza> d_, std::string ja_)
+        : d(std::move(d_)), ja(std::move(ja_)) {}
+    void novy_listok(const Listok &l) const override { d->novy_listok(l); }
+    std::optional<Listok> listok(const std::string &id) const override { return d->listok(id); }
+    std::optional<Ulozeny> uloz(const std::string &listok, const Overeny &v) const override {
+        const std::optional<Ulozeny> u = d->uloz(listok, v);
+        if (u && u->miesto <= desat) {
+            Overeny x = v;
+            x.id = u->id;
+            {
+                std::lock_guard z(m);
+                zluc(t[v.tabulka], std::move(x));
+            }
+            // The other servers on this database read their ten again.
+            try {
+                d->ohlas(novinka());
+            } catch (const Vypadok &) {
+                // Theirs then waits for the next news, or for missed news.
+            }
+        }
+        return u;
+    }
+    void spotrebuj(const std::string &listok) const override { d->spotrebuj(listok); }
+    std::vector<Overeny> poradie(const std::string &tabulka, int64_t od,
+                                 int64_t kolko) const override {
+        if (od != 0 || kolko > desat || kolko < 0) return d->poradie(tabulka, od, kolko);
+        std::vector<Overeny> v = desiatka(tabulka);
+        if (static_cast<int64_t>(v.size()) > kolko) v.resize(static_cast<size_t>(kolko));
+        return v;
+    }
+    int64_t pocet(const std::string &tabulka) const override { return d->pocet(tabulka); }
+    std::optional<Overeny> vysledok(int64_t id) const override { return d->vysledok(id); }
+    std::optional<Overeny> podany(const std::string &listok) const override {
+        return d->podany(listok);
+    }
+    int64_t miesto(const Overeny &v) const override { return d->miesto(v); }
+    std::optional<int64_t> pripis(const Davka &b) const override { return d->pripis(b); }
+    std::optional<Ziva> ziva_listka(const std::string &listok, int64_t od) const override {
+        return d->ziva_listka(listok, od);
+    }
+    std::optional<Ziva> ziva(int64_t id, int64_t od) const override { return d->ziva(id, od); }
+    std::vector<Ziva> zive(const std::string &tabulka, int64_t teraz, int64_t od,
+                           int64_t kolko) const override {
+        return d->zive(tabulka, teraz, od, kolko);
+    }
+    int64_t pocet_zivych(const std::string &tabulka, int64_t teraz) const override {
+        return d->pocet_zivych(tabulka, teraz);
+    }
+    int64_t zive_z_adresy(const std::string &adresa, int64_t teraz) const override {
+        return d->zive_z_adresy(adresa, teraz);
+    }
+    void zije() const override { d->zije(); }
+    void ohlas(const std::string &sprava) const override { d->ohlas(sprava); }
+    // News that another server's commit changed a ten, and news that news
+    // may have been missed, each make the tens be read again; the rest is
+    // the listener's.
+    uint64_t zmeny_zvonka() const override { return d->zmeny_zvonka(); }
+    void pocuvaj(const std::function<void(const std::string &)> &na_spravu,
+                 const std::atomic<bool> &dost) const override {
+        d->pocuvaj(
+            [&](const std::string &s) {
+                const bool nasa = s.size() > 2 && s[0] == sprava_desiatky && s[1] == ' ';
+                if ((nasa && s != novinka()) || s == std::string(1, sprava_znova)) {
+                    std::lock_guard z(m);
+                    ++obdobie;
+                    for (auto &[_, x] : t) x.cele = false;
+                }
+                if (!nasa) na_spravu(s);
+            },
+            dost);
+    }
+    int64_t uprac(int64_t pred, int64_t dosli, int64_t najviac) const override {
+        return d->uprac(pred, dosli, najviac);
+    }
+};
+
+} // namespace
+
+std::shared_ptr<Databaza> desiatky(std::shared_ptr<Databaza> d, std::string ja) {
+    return std::make_shared<Desiatky>(std::move(d), std::move(ja));
+}
