@@ -2,6 +2,7 @@
 #include "nahravka/nahravka.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cstdio>
 #include <memory>
 
@@ -57,8 +58,30 @@ std::string hlavicka(long long seed, bool terminal, std::optional<long long> pra
            (pravidla ? "pravidla " + std::to_string(*pravidla) + "\n" : "");
 }
 
+namespace {
+
+// A read's line added to `s` in place: a server writes hundreds a
+// recording, so no line is built apart first.
+void pridaj_vstup(std::string &s, int64_t ms, std::string_view bajty) {
+    static const char c[] = "0123456789abcdef";
+    char cislo[24];
+    const auto k = std::to_chars(cislo, cislo + sizeof cislo, ms).ptr;
+    s += "v ";
+    s.append(cislo, k);
+    s += ' ';
+    for (unsigned char x : bajty) {
+        s += c[x >> 4];
+        s += c[x & 15];
+    }
+    s += '\n';
+}
+
+} // namespace
+
 std::string riadok_vstupu(int64_t ms, std::string_view bajty) {
-    return "v " + std::to_string(ms) + " " + hex(bajty) + "\n";
+    std::string s;
+    pridaj_vstup(s, ms, bajty);
+    return s;
 }
 
 namespace {
@@ -152,6 +175,10 @@ Citanie precitaj(std::string_view data) {
     // A line cut short: the game was stopped while it was written.
     const size_t cele = data.rfind('\n') + 1; // 0 when there is no line end
     Citac c;
+    // Nearly every line is a read (a journey's, at most; a hostile body of
+    // line ends reserves no more).
+    c.n.vstupy.reserve(
+        std::min<size_t>(static_cast<size_t>(std::count(data.begin(), data.end(), '\n')), 8192));
     if (!citaj_dalej(c, data.substr(0, cele))) return {std::nullopt, c.chyba};
     if (cele < data.size()) {
         if (c.riadkov < 3) return zle(c.riadkov + 1, "the header is cut short");
@@ -163,7 +190,10 @@ Citanie precitaj(std::string_view data) {
 
 std::string kanonicka(const Nahravka &n) {
     std::string s = hlavicka(n.seed, n.terminal, n.pravidla);
-    for (const Vstup &v : n.vstupy) s += riadok_vstupu(v.ms, v.bajty);
+    size_t dlzka = s.size() + 4 * dlzka_suboru + 64;
+    for (const Vstup &v : n.vstupy) dlzka += 24 + 2 * v.bajty.size();
+    s.reserve(dlzka);
+    for (const Vstup &v : n.vstupy) pridaj_vstup(s, v.ms, v.bajty);
     switch (n.tab) {
     case Nahravka::Tab::ziadna: return s;
     case Nahravka::Tab::nova: s += "t nova\n"; break;

@@ -9,7 +9,9 @@
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#include <condition_variable>
 #include <cstdio>
+#include <deque>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -167,6 +169,60 @@ struct Rozpocet {
     }
 };
 
+// What the watchers of live games are sent, in the order it was asked, on a
+// thread of its own: a player is answered once their batch is committed,
+// not after it has gone to every one of thousands watching. Past a bound of
+// work waiting, the one asking does it itself, so the waiting is bounded.
+class Rozosielanie {
+    std::mutex m;
+    std::condition_variable cv;
+    std::deque<std::function<void()>> fronta;
+    bool koniec = false, robi = false;
+    std::thread t;
+    static constexpr size_t najviac = 1024;
+
+  public:
+    Rozosielanie()
+        : t([this] {
+              std::unique_lock z(m);
+              for (;;) {
+                  cv.wait(z, [&] { return koniec || !fronta.empty(); });
+                  if (fronta.empty()) return;
+                  auto f = std::move(fronta.front());
+                  fronta.pop_front();
+                  robi = true;
+                  z.unlock();
+                  try {
+                      f();
+                  } catch (...) {
+                      // A watcher's stream failing ends only that stream.
+                  }
+                  z.lock();
+                  robi = false;
+                  cv.notify_all();
+              }
+          }) {}
+    ~Rozosielanie() {
+        {
+            std::lock_guard z(m);
+            koniec = true;
+        }
+        cv.notify_all();
+        t.join();
+    }
+    void daj(std::function<void()> f) {
+        std::unique_lock z(m);
+        if (fronta.size() < najviac) {
+            fronta.push_back(std::move(f));
+            cv.notify_all();
+            return;
+        }
+        // What is waiting goes first: the order holds.
+        cv.wait(z, [&] { return fronta.empty() && !robi; });
+        f();
+    }
+};
+
 // A replay asked for while the replays' share of the cores is spent: the
 // seconds to wait.
 struct Zaneprazdneny {
@@ -229,6 +285,14 @@ class Api final : public Aplikacia {
     Overovac overuj;
     std::atomic<bool> dost{false};
     std::thread posluch;
+    Rozosielanie rozosli; // before `vysielac` goes, and after the listener
+    // A batch's new lines to this server's watchers and to the others.
+    void rozosli_riadky(int64_t id, int64_t od, std::string nove) {
+        rozosli.daj([this, id, od, nove = std::move(nove)] {
+            vysielac.posli(id, od, nove);
+            ohlas('r', id, od);
+        });
+    }
 
   public:
     static const std::vector<Trasa> trasy;
@@ -398,10 +462,7 @@ Odpoved Api::podanie(Ziadost &q, int64_t) {
             const Pripisane p =
                 pripis(*dbm, id, static_cast<int64_t>(ziva->riadky.size()),
                        h.substr(ziva->riadky.size()), n.teraz(), overuj, q.odkial, 0, overene);
-            if (p.kod == 200 && !p.nove.empty()) {
-                vysielac.posli(p.id, p.od, p.nove);
-                ohlas('r', p.id, p.od);
-            }
+            if (p.kod == 200 && !p.nove.empty()) rozosli_riadky(p.id, p.od, p.nove);
             if (p.kod == 200 && p.dlzka == static_cast<int64_t>(h.size()))
                 if (auto g = overene.vezmi(id); g && g->dlzka == p.dlzka) postup = std::move(g->p);
         }
@@ -413,11 +474,17 @@ Odpoved Api::podanie(Ziadost &q, int64_t) {
     // result, after the table the ranked recording shows, or that it
     // was refused.
     if (ziva && (v.kod == 201 || v.kod == 422)) {
-        if (v.kod == 201)
-            vysielac.skonci(ziva->id, v.vysledok.nahravka, ako_json(v.vysledok, v.miesto).dump());
-        else
-            vysielac.skonci(ziva->id, std::nullopt, json{{kluc_opustenej, true}}.dump());
-        ohlas('k', ziva->id, 0);
+        std::optional<std::string> nahravka;
+        std::string koniec = json{{kluc_opustenej, true}}.dump();
+        if (v.kod == 201) {
+            nahravka = v.vysledok.nahravka;
+            koniec = ako_json(v.vysledok, v.miesto).dump();
+        }
+        rozosli.daj(
+            [this, id = ziva->id, nahravka = std::move(nahravka), koniec = std::move(koniec)] {
+                vysielac.skonci(id, nahravka, koniec);
+                ohlas('k', id, 0);
+            });
     }
     if (v.kod == 201) return odpoved(201, ako_json(v.vysledok, v.miesto));
     json j{{kluc_chyby, v.preco}};
@@ -491,10 +558,7 @@ Odpoved Api::pripisanie(Ziadost &q, int64_t) {
         if (p.ako == "gap" || p.ako == "rewrite") j[kluc_dlzky] = p.dlzka;
         return odpoved(p.kod, j);
     }
-    if (!p.nove.empty()) {
-        vysielac.posli(p.id, p.od, p.nove);
-        ohlas('r', p.id, p.od);
-    }
+    if (!p.nove.empty()) rozosli_riadky(p.id, p.od, p.nove);
     return odpoved(200, json{{kluc_id, p.id}, {kluc_dlzky, p.dlzka}});
 }
 

@@ -62,9 +62,22 @@ auto trvanie(double s) {
         std::chrono::duration<double>(s));
 }
 
-// The loop's state, owned by `sluz_http`: the loop (declared last, so
-// that the connections it still holds end before the counts they give
-// back), the workers, and the connections counted.
+struct Tok;
+
+// One thread of the loop: a context of its own, so that what it runs needs
+// no lock, and the streams on it that have more queued, each woken by one
+// wakeup however many were given pieces meanwhile (a line to ten thousand
+// watchers is then two wakeups, one a thread, not ten thousand).
+struct Slucka {
+    asio::io_context io{1};
+    std::mutex m;
+    std::vector<std::shared_ptr<Tok>> zobud;
+};
+
+// The loop's state, owned by `sluz_http`: the loop's threads (declared
+// last, so that the connections they still hold end before the counts
+// they give back), the workers, and the connections counted. Connections
+// go to the loop's threads in turn.
 struct Stav {
     Hranice h;
     Aplikacia &app;
@@ -74,10 +87,14 @@ struct Stav {
     std::atomic<int> rozpracovane{0}; // answers under way
     std::atomic<bool> konci{false};
     asio::thread_pool prac;
-    asio::io_context io;
+    std::vector<std::shared_ptr<Slucka>> slucky;
+    size_t dalsia = 0; // the acceptor's alone
     Stav(const Hranice &h_, Aplikacia &a)
-        : h(h_), app(a), prac(static_cast<size_t>(std::max(1, h_.pracovnikov))),
-          io(std::max(1, h_.vlakien)) {}
+        : h(h_), app(a), prac(static_cast<size_t>(std::max(1, h_.pracovnikov))) {
+        for (int i = 0; i < std::max(1, h_.vlakien); ++i)
+            slucky.push_back(std::make_shared<Slucka>());
+    }
+    asio::io_context &io() { return slucky[0]->io; }
 };
 
 // A connection's place among the counted ones, given back as it ends;
@@ -198,10 +215,91 @@ struct Tok {
     std::vector<Kus> fronta;
     size_t bajtov = 0; // queued in `fronta` and not yet taken, the head aside
     bool koniec = false, prec = false;
-    asio::steady_timer budik;        // woken (on the connection's strand) when there is more
-    beast::tcp_stream *st = nullptr; // while it is streamed; touched on its strand alone
+    asio::steady_timer budik;        // woken (on the connection's thread) when there is more
+    beast::tcp_stream *st = nullptr; // while it is streamed; touched on its thread alone
+    bool pise = false;               // its own write is under way; on its thread alone
     explicit Tok(const asio::any_io_executor &ex) : budik(ex) {}
 };
+
+// What is queued for `t`, written at once where the client's socket takes
+// it all without waiting (a line's event, to a client that keeps up), on
+// the connection's thread: no wakeup of its stream, no deadline. What the
+// socket does not take goes back to the front of the queue, for the stream
+// to write as ever. False when the client is gone.
+bool napis_hned(Tok &t) {
+    if (!t.st || t.pise) return true;
+    std::vector<Kus> b;
+    {
+        std::lock_guard z(t.m);
+        if (t.prec) return false;
+        b.swap(t.fronta);
+        t.bajtov = 0;
+    }
+    if (b.empty()) return true;
+    std::vector<asio::const_buffer> kusy;
+    kusy.reserve(b.size());
+    for (const Kus &k : b) kusy.emplace_back(k->data(), k->size());
+    error_code ec;
+    size_t n = 0;
+    // One call takes a bounded number of pieces: the rest waits its turn.
+    for (size_t i = 0; i < kusy.size() && !ec;) {
+        const size_t po = std::min(kusy.size(), i + 64);
+        const std::vector<asio::const_buffer> cast(kusy.begin() + static_cast<ptrdiff_t>(i),
+                                                   kusy.begin() + static_cast<ptrdiff_t>(po));
+        const size_t chcel = asio::buffer_size(cast);
+        const size_t m = t.st->socket().write_some(cast, ec);
+        n += m;
+        if (m < chcel) break;
+        i = po;
+    }
+    if (ec && ec != asio::error::would_block && ec != asio::error::try_again) {
+        std::lock_guard z(t.m);
+        t.prec = true;
+        return false;
+    }
+    // What was not written, in order, before whatever came meanwhile.
+    std::vector<Kus> zvysok;
+    for (const Kus &k : b) {
+        if (n >= k->size()) {
+            n -= k->size();
+            continue;
+        }
+        zvysok.push_back(n ? std::make_shared<const std::string>(k->substr(n)) : k);
+        n = 0;
+    }
+    if (zvysok.empty()) return true;
+    std::lock_guard z(t.m);
+    size_t bajtov = 0;
+    for (const Kus &k : zvysok) bajtov += k->size();
+    t.fronta.insert(t.fronta.begin(), zvysok.begin(), zvysok.end());
+    t.bajtov += bajtov;
+    return true;
+}
+
+// `t` woken on its thread `l`: with the others that were given pieces
+// since that thread last woke its streams.
+void zobud(Slucka &l, std::shared_ptr<Tok> t) {
+    bool prvy = false;
+    {
+        std::lock_guard z(l.m);
+        prvy = l.zobud.empty();
+        l.zobud.push_back(std::move(t));
+    }
+    if (!prvy) return;
+    asio::post(l.io, [&l] {
+        std::vector<std::shared_ptr<Tok>> v;
+        {
+            std::lock_guard z(l.m);
+            v.swap(l.zobud);
+        }
+        for (const auto &t : v) {
+            // A client that let its queue fill is dropped at once: its
+            // write, stuck, is cancelled.
+            if (!napis_hned(*t) && t->st) t->st->close();
+            t->budik.cancel();
+        }
+    });
+}
 
 // A stream's client is gone once its end of the connection closes: found
 // at once, not at the next write, so that it is counted no longer. What it
@@ -228,7 +326,8 @@ void hlidaj(const std::shared_ptr<Tok> &t) {
 // A streamed answer: its head, then whatever is queued, as it comes, until
 // it is ended, the client is gone, or it let its buffer fill. A comment
 // line after each quiet spell keeps proxies from closing it.
-asio::awaitable<void> tec(Stav &s, beast::tcp_stream &st, Odpoved &o, error_code &ec) {
+asio::awaitable<void> tec(Stav &s, const std::shared_ptr<Slucka> &slucka, beast::tcp_stream &st,
+                          Odpoved &o, error_code &ec) {
     std::string hlava = "HTTP/1.1 " + std::to_string(o.kod) + " " +
                         std::string(http::obsolete_reason(static_cast<http::status>(o.kod))) +
                         "\r\n";
@@ -239,6 +338,7 @@ asio::awaitable<void> tec(Stav &s, beast::tcp_stream &st, Odpoved &o, error_code
     // what piles up behind it is the queue's, bounded.
     error_code nic;
     st.socket().set_option(asio::socket_base::send_buffer_size(64 << 10), nic);
+    st.socket().non_blocking(true, nic); // for what is written at once
     auto tok = std::make_shared<Tok>(st.get_executor());
     tok->st = &st;
     {
@@ -246,10 +346,10 @@ asio::awaitable<void> tec(Stav &s, beast::tcp_stream &st, Odpoved &o, error_code
         tok->fronta.push_back(std::make_shared<const std::string>(std::move(hlava)));
     }
     const std::weak_ptr<Tok> w = tok;
-    const asio::any_io_executor ex = st.get_executor();
+    const std::weak_ptr<Slucka> wl = slucka;
     const size_t najviac = s.h.najviac_prudu;
     Prud prud;
-    prud.pis = [w, ex, najviac](std::vector<Kus> kusy) {
+    prud.pis = [w, wl, najviac](std::vector<Kus> kusy) {
         const auto t = w.lock();
         if (!t) return false;
         size_t n = 0;
@@ -268,21 +368,21 @@ asio::awaitable<void> tec(Stav &s, beast::tcp_stream &st, Odpoved &o, error_code
                 t->bajtov += n;
             }
         }
-        // A client that let its queue fill is dropped at once: its write,
-        // stuck, is cancelled.
-        asio::post(ex, [t] {
-            if (t->prec && t->st) t->st->close();
-            t->budik.cancel();
-        });
-        return !t->prec;
+        bool prec = false;
+        {
+            std::lock_guard z(t->m);
+            prec = t->prec;
+        }
+        if (const auto l = wl.lock()) zobud(*l, t);
+        return !prec;
     };
-    prud.zavri = [w, ex] {
+    prud.zavri = [w, wl] {
         if (const auto t = w.lock()) {
             {
                 std::lock_guard z(t->m);
                 t->koniec = true;
             }
-            asio::post(ex, [t] { t->budik.cancel(); });
+            if (const auto l = wl.lock()) zobud(*l, t);
         }
     };
     prud.zije = [w] {
@@ -321,7 +421,9 @@ asio::awaitable<void> tec(Stav &s, beast::tcp_stream &st, Odpoved &o, error_code
             kusy.reserve(b.size());
             for (const Kus &k : b) kusy.emplace_back(k->data(), k->size());
             st.expires_after(trvanie(s.h.sekund_odpovede));
+            tok->pise = true;
             co_await asio::async_write(st, kusy, asio::redirect_error(asio::use_awaitable, ec));
+            tok->pise = false;
             if (ec) break;
             continue;
         }
@@ -345,8 +447,8 @@ asio::awaitable<void> tec(Stav &s, beast::tcp_stream &st, Odpoved &o, error_code
 
 // One request, from its first byte in `buf` to its answer written: whether
 // the connection goes on.
-asio::awaitable<bool> jedna(Stav &s, beast::tcp_stream &st, beast::flat_buffer &buf,
-                            const std::string &adresa) {
+asio::awaitable<bool> jedna(Stav &s, const std::shared_ptr<Slucka> &slucka, beast::tcp_stream &st,
+                            beast::flat_buffer &buf, const std::string &adresa) {
     error_code ec;
     st.expires_after(trvanie(s.h.sekund_ziadosti));
     http::request_parser<http::string_body> p;
@@ -423,7 +525,7 @@ asio::awaitable<bool> jedna(Stav &s, beast::tcp_stream &st, beast::flat_buffer &
         Odpoved zaznam;
         zaznam.kod = o.kod;
         zaznam.zavriet = true;
-        co_await tec(s, st, o, ec);
+        co_await tec(s, slucka, st, o, ec);
         s.app.zapis(z, zaznam);
         co_return false;
     }
@@ -438,7 +540,7 @@ asio::awaitable<bool> jedna(Stav &s, beast::tcp_stream &st, beast::flat_buffer &
     co_return !ec && zostane;
 }
 
-asio::awaitable<void> spojenie(Stav &s, tcp::socket sock) {
+asio::awaitable<void> spojenie(Stav &s, std::shared_ptr<Slucka> slucka, tcp::socket sock) {
     error_code ec;
     const tcp::endpoint kto = sock.remote_endpoint(ec);
     if (ec) co_return;
@@ -468,7 +570,7 @@ asio::awaitable<void> spojenie(Stav &s, tcp::socket sock) {
                 asio::buffer_copy(buf.prepare(1), asio::buffer(&prvy, 1));
                 buf.commit(1);
             }
-            dalej = co_await jedna(s, st, buf, miesto.adresa);
+            dalej = co_await jedna(s, slucka, st, buf, miesto.adresa);
         }
     } catch (...) {
         // A connection that failed is closed, as one that ended.
@@ -480,17 +582,17 @@ asio::awaitable<void> spojenie(Stav &s, tcp::socket sock) {
 asio::awaitable<void> prijimaj(Stav &s, tcp::acceptor &a) {
     for (;;) {
         error_code ec;
-        tcp::socket sock(asio::make_strand(s.io));
+        const std::shared_ptr<Slucka> &l = s.slucky[s.dalsia++ % s.slucky.size()];
+        tcp::socket sock(l->io);
         co_await a.async_accept(sock, asio::redirect_error(asio::use_awaitable, ec));
         if (!a.is_open() || ec == asio::error::operation_aborted) co_return;
         if (ec) {
             // Out of files: the waiting connections stay queued a moment.
-            asio::steady_timer t(s.io, std::chrono::milliseconds(100));
+            asio::steady_timer t(s.io(), std::chrono::milliseconds(100));
             co_await t.async_wait(asio::redirect_error(asio::use_awaitable, ec));
             continue;
         }
-        auto ex = sock.get_executor();
-        asio::co_spawn(ex, spojenie(s, std::move(sock)), asio::detached);
+        asio::co_spawn(l->io, spojenie(s, l, std::move(sock)), asio::detached);
     }
 }
 
@@ -519,11 +621,11 @@ int sluz_http(const std::string &hostitel, long long port, const Hranice &h, Apl
     if (!ec) {
         kde = tcp::endpoint(adr, static_cast<unsigned short>(port));
     } else {
-        tcp::resolver res(s.io);
+        tcp::resolver res(s.io());
         const auto v = res.resolve(hostitel, std::to_string(port), ec);
         if (!ec && !v.empty()) kde = *v.begin();
     }
-    tcp::acceptor a(s.io);
+    tcp::acceptor a(s.io());
     if (!ec) a.open(kde.protocol(), ec);
     if (!ec) a.set_option(tcp::acceptor::reuse_address(true), ec); // a quick restart
     if (!ec) a.bind(kde, ec);
@@ -535,9 +637,13 @@ int sluz_http(const std::string &hostitel, long long port, const Hranice &h, Apl
     }
     pocuva(a.local_endpoint().port());
 
-    asio::co_spawn(s.io, prijimaj(s, a), asio::detached);
+    asio::co_spawn(s.io(), prijimaj(s, a), asio::detached);
     std::vector<std::thread> vlakna;
-    for (int i = 0; i < std::max(1, hr.vlakien); ++i) vlakna.emplace_back([&] { s.io.run(); });
+    for (const auto &l : s.slucky)
+        vlakna.emplace_back([&io = l->io] {
+            const auto praca = asio::make_work_guard(io); // a thread with no connection yet waits
+            io.run();
+        });
 
     // A signal stops it: no new connections, and the answers under way
     // finish (for 5 s at most) before the loop ends.
@@ -545,10 +651,10 @@ int sluz_http(const std::string &hostitel, long long port, const Hranice &h, Apl
     int sig = 0;
     sigwait(&signaly, &sig);
     s.konci = true;
-    asio::post(s.io, [&] { a.close(); });
+    asio::post(s.io(), [&] { a.close(); });
     for (int i = 0; i < 100 && s.rozpracovane > 0; ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    s.io.stop();
+    for (const auto &l : s.slucky) l->io.stop();
     for (auto &v : vlakna) v.join();
     s.prac.stop();
     s.prac.join();

@@ -426,6 +426,7 @@ int posli(httplib::Client &c, const Podanie &h, bool json_podanie) {
 struct Pravidelne {
     std::vector<double> listky, podania;
     int zle = 0;
+    double za_sekundu = 0; // as they came
 };
 Pravidelne pravidelne(const Volby &v, const std::vector<Podanie> &hry, double za_sekundu) {
     Pravidelne p;
@@ -435,7 +436,7 @@ Pravidelne pravidelne(const Volby &v, const std::vector<Podanie> &hry, double za
     std::vector<std::thread> t;
     const auto zaciatok = hodiny::now() + std::chrono::milliseconds(100);
     // Clients enough that none is late for want of one.
-    for (int k = 0; k < 4 * v.klienti; ++k)
+    for (int k = 0; k < (za_sekundu > 0 ? 4 : 1) * v.klienti; ++k)
         t.emplace_back([&, k] {
             const auto &[host, port] = v.servery[static_cast<size_t>(k) % v.servery.size()];
             httplib::Client c(host, port);
@@ -444,10 +445,12 @@ Pravidelne pravidelne(const Volby &v, const std::vector<Podanie> &hry, double za
             c.set_read_timeout(60, 0);
             std::vector<double> l, s;
             for (size_t i; (i = dalsia++) < hry.size();) {
-                const auto kedy =
-                    zaciatok +
-                    std::chrono::duration_cast<hodiny::duration>(
-                        std::chrono::duration<double>(static_cast<double>(i) / za_sekundu));
+                // At once, when no rate is set: how many the server can take.
+                const auto kedy = za_sekundu > 0
+                                      ? zaciatok + std::chrono::duration_cast<hodiny::duration>(
+                                                       std::chrono::duration<double>(
+                                                           static_cast<double>(i) / za_sekundu))
+                                      : hodiny::now();
                 std::this_thread::sleep_until(kedy);
                 auto r = c.Post("/api/v1/hry", "", "application/json");
                 l.push_back(trvanie_ms(kedy));
@@ -462,6 +465,8 @@ Pravidelne pravidelne(const Volby &v, const std::vector<Podanie> &hry, double za
         });
     for (auto &x : t) x.join();
     p.zle = zle;
+    p.za_sekundu = static_cast<double>(hry.size()) /
+                   std::chrono::duration<double>(hodiny::now() - zaciatok).count();
     return p;
 }
 
@@ -581,9 +586,19 @@ int main(int argc, char *argv[]) {
     if (v.pid)
         std::printf("server CPU: %.0f us a submission, %.2f cores busy\n",
                     cpu / static_cast<double>(hry.size()) * 1e6, cpu / server_s);
-    // The steady mix, only where there is one server to say it of: its
-    // capacity is a ticket's time and a submission's, each at its own rate.
-    const double mix = 1 / (1 / server + 1 / listkov);
+    // The steady mix, only where there is one server to say it of, at
+    // fractions of what it takes of the mix as fast as it can.
+    double mix = 0;
+    if (v.pid && zle == 0) {
+        const std::vector<Podanie> dalsie = hry_na(v, hry.size() / 2);
+        if (dalsie.empty()) return 1;
+        const Pravidelne p = pravidelne(v, dalsie, 0);
+        mix = p.za_sekundu;
+        zle += p.zle;
+        std::printf("players (a ticket and a submission each) as fast as they are answered:"
+                    " %.0f/s\n",
+                    mix);
+    }
     if (v.pid && zle == 0)
         for (double podiel : {0.5, 0.9}) {
             const std::vector<Podanie> dalsie =
