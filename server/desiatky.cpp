@@ -3,6 +3,7 @@
 // it stood, and every game asks for it when it starts, so it is read from
 // the database once rather than each time.
 #include <algorithm>
+#include <chrono>
 #include <map>
 #include <mutex>
 
@@ -24,15 +25,25 @@ class Desiatky final : public Databaza {
     std::shared_ptr<Databaza> d;
     std::string ja; // this server, in its news to the others
 
-    // A table's best results as far as known, their recordings left out.
-    // Whatever a commit adds is merged in, in any order: the ten of a set
-    // of results do not depend on the order they came in. `cele`: the
-    // database's ten were merged since the last time news may have been
-    // missed, so that the ten are all here.
-    struct Tabulka {
-        std::vector<Overeny> v;
-        bool cele = false;
+    // A table's best results as far as known, their recordings left out,
+    // each with when it was merged in. Whatever a commit adds is merged in,
+    // in any order: the ten of a set of results do not depend on the order
+    // they came in. `cele`: the database's ten were read (at `kedy`) since
+    // the last time news may have been missed, so that the ten are all
+    // here. They are read again a second later all the same: whatever
+    // changed them with no news (a hand on the database, news lost on the
+    // way) is then seen within a second.
+    using hodiny = std::chrono::steady_clock;
+    struct Riadok {
+        Overeny v;
+        hodiny::time_point kedy;
     };
+    struct Tabulka {
+        std::vector<Riadok> v;
+        bool cele = false;
+        hodiny::time_point kedy;
+    };
+    static constexpr std::chrono::seconds platnost{1};
     mutable std::mutex m;
     mutable std::map<std::string, Tabulka> t;
     mutable uint64_t obdobie = 0; // counts the times news may have been missed
@@ -40,15 +51,24 @@ class Desiatky final : public Databaza {
 
     std::string novinka() const { return std::string(1, sprava_desiatky) + " " + ja; }
 
-    static void zluc(Tabulka &t, Overeny v) {
-        if (std::any_of(t.v.begin(), t.v.end(), [&](const Overeny &x) { return x.id == v.id; }))
+    static void zluc(Tabulka &t, Overeny v, hodiny::time_point kedy) {
+        if (std::any_of(t.v.begin(), t.v.end(), [&](const Riadok &x) { return x.v.id == v.id; }))
             return;
         v.nahravka.clear();
-        t.v.insert(std::upper_bound(t.v.begin(), t.v.end(), v, pred), std::move(v));
+        const auto kde =
+            std::upper_bound(t.v.begin(), t.v.end(), v,
+                             [](const Overeny &a, const Riadok &b) { return pred(a, b.v); });
+        t.v.insert(kde, Riadok{std::move(v), kedy});
         if (static_cast<int64_t>(t.v.size()) > desat) t.v.resize(desat);
     }
 
-    // The first ten of a table, read once.
+    static std::vector<Overeny> len(const Tabulka &t) {
+        std::vector<Overeny> v;
+        for (const Riadok &r : t.v) v.push_back(r.v);
+        return v;
+    }
+
+    // The first ten of a table, read once (and again each second).
     std::vector<Overeny> desiatka(const std::string &tabulka) const {
         uint64_t bolo = 0;
         const uint64_t zmeny = d->zmeny_zvonka();
@@ -57,18 +77,28 @@ class Desiatky final : public Databaza {
             if (zmeny != zvonka) {
                 zvonka = zmeny;
                 ++obdobie;
-                for (auto &[_, x] : t) x = {};
+                for (auto &[_, x] : t) x.cele = false;
             }
-            if (const auto i = t.find(tabulka); i != t.end() && i->second.cele) return i->second.v;
+            if (const auto i = t.find(tabulka);
+                i != t.end() && i->second.cele && hodiny::now() - i->second.kedy < platnost)
+                return len(i->second);
             bolo = obdobie;
         }
+        const auto zaciatok = hodiny::now();
         const std::vector<Overeny> z_db = d->poradie(tabulka, 0, desat);
         std::lock_guard z(m);
         Tabulka &x = t[tabulka];
-        for (const Overeny &v : z_db) zluc(x, v);
+        // The database's ten, and what was merged since they began to be
+        // read (what was merged before, the read holds, or it is gone).
+        std::vector<Riadok> stare = std::move(x.v);
+        x.v.clear();
+        for (const Overeny &v : z_db) zluc(x, v, zaciatok);
+        for (Riadok &r : stare)
+            if (r.kedy >= zaciatok) zluc(x, std::move(r.v), r.kedy);
         // What may have been missed while it was read is read again next time.
-        if (obdobie == bolo) x.cele = true;
-        return x.v;
+        x.cele = obdobie == bolo;
+        x.kedy = zaciatok;
+        return len(x);
     }
 
   public:
@@ -79,11 +109,11 @@ class Desiatky final : public Databaza {
     std::optional<Ulozeny> uloz(const std::string &listok, const Overeny &v) const override {
         const std::optional<Ulozeny> u = d->uloz(listok, v);
         if (u && u->miesto <= desat) {
-            Overeny x = v;
-            x.id = u->id;
+            // Its recording stays the caller's: the ten hold none.
+            Overeny x{u->id, v.meno, v.dni, v.penazi, v.cas, {}, v.tabulka};
             {
                 std::lock_guard z(m);
-                zluc(t[v.tabulka], std::move(x));
+                zluc(t[v.tabulka], std::move(x), hodiny::now());
             }
             // The other servers on this database read their ten again.
             try {

@@ -67,6 +67,21 @@ TEST_P(Zdielana, TwoServersOnOneDatabaseRankEveryAcknowledgedResultOnce) {
     std::set<int64_t> cakane;
     for (auto &[id, j] : potvrdene) cakane.insert(id);
     EXPECT_EQ(idcka, cakane);
+    // Each server's top ten (kept in memory) is the database's, whichever
+    // server ranked its results: told by the other's news, or read again
+    // within a second.
+    json prva = json::array();
+    for (size_t i = 0; i < 10; ++i) prva.push_back(vsetky[i]);
+    for (Server *s : {&a, &b}) {
+        httplib::Client k = s->klient();
+        json d;
+        for (int i = 0; i < 50; ++i) { // bounded: five seconds
+            d = telo(k.Get("/api/v1/desat"))["desat"];
+            if (d == prva) break;
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+        EXPECT_EQ(d, prva);
+    }
 }
 
 // Every connection the server had broken, as by a restart of the database:
