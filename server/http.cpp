@@ -218,24 +218,33 @@ struct Tok {
     asio::steady_timer budik;        // woken (on the connection's thread) when there is more
     beast::tcp_stream *st = nullptr; // while it is streamed; touched on its thread alone
     bool pise = false;               // its own write is under way; on its thread alone
+    std::chrono::steady_clock::time_point napisane; // written to last; on its thread alone
     explicit Tok(const asio::any_io_executor &ex) : budik(ex) {}
+};
+
+enum class Hned {
+    hotovo, // all written: its stream has nothing to do
+    zobud,  // its stream is to go on: what is left, or its end
+    prec,   // its client is gone
 };
 
 // What is queued for `t`, written at once where the client's socket takes
 // it all without waiting (a line's event, to a client that keeps up), on
 // the connection's thread: no wakeup of its stream, no deadline. What the
 // socket does not take goes back to the front of the queue, for the stream
-// to write as ever. False when the client is gone.
-bool napis_hned(Tok &t) {
-    if (!t.st || t.pise) return true;
+// to write as ever.
+Hned napis_hned(Tok &t) {
+    if (!t.st) return Hned::zobud;
+    if (t.pise) return Hned::hotovo; // it looks at its queue once its write is done
     std::vector<Kus> b;
     {
         std::lock_guard z(t.m);
-        if (t.prec) return false;
+        if (t.prec) return Hned::prec;
+        if (t.koniec) return Hned::zobud;
         b.swap(t.fronta);
         t.bajtov = 0;
     }
-    if (b.empty()) return true;
+    if (b.empty()) return Hned::hotovo;
     std::vector<asio::const_buffer> kusy;
     kusy.reserve(b.size());
     for (const Kus &k : b) kusy.emplace_back(k->data(), k->size());
@@ -255,8 +264,9 @@ bool napis_hned(Tok &t) {
     if (ec && ec != asio::error::would_block && ec != asio::error::try_again) {
         std::lock_guard z(t.m);
         t.prec = true;
-        return false;
+        return Hned::prec;
     }
+    if (n > 0) t.napisane = std::chrono::steady_clock::now();
     // What was not written, in order, before whatever came meanwhile.
     std::vector<Kus> zvysok;
     for (const Kus &k : b) {
@@ -267,13 +277,13 @@ bool napis_hned(Tok &t) {
         zvysok.push_back(n ? std::make_shared<const std::string>(k->substr(n)) : k);
         n = 0;
     }
-    if (zvysok.empty()) return true;
+    if (zvysok.empty()) return Hned::hotovo;
     std::lock_guard z(t.m);
     size_t bajtov = 0;
     for (const Kus &k : zvysok) bajtov += k->size();
     t.fronta.insert(t.fronta.begin(), zvysok.begin(), zvysok.end());
     t.bajtov += bajtov;
-    return true;
+    return Hned::zobud;
 }
 
 // `t` woken on its thread `l`: with the others that were given pieces
@@ -293,10 +303,11 @@ void zobud(Slucka &l, std::shared_ptr<Tok> t) {
             v.swap(l.zobud);
         }
         for (const auto &t : v) {
+            const Hned h = napis_hned(*t);
             // A client that let its queue fill is dropped at once: its
             // write, stuck, is cancelled.
-            if (!napis_hned(*t) && t->st) t->st->close();
-            t->budik.cancel();
+            if (h == Hned::prec && t->st) t->st->close();
+            if (h != Hned::hotovo) t->budik.cancel();
         }
     });
 }
@@ -341,6 +352,7 @@ asio::awaitable<void> tec(Stav &s, const std::shared_ptr<Slucka> &slucka, beast:
     st.socket().non_blocking(true, nic); // for what is written at once
     auto tok = std::make_shared<Tok>(st.get_executor());
     tok->st = &st;
+    tok->napisane = std::chrono::steady_clock::now();
     {
         std::lock_guard z(tok->m);
         tok->fronta.push_back(std::make_shared<const std::string>(std::move(hlava)));
@@ -425,15 +437,17 @@ asio::awaitable<void> tec(Stav &s, const std::shared_ptr<Slucka> &slucka, beast:
             co_await asio::async_write(st, kusy, asio::redirect_error(asio::use_awaitable, ec));
             tok->pise = false;
             if (ec) break;
+            tok->napisane = std::chrono::steady_clock::now();
             continue;
         }
         if (koniec || s.konci) break;
-        // Whatever is queued from here on cancels the wait: its wakeup runs
-        // on this strand after the wait has begun.
-        tok->budik.expires_after(trvanie(s.h.sekund_ticha));
+        // Whatever is queued from here on cancels the wait, or is written
+        // at once: its wakeup runs on this thread after the wait has begun.
+        // The quiet spell counts from the last byte written, either way.
+        tok->budik.expires_at(tok->napisane + trvanie(s.h.sekund_ticha));
         error_code t;
         co_await tok->budik.async_wait(asio::redirect_error(asio::use_awaitable, t));
-        if (!t) {
+        if (!t && std::chrono::steady_clock::now() - tok->napisane >= trvanie(s.h.sekund_ticha)) {
             std::lock_guard z(tok->m);
             tok->fronta.push_back(komentar);
             tok->bajtov += komentar->size();
