@@ -10,12 +10,14 @@
 #include <boost/beast/http.hpp>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cctype>
 #include <chrono>
 #include <cstdio>
 #include <memory>
 #include <mutex>
+#include <span>
 #include <thread>
 
 namespace asio = boost::asio;
@@ -236,7 +238,12 @@ enum class Hned {
 Hned napis_hned(Tok &t) {
     if (!t.st) return Hned::zobud;
     if (t.pise) return Hned::hotovo; // it looks at its queue once its write is done
-    std::vector<Kus> b;
+    // The queue's pieces traded for an empty vector that keeps its room: a
+    // line to thousands of streams allocates nothing here.
+    static thread_local std::vector<Kus> b;
+    struct Pusti {
+        ~Pusti() { b.clear(); } // the pieces let go, the room kept
+    } pusti;
     {
         std::lock_guard z(t.m);
         if (t.prec) return Hned::prec;
@@ -245,21 +252,21 @@ Hned napis_hned(Tok &t) {
         t.bajtov = 0;
     }
     if (b.empty()) return Hned::hotovo;
-    std::vector<asio::const_buffer> kusy;
-    kusy.reserve(b.size());
-    for (const Kus &k : b) kusy.emplace_back(k->data(), k->size());
     error_code ec;
     size_t n = 0;
     // One call takes a bounded number of pieces: the rest waits its turn.
-    for (size_t i = 0; i < kusy.size() && !ec;) {
-        const size_t po = std::min(kusy.size(), i + 64);
-        const std::vector<asio::const_buffer> cast(kusy.begin() + static_cast<ptrdiff_t>(i),
-                                                   kusy.begin() + static_cast<ptrdiff_t>(po));
-        const size_t chcel = asio::buffer_size(cast);
-        const size_t m = t.st->socket().write_some(cast, ec);
+    for (size_t i = 0; i < b.size() && !ec;) {
+        std::array<asio::const_buffer, 16> kusy;
+        size_t k = 0, chcel = 0;
+        for (; k < kusy.size() && i + k < b.size(); ++k) {
+            kusy[k] = asio::buffer(*b[i + k]);
+            chcel += b[i + k]->size();
+        }
+        const size_t m =
+            t.st->socket().write_some(std::span<const asio::const_buffer>(kusy.data(), k), ec);
         n += m;
         if (m < chcel) break;
-        i = po;
+        i += k;
     }
     if (ec && ec != asio::error::would_block && ec != asio::error::try_again) {
         std::lock_guard z(t.m);
