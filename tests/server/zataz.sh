@@ -103,7 +103,8 @@ PG_STOP=("${ako[@]}" "$bin/pg_ctl" -D "$dir/data" -m fast -w stop)
 pg="postgresql:///postgres?host=$dir&port=$port&user=postgres"
 echo "PostgreSQL, 1 server:"
 zataz "$pg" 1
+# The next run on an empty database: every table of the schema goes.
 "${ako[@]}" "$bin/psql" -q -h "$dir" -p "$port" -U postgres -c \
-  "DROP TABLE vysledky, listky, pocty, schema" postgres
+  "DROP SCHEMA public CASCADE; CREATE SCHEMA public" postgres
 echo "PostgreSQL, 2 servers:"
 zataz "$pg" 2
