@@ -106,6 +106,19 @@ int beh_servera(int argc, char *argv[]) {
     case VolbyServera::Co::verzia:
         return std::fputs("vandrola-server " VANDROLA_VERZIA "\n", stdout) == EOF ||
                std::fflush(stdout);
+    case VolbyServera::Co::zaloha:
+        if (je_postgres(v.db)) {
+            std::fprintf(stderr, "vandrola-server: --backup copies an SQLite database; back"
+                                 " PostgreSQL up with its own tools (pg_dump)\n");
+            return 2;
+        }
+        try {
+            zaloha_sqlite(v.db, v.zaloha);
+        } catch (const Vypadok &e) {
+            std::fprintf(stderr, "vandrola-server: %s\n", e.what());
+            return 1;
+        }
+        return 0;
     case VolbyServera::Co::sluz: break;
     }
     const sigset_t signaly = priprav_proces();

@@ -3,8 +3,12 @@
 
 #include <chrono>
 
+bool je_postgres(const std::string &db) {
+    return db.starts_with("postgresql://") || db.starts_with("postgres://");
+}
+
 std::shared_ptr<Databaza> otvor(const std::string &db) {
-    if (db.starts_with("postgresql://") || db.starts_with("postgres://")) {
+    if (je_postgres(db)) {
 #ifdef VANDROLA_POSTGRES
         return postgres(db);
 #else

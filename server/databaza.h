@@ -157,6 +157,14 @@ std::shared_ptr<Databaza> pamat();
 // The database `db` names: a libpq connection string (postgresql://...), or
 // else an SQLite file. Throws `Vypadok` when it can't be opened.
 std::shared_ptr<Databaza> otvor(const std::string &db);
+bool je_postgres(const std::string &db);
+
+// A consistent copy of the SQLite database in `cesta` (as its last commit
+// before the copy began holds it, servers writing to it or not), synced to
+// the disk, in `subor`: made beside it, readable by its owner alone, and
+// put in its place whole, replacing what was there. Throws `Vypadok` with
+// the reason, leaving `subor` as it was.
+void zaloha_sqlite(const std::string &cesta, const std::string &subor);
 
 // `d` with each table's top ten (`poradie` from 0, ten or fewer) held in
 // memory, kept true by the results stored through it and, where servers

@@ -1,5 +1,10 @@
 // SPDX-License-Identifier: MIT
+#include <fcntl.h>
 #include <sqlite3.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
 
 #include <algorithm>
 #include <atomic>
@@ -623,4 +628,52 @@ std::shared_ptr<Databaza> sqlite(const std::string &cesta) {
     sp->zapisovac = std::thread([raw = sp.get()] { zapisuj(*raw); });
 
     return std::make_shared<Sqlite>(sp);
+}
+
+void zaloha_sqlite(const std::string &cesta, const std::string &subor) {
+    auto chyba = [](const std::string &co, int e) { return Vypadok(co + ": " + std::strerror(e)); };
+    // Read as it is, never created: a mistyped path copies nothing.
+    sqlite3 *db = nullptr;
+    if (sqlite3_open_v2(cesta.c_str(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr) !=
+        SQLITE_OK) {
+        const std::string e = db ? sqlite3_errmsg(db) : "out of memory";
+        sqlite3_close(db);
+        throw Vypadok(cesta + ": " + e);
+    }
+    const std::unique_ptr<sqlite3, int (*)(sqlite3 *)> zavri(db, sqlite3_close);
+    sqlite3_busy_timeout(db, 10000);
+    // Made beside its place, empty and the owner's alone (it holds every
+    // ticket), under a name no one else has; SQLite fills an empty file.
+    const size_t lomka = subor.rfind('/');
+    const std::string adresar = lomka == std::string::npos ? "."
+                                : lomka == 0               ? "/"
+                                                           : subor.substr(0, lomka);
+    std::string docasny = adresar + "/.vandrola-zaloha.XXXXXX";
+    const int fd = mkstemp(docasny.data());
+    if (fd < 0) throw chyba(adresar, errno);
+    struct Odstran {
+        const std::string &cesta;
+        int fd;
+        bool hotovo = false;
+        ~Odstran() {
+            close(fd);
+            if (!hotovo) unlink(cesta.c_str());
+        }
+    } odstran{docasny, fd};
+    {
+        Prikaz p(db, "VACUUM INTO ?");
+        p.text(1, docasny);
+        p.krok();
+    }
+    // On the disk before it takes the place of the last one, and its name
+    // on the disk after.
+    if (fsync(fd) != 0) throw chyba(docasny, errno);
+    if (rename(docasny.c_str(), subor.c_str()) != 0) throw chyba(subor, errno);
+    odstran.hotovo = true;
+    const int d = open(adresar.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (d < 0) throw chyba(adresar, errno);
+    const int r = fsync(d);
+    const int e = errno;
+    close(d);
+    if (r != 0) throw chyba(adresar, e);
 }

@@ -26,6 +26,8 @@ const char pomoc_servera[] =
     "      --per-address N     open connections from one address (64; 0: no limit,\n"
     "                          as behind a proxy, nor on the four live games an\n"
     "                          address may play at once)\n"
+    "      --backup FILE       write a consistent copy of the SQLite database,\n"
+    "                          servers running on it or not, to FILE, and exit\n"
     "  -h, --help              show this help and exit\n"
     "  -V, --version           show the version and exit\n"
     "\n"
@@ -53,6 +55,7 @@ VolbyServera volby_servera(int argc, char *const argv[]) {
                            {"replay-share", required_argument, nullptr, 's'},
                            {"connections", required_argument, nullptr, 'c'},
                            {"per-address", required_argument, nullptr, 'a'},
+                           {"backup", required_argument, nullptr, 'b'},
                            {"help", no_argument, nullptr, 'h'},
                            {"version", no_argument, nullptr, 'V'},
                            {nullptr, 0, nullptr, 0}};
@@ -74,6 +77,11 @@ VolbyServera volby_servera(int argc, char *const argv[]) {
             break;
         }
         case 'd': v.db = optarg; break;
+        case 'b':
+            if (!*optarg) return zle("--backup wants a file");
+            v.co = VolbyServera::Co::zaloha;
+            v.zaloha = optarg;
+            break;
         case 'w': v.web = optarg; break;
         case 'r':
         case 't':

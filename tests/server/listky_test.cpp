@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: MIT
 // vandrola-server as a process. Tickets and results: every endpoint and every bad request, names,
 // limits, a ticket submitted twice at once, a kill during submissions, migrations, a world kept by
-// the previous release, expiry, durability, the replays' share.
+// the previous release, expiry, durability, the replays' share, a backup while submitting.
+#include <filesystem>
+
 #include "tests/server/server.h"
 
 INSTANTIATE_TEST_SUITE_P(Server, Databazy, ::testing::Values("sqlite", "postgres"),
@@ -482,4 +484,79 @@ TEST(Server, ReplaysInAllKeepToTheirShareOfTheCores) {
     std::this_thread::sleep_for(std::chrono::seconds(po));
     const auto r = posli(*cakal);
     EXPECT_EQ(kod(r), 422) << (r ? r->body : "");
+}
+
+// A copy made while 64 clients submit opens as a world of its own and holds
+// every result acknowledged before it began; it is synced, its owner's
+// alone, and leaves nothing half-made beside it. PostgreSQL is copied by
+// its own tools, and a database that is not there is not made to copy it.
+TEST(Server, ABackupWhileClientsSubmitHoldsEveryAcknowledgedResult) {
+    Adresar dir;
+    const std::string db = dir.cesta + "/svet.db", kopia = dir.cesta + "/zaloha.db",
+                      synci = dir.cesta + "/synci";
+    Server s(db);
+    ASSERT_GT(s.port, 0);
+    std::vector<std::pair<Listok, std::string>> hry;
+    {
+        httplib::Client c = s.klient();
+        for (int i = 0; i < 256; ++i) {
+            const Listok l = novy(c);
+            hry.push_back({l, zahraj_nahraj(l.seed).nahravka});
+        }
+    }
+    std::mutex m;
+    std::set<int64_t> potvrdene;
+    std::atomic<size_t> dalsia{0};
+    std::vector<std::thread> t;
+    for (int k = 0; k < 64; ++k)
+        t.emplace_back([&] {
+            httplib::Client c = s.klient();
+            for (size_t i; (i = dalsia++) < hry.size();) {
+                auto r = podaj(c, hry[i].first.id, hry[i].second);
+                if (kod(r) != 201) continue;
+                std::lock_guard z(m);
+                potvrdene.insert(telo(r)["id"].get<int64_t>());
+            }
+        });
+    // Once some are acknowledged, the copy begins with the rest under way.
+    std::set<int64_t> pred;
+    for (int i = 0; i < 10000 && pred.size() < 32; ++i) { // bounded: ten seconds
+        {
+            std::lock_guard z(m);
+            pred = potvrdene;
+        }
+        if (pred.size() < 32) usleep(1000);
+    }
+    Spustenie z;
+    z.argv = {SERVER, "--db", db, "--backup", kopia};
+    z.prostredie = {"LD_PRELOAD=" ZASTAV, "VANDROLA_SYNC=" + synci};
+    const Skoncenie k = spusti(z, "", 60);
+    for (auto &x : t) x.join();
+    ASSERT_EQ(k.status, 0) << k.chyby;
+    EXPECT_GE(pred.size(), 32u);
+    EXPECT_NE(obsah(synci), "<none>"); // the copy and its name on the disk
+    struct stat st {};
+    ASSERT_EQ(stat(kopia.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    for (const auto &e : std::filesystem::directory_iterator(dir.cesta))
+        EXPECT_FALSE(e.path().filename().string().starts_with(".")) << e.path();
+    Server b(kopia);
+    ASSERT_GT(b.port, 0);
+    httplib::Client c = b.klient();
+    for (int64_t id : pred)
+        EXPECT_EQ(kod(c.Get("/api/v1/vysledky/" + std::to_string(id))), 200) << id;
+
+    z.prostredie.clear();
+    z.argv = {SERVER, "--db", "postgresql:///svet", "--backup", kopia};
+    const Skoncenie pg = spusti(z, "");
+    EXPECT_EQ(pg.status, 2);
+    EXPECT_NE(pg.chyby.find("pg_dump"), std::string::npos) << pg.chyby;
+    // A copy that fails leaves the last one as it was.
+    const std::string nie = dir.cesta + "/nie.db", posledna = obsah(kopia);
+    z.argv = {SERVER, "--db", nie, "--backup", kopia};
+    const Skoncenie ziadna = spusti(z, "");
+    EXPECT_EQ(ziadna.status, 1);
+    EXPECT_TRUE(ziadna.chyby.starts_with("vandrola-server: " + nie + ": ")) << ziadna.chyby;
+    EXPECT_EQ(obsah(nie), "<none>");
+    EXPECT_TRUE(obsah(kopia) == posledna);
 }
