@@ -67,9 +67,9 @@ auto trvanie(double s) {
 struct Tok;
 
 // One thread of the loop: a context of its own, so that what it runs needs
-// no lock, and the streams on it that have more queued, each woken by one
-// wakeup however many were given pieces meanwhile (a line to ten thousand
-// watchers is then two wakeups, one a thread, not ten thousand).
+// no lock, and the streams on it that have more queued: one wakeup takes
+// all those given pieces since the last (a line to ten thousand watchers is
+// a few wakeups a thread, not one a watcher).
 struct Slucka {
     asio::io_context io{1};
     std::mutex m;
