@@ -262,8 +262,20 @@ void zahod(Vysielac::Hra &h) {
     for (const auto &d : h.divaci) d->p.zavri();
     h.divaci.clear();
     h.diely.clear();
+    h.cakaju.clear();
     h.dlzka = 0;
     h.bajtov = 0;
+}
+
+// The batches that waited for a read added in order; false when one still
+// leaves a gap.
+bool dopln_cakajuce(Vysielac::Hra &h) {
+    std::sort(h.cakaju.begin(), h.cakaju.end(),
+              [](const auto &x, const auto &y) { return x.first < y.first; });
+    bool ok = true;
+    for (const auto &[od, riadky] : h.cakaju) ok = ok && dopln(h, od, riadky);
+    h.cakaju.clear();
+    return ok;
 }
 
 } // namespace
@@ -287,7 +299,11 @@ int64_t Vysielac::pridaj(int64_t id, const std::shared_ptr<Divak> &d) {
 void Vysielac::precital(int64_t id) {
     {
         std::lock_guard z(m);
-        if (const auto i = hry.find(id); i != hry.end()) i->second.cita = false;
+        if (const auto i = hry.find(id); i != hry.end()) {
+            i->second.cita = false;
+            // The read failed, and what waited for it is not enough alone.
+            if (!i->second.cakaju.empty() && !dopln_cakajuce(i->second)) zahod(i->second);
+        }
     }
     precitane.notify_all();
 }
@@ -302,14 +318,16 @@ void Vysielac::zacni(int64_t id, const std::shared_ptr<Divak> &d, const std::str
         return;
     Hra &h = i->second;
     h.listok = listok;
-    if (!dopln(h, od, riadky)) {
+    if (!dopln(h, od, riadky) || !dopln_cakajuce(h)) {
         zahod(h);
         return;
     }
-    if (!dodaj(h, *d)) {
-        d->p.zavri();
-        std::erase(h.divaci, d);
-    }
+    // Those begun are sent what the read added beyond them too.
+    std::erase_if(h.divaci, [&](const std::shared_ptr<Divak> &x) {
+        if ((x != d && x->poslane < 0) || dodaj(h, *x)) return false;
+        x->p.zavri();
+        return true;
+    });
 }
 
 void Vysielac::posli(int64_t id, int64_t od, const std::string &nove) {
@@ -317,6 +335,14 @@ void Vysielac::posli(int64_t id, int64_t od, const std::string &nove) {
     const auto i = hry.find(id);
     if (i == hry.end() || i->second.koniec) return;
     Hra &h = i->second;
+    if (od > h.dlzka && h.cita) {
+        // A watcher's read under way may lack it: kept for it, within a
+        // bound (beyond it, they all come back for the game).
+        if (h.cakaju.size() < 256) {
+            h.cakaju.emplace_back(od, nove);
+            return;
+        }
+    }
     if (!dopln(h, od, nove)) {
         zahod(h); // a batch missed: whoever was watching comes back for it
         return;

@@ -109,6 +109,9 @@ struct Vysielac {
         Kus koniec;         // its end's event, once it has ended
         std::chrono::steady_clock::time_point naposledy;
         bool cita = false; // a watcher is reading what it lacks from the database
+        // Batches that came during that read beyond what is held here: the
+        // read may have begun before they were stored, so they wait for it.
+        std::vector<std::pair<int64_t, std::string>> cakaju;
     };
     std::mutex m;
     std::condition_variable precitane;
@@ -124,7 +127,8 @@ struct Vysielac {
     // as read after `pridaj`; `d` is sent what it lacks, from where it asked.
     void zacni(int64_t id, const std::shared_ptr<Divak> &d, const std::string &listok, int64_t od,
                const std::string &riadky);
-    // Lines of game `id` from byte `od`, to every watcher of it.
+    // Lines of game `id` from byte `od`, to every watcher of it (held for
+    // the read under way when they lie beyond what is held).
     void posli(int64_t id, int64_t od, const std::string &nove);
     // The game's end (an event's data), to every watcher of it, after what
     // its recording as it ended (`nahravka`, when it is known) adds to what

@@ -493,6 +493,24 @@ TEST(Zive, WatchersOfAGameShareOneCopyOfIt) {
     EXPECT_FALSE(v.hry.contains(1));       // the longest unwatched let go
     EXPECT_TRUE(v.hry.contains(3) || v.hry.contains(4));
 
+    // Batches stored while a joining watcher reads the game: beyond what its
+    // read got, or within it, it is sent the game once, in order.
+    for (const bool precital_ich : {false, true}) {
+        SCOPED_TRACE(precital_ich ? "its read had them" : "its read began before them");
+        Prijimac f;
+        const auto df = f.divak();
+        const int64_t id = precital_ich ? 6 : 5, n = static_cast<int64_t>(hra.size());
+        const std::string tretia = riadok_vstupu(300, "b\n");
+        ASSERT_EQ(v.pridaj(id, df), 0);
+        v.posli(id, n + static_cast<int64_t>(dalsia.size()), tretia);
+        v.posli(id, n, dalsia);
+        v.zacni(id, df, "listok", 0, precital_ich ? hra + dalsia : hra);
+        v.precital(id);
+        EXPECT_FALSE(f.zavrety);
+        EXPECT_EQ(f.text().first, hra + dalsia + tretia);
+        EXPECT_EQ(v.pocet(id), 1u);
+    }
+
     // A batch that leaves a gap: whoever was watching comes back for it.
     Prijimac e;
     const auto de = e.divak();
