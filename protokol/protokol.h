@@ -18,6 +18,7 @@ inline constexpr char cesta_zdravia[] = "/api/v1/zdravie";
 // /ID: one watched, as Server-Sent Events.
 inline constexpr char cesta_zivych[] = "/api/v1/zive";
 inline constexpr char cesta_desiatky[] = "/api/v1/desat"; // the top ten as JSON
+inline constexpr char cesta_hracov[] = "/api/v1/hraci";   // + "/" + a player's public id
 inline constexpr char cesta_metrik[] = "/metrics";
 inline constexpr char cesta_popisu[] = "/api/v1/openapi.json";
 
@@ -28,7 +29,9 @@ inline constexpr char kluc_listka[] = "listok", kluc_seedu[] = "seed",
                       kluc_mena[] = "meno", kluc_dni[] = "dni", kluc_penazi[] = "penazi",
                       kluc_dlzky[] = "dlzka", kluc_hier[] = "hry", kluc_zaciatku[] = "zaciatok",
                       kluc_posledne[] = "posledne", kluc_dna[] = "den", kluc_ostava[] = "ostava",
-                      kluc_divakov[] = "divaci", kluc_opustenej[] = "opustena", kluc_casu[] = "cas";
+                      kluc_divakov[] = "divaci", kluc_opustenej[] = "opustena", kluc_casu[] = "cas",
+                      kluc_kluca[] = "kluc", kluc_hraca[] = "hrac",
+                      kluc_obsadene[] = "meno_obsadene";
 
 // A ticket: the server hands out 32 lowercase hex digits (128 random bits);
 // a client takes 1 to 64 of them, since it goes into a header line and

@@ -21,6 +21,7 @@
 
 #include "konzola/text.h"
 #include "protokol/protokol.h"
+#include "server/hraci.h"
 #include "server/podanie.h"
 #include "server/subory.h"
 #include "server/zive.h"
@@ -136,8 +137,10 @@ struct Limit {
 };
 
 json ako_json(const Overeny &v, int64_t miesto) {
-    return json{{kluc_id, v.id},   {kluc_poradia, miesto},  {kluc_mena, z852(v.meno)},
-                {kluc_dni, v.dni}, {kluc_penazi, v.penazi}, {kluc_casu, v.cas}};
+    json j{{kluc_id, v.id},   {kluc_poradia, miesto},  {kluc_mena, z852(v.meno)},
+           {kluc_dni, v.dni}, {kluc_penazi, v.penazi}, {kluc_casu, v.cas}};
+    if (!v.hrac.empty()) j[kluc_hraca] = v.hrac; // a result of no one's says nothing of it
+    return j;
 }
 
 // The replays' share of the cores, whatever the addresses: a bucket of
@@ -262,6 +265,7 @@ struct Trasa {
 };
 
 const std::string s_id = "/{id}";
+const std::string s_hrac = "/{hrac}"; // a player's public id
 
 // The cores this process may run on.
 int jadier() {
@@ -308,6 +312,7 @@ class Api final : public Aplikacia {
     Odpoved podanie(Ziadost &q, int64_t);
     Odpoved vysledky(Ziadost &q, int64_t);
     Odpoved vysledok(Ziadost &q, int64_t id);
+    Odpoved hraca(Ziadost &q, int64_t);
     Odpoved nahravka(Ziadost &q, int64_t id);
     Odpoved desat(Ziadost &q, int64_t);
     Odpoved desat_txt(Ziadost &q, int64_t);
@@ -344,6 +349,7 @@ const std::vector<Trasa> Api::trasy = {
     {"POST", cesta_vysledkov, true, Straz::nikto, &Api::podanie},
     {"GET", cesta_vysledkov, false, Straz::nikto, &Api::vysledky},
     {"GET", cesta_vysledkov + s_id, false, Straz::nikto, &Api::vysledok},
+    {"GET", cesta_hracov + s_hrac, false, Straz::nikto, &Api::hraca},
     {"GET", cesta_vysledkov + s_id + "/nahravka", false, Straz::nikto, &Api::nahravka},
     {"GET", cesta_desiatky, false, Straz::nikto, &Api::desat},
     {"GET", cesta_desat, false, Straz::nikto, &Api::desat_txt},
@@ -407,7 +413,22 @@ Odpoved Api::nova_hra(Ziadost &q, int64_t) {
     if (q.privela) return zle(413, "the request is too large");
     if (int po = listky.pust(q.odkial))
         return pockaj("too many new games from this address; wait", po);
-    const Listok l = novy_listok(*dbm, n.teraz(), n.platnost);
+    // The player's key in the body (never in the address, so never in a
+    // log); none: a game of no one's, as old clients ask for.
+    std::string vlastnik;
+    if (q.telo.find_first_not_of(" \t\r\n") != std::string::npos) {
+        const json j = json::parse(q.telo, nullptr, false);
+        if (j.is_discarded() || !j.is_object())
+            return zle(400, "the body must be JSON: {\"kluc\": 64 hex digits}, or empty");
+        if (j.contains(kluc_kluca)) {
+            if (!j[kluc_kluca].is_string() || !je_kluc_hraca(j[kluc_kluca].get<std::string>()))
+                return zle(400, "kluc: 64 lowercase hex digits");
+            vlastnik = odtlacok(j[kluc_kluca].get<std::string>());
+            if (const auto z = dbm->zakaz(vlastnik))
+                return zle(403, "this player is banned: " + *z);
+        }
+    }
+    const Listok l = novy_listok(*dbm, n.teraz(), n.platnost, vlastnik);
     return odpoved(201,
                    json{{kluc_listka, l.id}, {kluc_seedu, l.seed}, {kluc_platnosti, l.plati_do}});
 }
@@ -486,7 +507,11 @@ Odpoved Api::podanie(Ziadost &q, int64_t) {
                 ohlas('k', id, 0);
             });
     }
-    if (v.kod == 201) return odpoved(201, ako_json(v.vysledok, v.miesto));
+    if (v.kod == 201) {
+        json j = ako_json(v.vysledok, v.miesto);
+        if (v.vysledok.bez_mena) j[kluc_obsadene] = true;
+        return odpoved(201, j);
+    }
     json j{{kluc_chyby, v.preco}};
     if (v.id) j[kluc_id] = *v.id;
     return odpoved(v.kod, j);
@@ -508,6 +533,28 @@ Odpoved Api::vysledky(Ziadost &q, int64_t) {
         a.push_back(ako_json(v[i], od + static_cast<int64_t>(i) + 1));
     return odpoved(
         200, json{{"vysledky", a}, {kluc_spolu, spolu}, {"strana", *strana}, {"kolko", *kolko}});
+}
+
+// One player's results, ranked, a page at a time, as the results are.
+Odpoved Api::hraca(Ziadost &q, int64_t) {
+    const std::string h = q.cesta.substr(std::string_view(cesta_hracov).size() + 1);
+    auto cislo = [&](const char *k, int64_t predvolene, int64_t hi) -> std::optional<long long> {
+        const auto i = q.parametre.find(k);
+        if (i == q.parametre.end()) return predvolene;
+        return cele(i->second, 1, hi);
+    };
+    const auto strana = cislo("strana", 1, 1000000000), kolko = cislo("kolko", 50, 100);
+    if (!strana || !kolko) return zle(400, "strana: 1 or more; kolko: 1 to 100");
+    const int64_t spolu = dbm->pocet_hraca(tabulka_sveta, h);
+    if (spolu == 0) return zle(404, "no such player");
+    const auto v = dbm->hraca(tabulka_sveta, h, (*strana - 1) * *kolko, *kolko);
+    json a = json::array();
+    for (const Overeny &x : v) a.push_back(ako_json(x, dbm->miesto(x)));
+    return odpoved(200, json{{kluc_hraca, h},
+                             {"vysledky", a},
+                             {kluc_spolu, spolu},
+                             {"strana", *strana},
+                             {"kolko", *kolko}});
 }
 
 Odpoved Api::vysledok(Ziadost &, int64_t id) {
@@ -661,6 +708,12 @@ std::optional<std::pair<const Trasa *, int64_t>> Api::trasa(const Ziadost &q) co
     const bool citaj = q.metoda == "GET" || q.metoda == "HEAD";
     for (const Trasa &t : trasy) {
         if (t.metoda == std::string_view("GET") ? !citaj : q.metoda != t.metoda) continue;
+        if (const size_t j = t.vzor.find(s_hrac); j != std::string::npos) {
+            if (q.cesta.size() > j + 1 && q.cesta.compare(0, j + 1, t.vzor, 0, j + 1) == 0 &&
+                id_hraca(q.cesta.substr(j + 1)))
+                return std::pair{&t, int64_t{0}};
+            continue;
+        }
         const size_t i = t.vzor.find(s_id);
         if (i == std::string::npos) {
             if (q.cesta == t.vzor) return std::pair{&t, int64_t{0}};

@@ -67,6 +67,23 @@ class Merana final : public Databaza {
     int64_t miesto(const Overeny &v) const override {
         return zmeraj([&] { return d->miesto(v); });
     }
+    std::vector<Overeny> hraca(const std::string &tabulka, const std::string &h, int64_t od,
+                               int64_t kolko) const override {
+        return zmeraj([&] { return d->hraca(tabulka, h, od, kolko); });
+    }
+    int64_t pocet_hraca(const std::string &tabulka, const std::string &h) const override {
+        return zmeraj([&] { return d->pocet_hraca(tabulka, h); });
+    }
+    std::optional<std::string> zakaz(const std::string &vlastnik) const override {
+        return zmeraj([&] { return d->zakaz(vlastnik); });
+    }
+    void zasiahni(const Zasah &z,
+                  const std::function<Prepis(const Overeny &)> &prepis) const override {
+        zmeraj([&] { d->zasiahni(z, prepis); });
+    }
+    std::vector<Zasah> zasahy() const override {
+        return zmeraj([&] { return d->zasahy(); });
+    }
     std::optional<int64_t> pripis(const Davka &b) const override {
         return zmeraj([&] { return d->pripis(b); });
     }

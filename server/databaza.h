@@ -32,6 +32,7 @@ struct Listok {
     bool pouzity = false;
     std::string tabulka = tabulka_sveta;
     bool zivy = false;
+    std::string vlastnik; // the hash of its player's key; empty: none
 };
 
 // A verified result. `meno` is the name as the game keeps it (code page 852).
@@ -42,10 +43,37 @@ struct Overeny {
     int64_t cas = 0; // when it was accepted, Unix seconds
     std::string nahravka;
     std::string tabulka = tabulka_sveta; // where it is ranked: its ticket's
+    // Its owner (its ticket's) and their public id; none for a ticket
+    // asked for without a key.
+    std::string vlastnik, hrac;
+    // Shown without its name (`meno` is then "bez mena"): the name was
+    // another key's, or the operator blanked it.
+    bool bez_mena = false;
+    std::string zlozene; // to store: its name folded, which it may reserve
 };
 
 struct Ulozeny {
     int64_t id = 0, miesto = 0;
+    bool bez_mena = false; // its name was reserved by another key
+};
+
+// An operator's action on the world, and a line of the audit of them: when,
+// who (the Unix user), what (the option and its target) and why.
+struct Zasah {
+    enum class Co { skry, odkry, premenuj, zakaz, odzakaz } co = Co::skry;
+    std::string ciel; // a result's id, or a player's public id
+    int64_t cas = 0;
+    std::string kto, preco;
+    std::string opis; // as the audit lists it: "hide 12"
+};
+// A stored recording as it is to be from now on, the top tens in it (and
+// in the result's own, `vlastna`, the name typed) with a hidden or blanked
+// name no more; none: left as it is.
+using Prepis =
+    std::function<std::optional<std::string>(const std::string &nahravka, bool vlastna)>;
+// What the operator named is not in the database.
+struct Nezname : std::runtime_error {
+    using std::runtime_error::runtime_error;
 };
 
 // A game in progress, its recording sent as it is played: a public id apart
@@ -103,6 +131,21 @@ class Databaza {
     virtual std::optional<Overeny> podany(const std::string &listok) const = 0; // a ticket's result
     // A result's rank in its table, 1 the best.
     virtual int64_t miesto(const Overeny &v) const = 0;
+    // A player's results in a table (by the public id), in the game's
+    // order, as `poradie`; and how many.
+    virtual std::vector<Overeny> hraca(const std::string &tabulka, const std::string &hrac,
+                                       int64_t od, int64_t kolko) const = 0;
+    virtual int64_t pocet_hraca(const std::string &tabulka, const std::string &hrac) const = 0;
+    // Why the owner `vlastnik` may play no more; none: they may.
+    virtual std::optional<std::string> zakaz(const std::string &vlastnik) const = 0;
+    // An operator's action and its line in the audit, in one transaction;
+    // the results stored after a hidden or blanked one (and a blanked one
+    // itself) have their recordings passed through `prepis`, made for it
+    // (`Overeny` as stored: its name as typed, and whether it was shown).
+    // Throws `Nezname` for an unknown target.
+    virtual void zasiahni(const Zasah &z,
+                          const std::function<Prepis(const Overeny &)> &prepis) const = 0;
+    virtual std::vector<Zasah> zasahy() const = 0; // the audit, oldest first
     // Adds a batch's lines to its ticket's live game when it holds exactly
     // `od` bytes (`od` 0 and none yet: a new one), acknowledged once
     // committed: its id, or none when it holds other than `od` bytes.

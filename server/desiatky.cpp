@@ -8,6 +8,7 @@
 #include <mutex>
 
 #include "server/databaza.h"
+#include "server/hraci.h"
 #include "topten/desat.h"
 
 namespace {
@@ -110,7 +111,11 @@ class Desiatky final : public Databaza {
         const std::optional<Ulozeny> u = d->uloz(listok, v);
         if (u && u->miesto <= desat) {
             // Its recording stays the caller's: the ten hold none.
-            Overeny x{u->id, v.meno, v.dni, v.penazi, v.cas, {}, v.tabulka};
+            Overeny x{u->id, v.meno, v.dni, v.penazi, v.cas, {}, v.tabulka, v.vlastnik, v.hrac, false, {}};
+            if (u->bez_mena) {
+                x.meno = bez_mena;
+                x.bez_mena = true;
+            }
             {
                 std::lock_guard z(m);
                 zluc(t[v.tabulka], std::move(x), hodiny::now());
@@ -138,6 +143,30 @@ class Desiatky final : public Databaza {
         return d->podany(listok);
     }
     int64_t miesto(const Overeny &v) const override { return d->miesto(v); }
+    std::vector<Overeny> hraca(const std::string &tabulka, const std::string &h, int64_t od,
+                               int64_t kolko) const override {
+        return d->hraca(tabulka, h, od, kolko);
+    }
+    int64_t pocet_hraca(const std::string &tabulka, const std::string &h) const override {
+        return d->pocet_hraca(tabulka, h);
+    }
+    std::optional<std::string> zakaz(const std::string &vlastnik) const override {
+        return d->zakaz(vlastnik);
+    }
+    void zasiahni(const Zasah &z,
+                  const std::function<Prepis(const Overeny &)> &prepis) const override {
+        d->zasiahni(z, prepis);
+        {
+            std::lock_guard zamok(m);
+            ++obdobie; // a read under way holds what was before it: read again
+            t.clear();
+        }
+        try {
+            d->ohlas(novinka());
+        } catch (const Vypadok &) {
+        }
+    }
+    std::vector<Zasah> zasahy() const override { return d->zasahy(); }
     std::optional<int64_t> pripis(const Davka &b) const override { return d->pripis(b); }
     std::optional<Ziva> ziva_listka(const std::string &listok, int64_t od) const override {
         return d->ziva_listka(listok, od);

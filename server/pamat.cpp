@@ -7,6 +7,7 @@
 #include <mutex>
 
 #include "server/databaza.h"
+#include "server/hraci.h"
 #include "topten/desat.h"
 
 namespace {
@@ -38,7 +39,37 @@ struct Pamat {
     void pusti(const std::string &l) {
         if (auto i = zive.find(l); i != zive.end()) i->second.z.riadky.clear();
     }
+    // Players: their public id, their last result, why they are banned.
+    struct Hrac {
+        std::string hrac;
+        int64_t naposledy = 0;
+        std::optional<std::string> zakaz;
+    };
+    std::map<std::string, Hrac> hraci;      // by the hash of their key
+    std::map<std::string, std::string> mena; // folded names, by whom they are held
+    // Hidden results, with their tickets: 1 by the operator, 2 with a ban.
+    struct Skryty {
+        std::string listok;
+        Overeny v;
+        int preco = 1;
+    };
+    std::vector<Skryty> skryte;
+    std::vector<Zasah> zasahy;
+    // Who holds `meno` at `teraz`; empty: no one.
+    std::string drzi(const std::string &meno, int64_t teraz) const {
+        const auto i = mena.find(meno);
+        if (i == mena.end()) return {};
+        const auto h = hraci.find(i->second);
+        return h != hraci.end() && h->second.naposledy > teraz - rezervacia_sekund ? i->second
+                                                                                   : "";
+    }
 };
+
+// A result as it is served: a blanked name shown so.
+Overeny von(Overeny v) {
+    if (v.bez_mena) v.meno = bez_mena;
+    return v;
+}
 
 // The game's rule, the earlier (a smaller id) first among equals.
 bool pred(const Overeny &a, const Overeny &b) {
@@ -55,6 +86,14 @@ int64_t miesto(const Pamat &p, const Overeny &v) {
 
 class VPamati final : public Databaza {
     std::shared_ptr<Pamat> p;
+
+    // The results stored after `u`, in its table, their tables rewritten.
+    void prepis_po(const Overeny &u, const std::function<Prepis(const Overeny &)> &prepis) const {
+        const Prepis f = prepis(u);
+        for (auto &[l, x] : p->vysledky[u.tabulka])
+            if (x.id > u.id)
+                if (const auto n = f(x.nahravka, false)) x.nahravka = *n;
+    }
 
     auto hraju(const std::string &tabulka, int64_t teraz) const {
         std::vector<Ziva> v;
@@ -88,13 +127,25 @@ class VPamati final : public Databaza {
         i->second.pouzity = true;
         Overeny u = v;
         u.id = ++p->id;
+        u.vlastnik = i->second.vlastnik;
+        u.hrac = u.vlastnik.empty() ? "" : hrac(u.vlastnik);
+        const std::string drzi = u.zlozene.empty() ? "" : p->drzi(u.zlozene, u.cas);
+        u.bez_mena = !drzi.empty() && drzi != u.vlastnik;
+        if (!u.vlastnik.empty()) {
+            auto &h = p->hraci[u.vlastnik];
+            h.hrac = u.hrac;
+            h.naposledy = std::max(h.naposledy, u.cas);
+        }
         Pamat::Rad &r = p->vysledky[u.tabulka];
         const auto kde =
             std::upper_bound(r.begin(), r.end(), u,
                              [](const Overeny &a, const auto &b) { return pred(a, b.second); });
         r.insert(kde, {l, u});
         p->pusti(l);
-        return Ulozeny{u.id, ::miesto(*p, u)};
+        const int64_t m = ::miesto(*p, u);
+        if (!u.vlastnik.empty() && !u.zlozene.empty() && drzi.empty() && m <= static_cast<int64_t>(pocet_zaznamov))
+            p->mena[u.zlozene] = u.vlastnik;
+        return Ulozeny{u.id, m, u.bez_mena};
     }
     void spotrebuj(const std::string &l) const override {
         std::lock_guard z(p->m);
@@ -107,7 +158,7 @@ class VPamati final : public Databaza {
         const Pamat::Rad &r = p->rad(tabulka);
         std::vector<Overeny> v;
         for (int64_t i = od; i < od + kolko && i < static_cast<int64_t>(r.size()); ++i)
-            v.push_back(r[static_cast<size_t>(i)].second);
+            v.push_back(von(r[static_cast<size_t>(i)].second));
         return v;
     }
     int64_t pocet(const std::string &tabulka) const override {
@@ -118,19 +169,126 @@ class VPamati final : public Databaza {
         std::lock_guard z(p->m);
         for (const auto &[t, r] : p->vysledky)
             for (const auto &[l, u] : r)
-                if (u.id == id) return u;
+                if (u.id == id) return von(u);
         return std::nullopt;
     }
     std::optional<Overeny> podany(const std::string &listok) const override {
         std::lock_guard z(p->m);
         for (const auto &[t, r] : p->vysledky)
             for (const auto &[l, u] : r)
-                if (l == listok) return u;
+                if (l == listok) return von(u);
         return std::nullopt;
     }
     int64_t miesto(const Overeny &v) const override {
         std::lock_guard z(p->m);
         return ::miesto(*p, v);
+    }
+    std::vector<Overeny> hraca(const std::string &tabulka, const std::string &h, int64_t od,
+                               int64_t kolko) const override {
+        std::lock_guard z(p->m);
+        std::vector<Overeny> v;
+        for (const auto &[l, u] : p->rad(tabulka))
+            if (u.hrac == h && od-- <= 0 && static_cast<int64_t>(v.size()) < kolko)
+                v.push_back(von(u));
+        return v;
+    }
+    int64_t pocet_hraca(const std::string &tabulka, const std::string &h) const override {
+        std::lock_guard z(p->m);
+        const auto &r = p->rad(tabulka);
+        return std::count_if(r.begin(), r.end(), [&](const auto &x) { return x.second.hrac == h; });
+    }
+    std::optional<std::string> zakaz(const std::string &vlastnik) const override {
+        std::lock_guard z(p->m);
+        const auto i = p->hraci.find(vlastnik);
+        return i == p->hraci.end() ? std::nullopt : i->second.zakaz;
+    }
+    void zasiahni(const Zasah &z,
+                  const std::function<Prepis(const Overeny &)> &prepis) const override {
+        std::lock_guard zamok(p->m);
+        // Hidden: moved aside, the later results' tables rewritten.
+        auto skry = [&](const std::function<bool(const Overeny &)> &ktore, int preco) {
+            for (auto &[t, r] : p->vysledky)
+                for (auto i = r.begin(); i != r.end();) {
+                    if (!ktore(i->second)) {
+                        ++i;
+                        continue;
+                    }
+                    prepis_po(i->second, prepis);
+                    p->skryte.push_back({i->first, i->second, preco});
+                    i = r.erase(i);
+                }
+        };
+        auto odkry = [&](const std::function<bool(const Pamat::Skryty &)> &ktore) {
+            for (auto i = p->skryte.begin(); i != p->skryte.end();) {
+                if (!ktore(*i)) {
+                    ++i;
+                    continue;
+                }
+                Pamat::Rad &r = p->vysledky[i->v.tabulka];
+                const Overeny &u = i->v;
+                r.insert(std::upper_bound(r.begin(), r.end(), u,
+                                          [](const Overeny &a, const auto &b) {
+                                              return pred(a, b.second);
+                                          }),
+                         {i->listok, u});
+                i = p->skryte.erase(i);
+            }
+        };
+        const int64_t id = z.co <= Zasah::Co::premenuj ? std::stoll(z.ciel) : 0;
+        switch (z.co) {
+        case Zasah::Co::skry: {
+            bool je = false;
+            skry([&](const Overeny &u) { return je = je || u.id == id, u.id == id; }, 1);
+            if (!je) throw Nezname("no such result: " + z.ciel);
+            break;
+        }
+        case Zasah::Co::odkry: {
+            bool je = false;
+            odkry([&](const Pamat::Skryty &x) { return je = je || x.v.id == id, x.v.id == id; });
+            if (!je) throw Nezname("no hidden result " + z.ciel);
+            break;
+        }
+        case Zasah::Co::premenuj: {
+            Overeny *u = nullptr;
+            std::string *listok = nullptr;
+            for (auto &[t, r] : p->vysledky)
+                for (auto &[l, x] : r)
+                    if (x.id == id) u = &x, listok = &l;
+            for (auto &x : p->skryte)
+                if (x.v.id == id) u = &x.v, listok = &x.listok;
+            if (!u) throw Nezname("no such result: " + z.ciel);
+            (void)listok;
+            prepis_po(*u, prepis);
+            if (const auto n = prepis(*u)(u->nahravka, true)) u->nahravka = *n;
+            const auto m = p->mena.find(zlozene(u->meno));
+            if (m != p->mena.end() && m->second == u->vlastnik) p->mena.erase(m);
+            u->bez_mena = true;
+            break;
+        }
+        case Zasah::Co::zakaz:
+        case Zasah::Co::odzakaz: {
+            auto h = std::find_if(p->hraci.begin(), p->hraci.end(),
+                                  [&](const auto &x) { return x.second.hrac == z.ciel; });
+            if (h == p->hraci.end()) throw Nezname("no such player: " + z.ciel);
+            const std::string vlastnik = h->first;
+            if (z.co == Zasah::Co::zakaz) {
+                h->second.zakaz = z.preco;
+                skry([&](const Overeny &u) { return u.vlastnik == vlastnik; }, 2);
+            } else {
+                h->second.zakaz.reset();
+                odkry([&](const Pamat::Skryty &x) {
+                    return x.preco == 2 && x.v.vlastnik == vlastnik;
+                });
+            }
+            break;
+        }
+        }
+        p->zasahy.push_back(z);
+        p->zasahy.back().preco = z.preco;
+    }
+    std::vector<Zasah> zasahy() const override {
+        std::lock_guard z(p->m);
+        return p->zasahy;
     }
     std::optional<int64_t> pripis(const Davka &b) const override {
         std::lock_guard z(p->m);

@@ -7,6 +7,7 @@
 
 #include "konzola/text.h"
 #include "protokol/protokol.h"
+#include "server/hraci.h"
 
 std::string nahodne(size_t n) {
     std::string b(n, '\0');
@@ -56,8 +57,10 @@ Verdikt uz_podany(const Databaza &db, const std::string &listok, const std::stri
 
 } // namespace
 
-Listok novy_listok(const Databaza &db, int64_t teraz, int64_t platnost) {
+Listok novy_listok(const Databaza &db, int64_t teraz, int64_t platnost,
+                  const std::string &vlastnik) {
     Listok l;
+    l.vlastnik = vlastnik;
     l.id = hex(nahodne(dlzka_listka / 2));
     const std::string b = nahodne(4);
     for (unsigned char x : b) l.seed = l.seed << 8 | x;
@@ -119,6 +122,9 @@ Verdikt podaj(const Databaza &db, const std::optional<Listok> &l, const std::str
     v.vysledok.penazi = o.penazi;
     v.vysledok.cas = teraz;
     v.vysledok.tabulka = l->tabulka;
+    v.vysledok.vlastnik = l->vlastnik;
+    if (!l->vlastnik.empty()) v.vysledok.hrac = hrac(l->vlastnik);
+    if (!v.vysledok.meno.empty()) v.vysledok.zlozene = zlozene(v.vysledok.meno);
     // Stored in its one form, and with the world's table as it stood when
     // the result was ranked: what a viewer of the entry sees of the table is
     // the server's, never its author's.
@@ -132,5 +138,53 @@ Verdikt podaj(const Databaza &db, const std::optional<Listok> &l, const std::str
     if (!nove) return uz_podany(db, id, text);
     v.vysledok.id = nove->id;
     v.miesto = nove->miesto;
+    if (nove->bez_mena) {
+        v.vysledok.bez_mena = true;
+        v.vysledok.meno = bez_mena;
+    }
     return v;
+}
+
+Prepis prepis_mena(const Overeny &u) {
+    const std::string ukazane = u.bez_mena ? std::string(bez_mena) : u.meno;
+    return [u, ukazane](const std::string &text, bool vlastna) -> std::optional<std::string> {
+        Citanie c = precitaj(text);
+        if (!c.n) return std::nullopt;
+        Nahravka &n = *c.n;
+        bool zmena = false;
+        auto v_tabulke = [&](std::string &obraz_) {
+            if (obraz_.size() != dlzka_suboru) return;
+            Tabulka t = z_obrazu(obraz_);
+            for (size_t i = 0; i < pocet_zaznamov; ++i)
+                if (t.meno[i] == ukazane && t.dni[i] == u.dni && t.penazi[i] == u.penazi &&
+                    ukazane != bez_mena) {
+                    t.meno[i] = bez_mena;
+                    zmena = true;
+                }
+            obraz_ = obraz(t);
+        };
+        if (n.tab == Nahravka::Tab::nacitana) v_tabulke(n.tabulka);
+        if (n.cerstva) v_tabulke(*n.cerstva);
+        if (vlastna && !u.meno.empty()) {
+            // The last read that began with the name as typed.
+            const std::string napisane = z852(u.meno);
+            for (size_t i = n.vstupy.size(); i-- > 0;) {
+                std::string &b = n.vstupy[i].bajty;
+                if (!b.starts_with(napisane) || b.size() < napisane.size() + 1) continue;
+                const std::string bolo = b;
+                b = std::string(bez_mena) + "\n";
+                std::string vstup;
+                for (const Vstup &x : n.vstupy) vstup += x.bajty;
+                const Overenie o = over(n.seed, vstup);
+                if (o.ako == Overenie::Ako::dohrana && o.meno == std::string(bez_mena) &&
+                    o.dni == u.dni && o.penazi == u.penazi) {
+                    zmena = true;
+                    break;
+                }
+                b = bolo;
+            }
+        }
+        if (!zmena) return std::nullopt;
+        return kanonicka(n);
+    };
 }

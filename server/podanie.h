@@ -16,9 +16,10 @@
 #include "server/databaza.h"
 
 // A new game: an unguessable ticket, a seed over the generator's whole
-// state, counting `platnost` seconds from `teraz`; stored before it is
-// handed out. Throws `Vypadok` when the system has no random source.
-Listok novy_listok(const Databaza &db, int64_t teraz, int64_t platnost);
+// state, counting `platnost` seconds from `teraz`, of its player's key's
+// hash `vlastnik` (empty: no one's); stored before it is handed out. Throws `Vypadok` when the system has no random source.
+Listok novy_listok(const Databaza &db, int64_t teraz, int64_t platnost,
+                  const std::string &vlastnik = "");
 
 // `n` bytes from the system's random source; throws `Vypadok` without one.
 std::string nahodne(size_t n);
@@ -50,6 +51,12 @@ Verdikt podaj(const Databaza &db, const std::optional<Listok> &l, const std::str
 // A recording's header and reads, in their one form: what makes its game,
 // apart from the table its end was shown (what a live game holds).
 std::string hra_nahravky(Nahravka n);
+
+// How the stored recordings are rewritten when `u` (as stored) is hidden or
+// its name blanked: in the top tens they hold, its entry named "bez mena";
+// in its own, the read that typed its name typing "bez mena", when a replay
+// shows that it was that read (the rest of the game is the same).
+Prepis prepis_mena(const Overeny &u);
 
 // The game's table (its 150 bytes' worth) from results in their order.
 Tabulka tabulka(const std::vector<Overeny> &v);

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "server/databaza.h"
+#include "server/hraci.h"
 #include "server/schema.h"
 
 namespace {
@@ -182,7 +183,11 @@ Overeny riadok(const Vysledky &r, int i, bool s_nahravkou = true) {
     v.penazi = cislo(r, i, 3);
     v.cas = cislo(r, i, 4);
     v.tabulka = PQgetvalue(r.r, i, 5);
-    if (s_nahravkou) v.nahravka = PQgetvalue(r.r, i, 6);
+    v.vlastnik = PQgetvalue(r.r, i, 6);
+    v.hrac = PQgetvalue(r.r, i, 7);
+    v.bez_mena = cislo(r, i, 8) != 0;
+    if (v.bez_mena) v.meno = bez_mena;
+    if (s_nahravkou) v.nahravka = PQgetvalue(r.r, i, 9);
     return v;
 }
 
@@ -223,6 +228,27 @@ void migruj(Spojenie &s) {
         throw;
     }
 }
+
+// The operator's port, on one connection in its transaction.
+struct NaPostgres final : Sql {
+    Spojenie &s;
+    explicit NaPostgres(Spojenie &x) : s(x) {}
+    Dialekt dialekt() const override { return Dialekt::postgres; }
+    std::vector<std::vector<std::optional<std::string>>>
+    dotaz(const std::string &sql, const std::vector<std::string> &p) override {
+        Vysledky r = s.prikaz(sql.c_str(), p);
+        std::vector<std::vector<std::optional<std::string>>> v;
+        for (int i = 0; i < PQntuples(r.r); ++i) {
+            auto &riadok = v.emplace_back();
+            for (int j = 0; j < PQnfields(r.r); ++j)
+                if (PQgetisnull(r.r, i, j))
+                    riadok.emplace_back();
+                else
+                    riadok.emplace_back(PQgetvalue(r.r, i, j));
+        }
+        return v;
+    }
+};
 
 const std::string hraju = " FROM zive z JOIN listky l ON l.id = z.listok"
                           " WHERE z.tabulka = $1 AND l.plati_do > $2 AND NOT l.pouzity"
@@ -271,8 +297,10 @@ class Postgres final : public Databaza {
     void novy_listok(const Listok &l) const override {
         Spojenie s(b);
         pripraveny(s, "novy_listok",
-                   "INSERT INTO listky (id, seed, plati_do, tabulka) VALUES ($1, $2, $3, $4)",
-                   {l.id, std::to_string(l.seed), std::to_string(l.plati_do), l.tabulka});
+                   "INSERT INTO listky (id, seed, plati_do, tabulka, vlastnik)"
+                   " VALUES ($1, $2, $3, $4, $5)",
+                   {l.id, std::to_string(l.seed), std::to_string(l.plati_do), l.tabulka,
+                    l.vlastnik});
     }
     std::optional<Listok> listok(const std::string &id) const override {
         Spojenie s(b);
@@ -282,13 +310,14 @@ class Postgres final : public Databaza {
             pripraveny(s, "listok",
                        "SELECT id, seed, plati_do,"
                        " pouzity OR EXISTS (SELECT 1 FROM vysledky WHERE listok = listky.id),"
-                       " tabulka, EXISTS (SELECT 1 FROM zive WHERE listok = listky.id)"
+                       " tabulka, EXISTS (SELECT 1 FROM zive WHERE listok = listky.id), vlastnik"
                        " FROM listky WHERE id = $1",
                        {id});
         if (PQntuples(r.r) == 0) return std::nullopt;
         return Listok{PQgetvalue(r.r, 0, 0), static_cast<uint32_t>(cislo(r, 0, 1)),
                       cislo(r, 0, 2),        PQgetvalue(r.r, 0, 3)[0] == 't',
-                      PQgetvalue(r.r, 0, 4), PQgetvalue(r.r, 0, 5)[0] == 't'};
+                      PQgetvalue(r.r, 0, 4), PQgetvalue(r.r, 0, 5)[0] == 't',
+                      PQgetvalue(r.r, 0, 6)};
     }
     void spotrebuj(const std::string &listok) const override {
         Spojenie s(b);
@@ -303,24 +332,42 @@ class Postgres final : public Databaza {
         // The result, its day's count and its rank in one statement, so in
         // one transaction, acknowledged only once it has committed. The rank
         // is the result's among those committed before it.
+        // Its name shown only when no one else holds it; its owner's last
+        // result kept; and the name theirs when it enters the ten.
         static const std::string sql =
-            "WITH n AS (INSERT INTO vysledky (listok, meno, dni, penazi, cas, nahravka, tabulka)"
-            " VALUES ($1, $2, $3, $4, $5, $6, $7) ON CONFLICT (listok) DO NOTHING"
-            " RETURNING id, dni),"
+            "WITH o AS (SELECT 1 FROM mena m JOIN hraci h ON h.vlastnik = m.vlastnik"
+            " WHERE m.meno = $10 AND h.naposledy > $11 AND m.vlastnik <> $8),"
+            " n AS (INSERT INTO vysledky (listok, meno, dni, penazi, cas, nahravka, tabulka,"
+            " vlastnik, hrac, bez_mena) SELECT $1, $2, $3, $4, $5, $6, $7, $8, $9,"
+            " CASE WHEN EXISTS (SELECT 1 FROM o) THEN 1 ELSE 0 END"
+            " ON CONFLICT (listok) DO NOTHING RETURNING id, dni, bez_mena),"
             " k AS (INSERT INTO pocty (tabulka, dni, kus, pocet) SELECT $7, dni, id % 16, 1 FROM n"
             " ON CONFLICT (tabulka, dni, kus) DO UPDATE SET pocet = pocty.pocet + 1),"
             // An ended game's lines are let go: a result's recording is its game.
             " z AS (DELETE FROM zive_davky WHERE hra IN (SELECT id FROM zive WHERE listok = $1)"
-            " AND EXISTS (SELECT 1 FROM n))"
-            " SELECT id, " +
-            miesto_sql("$7", "n.dni", "$4", "n.id") + " FROM n";
+            " AND EXISTS (SELECT 1 FROM n)),"
+            " h AS (INSERT INTO hraci (vlastnik, hrac, naposledy) SELECT $8, $9, $5 FROM n"
+            " WHERE $8 <> '' ON CONFLICT (vlastnik) DO UPDATE"
+            " SET naposledy = greatest(hraci.naposledy, excluded.naposledy)),"
+            " r AS (SELECT id, bez_mena, " +
+            miesto_sql("$7", "n.dni", "$4", "n.id") +
+            " AS miesto FROM n),"
+            " m AS (INSERT INTO mena (meno, vlastnik) SELECT $10, $8 FROM r WHERE $8 <> ''"
+            " AND $10 <> '' AND r.bez_mena = 0 AND r.miesto <= 10 ON CONFLICT (meno) DO UPDATE"
+            " SET vlastnik = excluded.vlastnik WHERE NOT EXISTS (SELECT 1 FROM hraci x"
+            " WHERE x.vlastnik = mena.vlastnik AND x.naposledy > $11))"
+            " SELECT id, miesto, bez_mena FROM r";
         const std::vector<std::string> p{listok,
                                          v.meno,
                                          std::to_string(v.dni),
                                          std::to_string(v.penazi),
                                          std::to_string(v.cas),
                                          v.nahravka,
-                                         v.tabulka};
+                                         v.tabulka,
+                                         v.vlastnik,
+                                         v.hrac,
+                                         v.zlozene,
+                                         std::to_string(v.cas - rezervacia_sekund)};
         Vysledky r{nullptr};
         try {
             r = pripraveny(s, "uloz", sql.c_str(), p, {0, 1}, false);
@@ -333,7 +380,8 @@ class Postgres final : public Databaza {
             PQreset(s.c);
             if (PQstatus(s.c) != CONNECTION_OK) throw;
             Vysledky m = s.prikaz(
-                "SELECT id, dni, penazi, nahravka, tabulka FROM vysledky WHERE listok = $1",
+                "SELECT id, dni, penazi, nahravka, tabulka, bez_mena FROM vysledky"
+                " WHERE listok = $1",
                 {listok});
             if (PQntuples(m.r) == 1 && v.nahravka == PQgetvalue(m.r, 0, 3)) {
                 static const std::string poradie = "SELECT " + miesto_sql("$1", "$2", "$3", "$4");
@@ -341,18 +389,20 @@ class Postgres final : public Databaza {
                 Vysledky k = pripraveny(
                     s, "miesto", poradie.c_str(),
                     {PQgetvalue(m.r, 0, 4), PQgetvalue(m.r, 0, 1), PQgetvalue(m.r, 0, 2), id});
-                return Ulozeny{std::stoll(id), cislo(k, 0, 0)};
+                return Ulozeny{std::stoll(id), cislo(k, 0, 0),
+                               std::string(PQgetvalue(m.r, 0, 5)) != "0"};
             }
             r = pripraveny(s, "uloz", sql.c_str(), p, {0, 1});
         }
         if (PQntuples(r.r) == 0) return std::nullopt; // its ticket taken meanwhile
-        return Ulozeny{cislo(r, 0, 0), cislo(r, 0, 1)};
+        return Ulozeny{cislo(r, 0, 0), cislo(r, 0, 1), cislo(r, 0, 2) != 0};
     }
     std::vector<Overeny> poradie(const std::string &tabulka, int64_t od,
                                  int64_t kolko) const override {
         Spojenie s(b);
         Vysledky r = s.prikaz((std::string("SELECT ") + stlpce_zoznamu +
-                               " FROM vysledky WHERE tabulka = $1 ORDER BY " + poradie_sql +
+                               " FROM vysledky WHERE tabulka = $1 AND skryty = 0 ORDER BY " +
+                               poradie_sql +
                                " LIMIT $2 OFFSET $3")
                                   .c_str(),
                               {tabulka, std::to_string(kolko), std::to_string(od)});
@@ -370,7 +420,8 @@ class Postgres final : public Databaza {
     std::optional<Overeny> vysledok(int64_t id) const override {
         Spojenie s(b);
         Vysledky r = s.prikaz(
-            (std::string("SELECT ") + stlpce_vysledku + " FROM vysledky WHERE id = $1").c_str(),
+            (std::string("SELECT ") + stlpce_vysledku + " FROM vysledky WHERE id = $1 AND skryty = 0")
+                .c_str(),
             {std::to_string(id)});
         if (PQntuples(r.r) == 0) return std::nullopt;
         return riadok(r, 0);
@@ -378,7 +429,9 @@ class Postgres final : public Databaza {
     std::optional<Overeny> podany(const std::string &listok) const override {
         Spojenie s(b);
         Vysledky r = s.prikaz(
-            (std::string("SELECT ") + stlpce_vysledku + " FROM vysledky WHERE listok = $1").c_str(),
+            (std::string("SELECT ") + stlpce_vysledku +
+             " FROM vysledky WHERE listok = $1 AND skryty = 0")
+                .c_str(),
             {listok});
         if (PQntuples(r.r) == 0) return std::nullopt;
         return riadok(r, 0);
@@ -390,6 +443,63 @@ class Postgres final : public Databaza {
                                 {v.tabulka, std::to_string(v.dni), std::to_string(v.penazi),
                                  std::to_string(v.id)}),
                      0, 0);
+    }
+    std::vector<Overeny> hraca(const std::string &tabulka, const std::string &h, int64_t od,
+                               int64_t kolko) const override {
+        Spojenie s(b);
+        Vysledky r = s.prikaz((std::string("SELECT ") + stlpce_zoznamu +
+                               " FROM vysledky WHERE hrac = $1 AND tabulka = $2 AND skryty = 0"
+                               " ORDER BY " +
+                               poradie_sql + " LIMIT $3 OFFSET $4")
+                                  .c_str(),
+                              {h, tabulka, std::to_string(kolko), std::to_string(od)});
+        std::vector<Overeny> v;
+        for (int i = 0; i < PQntuples(r.r); ++i) v.push_back(riadok(r, i, false));
+        return v;
+    }
+    int64_t pocet_hraca(const std::string &tabulka, const std::string &h) const override {
+        Spojenie s(b);
+        return cislo(s.prikaz("SELECT count(*) FROM vysledky WHERE hrac = $1 AND tabulka = $2"
+                              " AND skryty = 0",
+                              {h, tabulka}),
+                     0, 0);
+    }
+    std::optional<std::string> zakaz(const std::string &vlastnik) const override {
+        Spojenie s(b);
+        Vysledky r = pripraveny(s, "zakaz",
+                                "SELECT zakaz FROM hraci WHERE vlastnik = $1 AND zakaz IS NOT NULL",
+                                {vlastnik});
+        if (PQntuples(r.r) == 0) return std::nullopt;
+        return std::string(PQgetvalue(r.r, 0, 0));
+    }
+    void zasiahni(const Zasah &z,
+                  const std::function<Prepis(const Overeny &)> &prepis) const override {
+        Spojenie s(b);
+        s.prikaz("BEGIN");
+        try {
+            // One operator at a time, whatever servers write meanwhile.
+            s.prikaz("SELECT pg_advisory_xact_lock(7361627)");
+            NaPostgres o{s};
+            zasiahni_v(o, z, prepis);
+            s.prikaz("COMMIT");
+        } catch (...) {
+            PQclear(PQexec(s.c, "ROLLBACK"));
+            throw;
+        }
+    }
+    std::vector<Zasah> zasahy() const override {
+        Spojenie s(b);
+        Vysledky r = s.prikaz("SELECT cas, kto, co, preco FROM zasahy ORDER BY id");
+        std::vector<Zasah> v;
+        for (int i = 0; i < PQntuples(r.r); ++i) {
+            Zasah x;
+            x.cas = cislo(r, i, 0);
+            x.kto = PQgetvalue(r.r, i, 1);
+            x.opis = PQgetvalue(r.r, i, 2);
+            x.preco = PQgetvalue(r.r, i, 3);
+            v.push_back(std::move(x));
+        }
+        return v;
     }
     // Every change comes with its news (`ohlas`).
     uint64_t zmeny_zvonka() const override { return 0; }

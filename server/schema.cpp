@@ -5,7 +5,8 @@
 
 std::string miesto_sql(const std::string &tabulka, const std::string &dni,
                        const std::string &penazi, const std::string &id) {
-    const std::string v = " FROM vysledky WHERE tabulka = " + tabulka + " AND dni = " + dni;
+    const std::string v =
+        " FROM vysledky WHERE tabulka = " + tabulka + " AND skryty = 0 AND dni = " + dni;
     return "(coalesce((SELECT sum(pocet) FROM pocty WHERE tabulka = " + tabulka + " AND dni < " +
            dni + "), 0) + (SELECT count(*)" + v + " AND penazi > " + penazi +
            ") + (SELECT count(*)" + v + " AND penazi = " + penazi + " AND id < " + id + ") + 1)";
@@ -102,6 +103,32 @@ const std::vector<Migracia> &migracie() {
            "ALTER TABLE pocty DROP CONSTRAINT pocty_pkey"},
           {"DROP TABLE pocty", "ALTER TABLE pocty ADD PRIMARY KEY (tabulka, dni, kus)"},
           {"ALTER TABLE pocty_nove RENAME TO pocty", ""}}},
+        // Players: a ticket and its result keep the hash of their owner's
+        // key (none: no owner) and a result its owner's public id; the
+        // owners, when their last result was and whether they are banned;
+        // the names they hold, folded. A result may be shown without its
+        // name, or hidden from every list, rank and count (the days'
+        // counts then leave it out, and the ranking's index leads with
+        // whether it is shown). Every operator's action is a row of its own.
+        {6,
+         {oba("ALTER TABLE listky ADD COLUMN vlastnik TEXT NOT NULL DEFAULT ''"),
+          oba("ALTER TABLE vysledky ADD COLUMN vlastnik TEXT NOT NULL DEFAULT ''"),
+          oba("ALTER TABLE vysledky ADD COLUMN hrac TEXT NOT NULL DEFAULT ''"),
+          oba("ALTER TABLE vysledky ADD COLUMN bez_mena INTEGER NOT NULL DEFAULT 0"),
+          oba("ALTER TABLE vysledky ADD COLUMN skryty INTEGER NOT NULL DEFAULT 0"),
+          oba("DROP INDEX vysledky_poradie"),
+          oba(std::string("CREATE INDEX vysledky_poradie ON vysledky (tabulka, skryty, ") +
+              poradie_sql + ")"),
+          oba("CREATE INDEX vysledky_hraca ON vysledky (hrac, tabulka) WHERE hrac <> ''"),
+          {"CREATE TABLE hraci (vlastnik TEXT PRIMARY KEY, hrac TEXT NOT NULL UNIQUE,"
+           " naposledy INTEGER NOT NULL, zakaz TEXT)",
+           "CREATE TABLE hraci (vlastnik TEXT PRIMARY KEY, hrac TEXT NOT NULL UNIQUE,"
+           " naposledy BIGINT NOT NULL, zakaz TEXT)"},
+          oba("CREATE TABLE mena (meno TEXT PRIMARY KEY, vlastnik TEXT NOT NULL)"),
+          {"CREATE TABLE zasahy (id INTEGER PRIMARY KEY AUTOINCREMENT, cas INTEGER NOT NULL,"
+           " kto TEXT NOT NULL, co TEXT NOT NULL, preco TEXT NOT NULL)",
+           "CREATE TABLE zasahy (id BIGSERIAL PRIMARY KEY, cas BIGINT NOT NULL,"
+           " kto TEXT NOT NULL, co TEXT NOT NULL, preco TEXT NOT NULL)"}}},
     };
     return m;
 }

@@ -17,7 +17,9 @@
 #include <type_traits>
 #include <vector>
 
+#include "konzola/text.h"
 #include "server/databaza.h"
+#include "server/hraci.h"
 #include "server/schema.h"
 
 namespace {
@@ -178,7 +180,9 @@ void vykonaj(sqlite3 *db, const char *sql) {
     }
 }
 
-Overeny riadok(Prikaz &p, bool s_nahravkou = true) {
+// A row of `stlpce_zoznamu` or `stlpce_vysledku`; a blanked name shown so,
+// unless it is read as stored (`surovy`).
+Overeny riadok(Prikaz &p, bool s_nahravkou = true, bool surovy = false) {
     Overeny v;
     v.id = p.c(0);
     v.meno = p.t(1);
@@ -186,7 +190,11 @@ Overeny riadok(Prikaz &p, bool s_nahravkou = true) {
     v.penazi = p.c(3);
     v.cas = p.c(4);
     v.tabulka = p.t(5);
-    if (s_nahravkou) v.nahravka = p.t(6);
+    v.vlastnik = p.t(6);
+    v.hrac = p.t(7);
+    v.bez_mena = p.c(8) != 0;
+    if (v.bez_mena && !surovy) v.meno = bez_mena;
+    if (s_nahravkou) v.nahravka = p.t(9);
     return v;
 }
 
@@ -241,12 +249,17 @@ void zapisuj(Spojenie &sp) {
             }
             vykonaj(sp.db, "BEGIN IMMEDIATE");
             try {
-                Prikaz n(sp.zapisane,
-                         "INSERT INTO listky (id, seed, plati_do, tabulka) VALUES (?, ?, ?, ?)");
+                Prikaz n(sp.zapisane, "INSERT INTO listky (id, seed, plati_do, tabulka, vlastnik)"
+                                      " VALUES (?, ?, ?, ?, ?)");
                 Prikaz p(sp.zapisane,
                          "INSERT INTO vysledky (listok, meno, dni, penazi, cas, nahravka,"
-                         " tabulka) VALUES (?, ?, ?, ?, ?, ?, ?)"
+                         " tabulka, vlastnik, hrac, bez_mena) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"
                          " ON CONFLICT (listok) DO NOTHING");
+                // Whose a name is: its holder's while they have had a result
+                // within the year.
+                Prikaz dr(sp.zapisane, std::string(sql_drzitela));
+                Prikaz hr(sp.zapisane, std::string(sql_hraca));
+                Prikaz rz(sp.zapisane, std::string(sql_rezervacie));
                 Prikaz m(sp.zapisane, "UPDATE listky SET pouzity = 1 WHERE id = ?");
                 Prikaz k(sp.zapisane,
                          "INSERT INTO pocty (tabulka, dni, pocet) VALUES (?, ?, 1)"
@@ -275,7 +288,7 @@ void zapisuj(Spojenie &sp) {
                     const Cakajuce &c = *davka[i];
                     if (c.novy) {
                         n.text(1, c.novy->id).cislo(2, c.novy->seed).cislo(3, c.novy->plati_do);
-                        n.text(4, c.novy->tabulka).krok();
+                        n.text(4, c.novy->tabulka).text(5, c.novy->vlastnik).krok();
                         n.znova();
                         id[i] = Ulozeny{};
                         continue;
@@ -310,17 +323,34 @@ void zapisuj(Spojenie &sp) {
                         continue;
                     }
                     const Overeny &v = *c.v;
+                    bool cudzie = false;
+                    if (!v.zlozene.empty()) {
+                        dr.text(1, v.zlozene).cislo(2, v.cas - rezervacia_sekund);
+                        cudzie = dr.krok() && dr.t(0) != v.vlastnik;
+                        dr.znova();
+                    }
                     p.text(1, c.listok).blob(2, v.meno).cislo(3, v.dni);
                     p.cislo(4, v.penazi).cislo(5, v.cas).text_na_mieste(6, v.nahravka);
-                    p.text(7, v.tabulka).krok();
+                    p.text(7, v.tabulka).text(8, v.vlastnik).text(9, v.hrac);
+                    p.cislo(10, cudzie).krok();
                     p.znova();
                     if (sqlite3_changes(sp.db) != 1) continue; // its ticket taken meanwhile
-                    id[i] = Ulozeny{sqlite3_last_insert_rowid(sp.db), 1};
+                    id[i] = Ulozeny{sqlite3_last_insert_rowid(sp.db), 1, cudzie};
+                    if (!v.vlastnik.empty()) {
+                        hr.text(1, v.vlastnik).text(2, v.hrac).cislo(3, v.cas).krok();
+                        hr.znova();
+                    }
                     k.text(1, v.tabulka).cislo(2, v.dni).krok();
                     k.znova();
                     r.text(1, v.tabulka).cislo(2, v.dni).cislo(3, v.penazi).cislo(4, id[i]->id);
                     if (r.krok()) id[i]->miesto = r.c(0);
                     r.znova();
+                    if (!cudzie && !v.vlastnik.empty() && !v.zlozene.empty() &&
+                        id[i]->miesto <= static_cast<int64_t>(10)) {
+                        rz.text(1, v.zlozene).text(2, v.vlastnik);
+                        rz.cislo(3, v.cas - rezervacia_sekund).krok();
+                        rz.znova();
+                    }
                     zk.text(1, c.listok).krok();
                     zk.znova();
                 }
@@ -387,6 +417,28 @@ int64_t miesto(Spojenie &sp, const Overeny &v) {
     return p.krok() ? p.c(0) : 1;
 }
 
+// The operator's port, on the writer's connection.
+struct NaSqlite final : Sql {
+    sqlite3 *db;
+    explicit NaSqlite(sqlite3 *d) : db(d) {}
+    Dialekt dialekt() const override { return Dialekt::sqlite; }
+    std::vector<std::vector<std::optional<std::string>>>
+    dotaz(const std::string &sql, const std::vector<std::string> &p) override {
+        Prikaz q(db, sql.c_str());
+        for (size_t i = 0; i < p.size(); ++i) q.text(static_cast<int>(i + 1), p[i]);
+        std::vector<std::vector<std::optional<std::string>>> r;
+        while (q.krok()) {
+            auto &riadok = r.emplace_back();
+            for (int i = 0; i < sqlite3_column_count(q.s); ++i)
+                if (sqlite3_column_type(q.s, i) == SQLITE_NULL)
+                    riadok.emplace_back();
+                else
+                    riadok.emplace_back(q.t(i));
+        }
+        return r;
+    }
+};
+
 constexpr const char *hraju = " FROM zive z JOIN listky l ON l.id = z.listok"
                               " WHERE z.tabulka = ?1 AND l.plati_do > ?2 AND l.pouzity = 0"
                               " AND z.citani > 0"
@@ -446,12 +498,12 @@ class Sqlite final : public Databaza {
         // submission), or once its replay was refused.
         Prikaz p(c.p, "SELECT id, seed, plati_do,"
                       " pouzity != 0 OR EXISTS (SELECT 1 FROM vysledky WHERE listok = listky.id),"
-                      " tabulka, EXISTS (SELECT 1 FROM zive WHERE listok = listky.id)"
+                      " tabulka, EXISTS (SELECT 1 FROM zive WHERE listok = listky.id), vlastnik"
                       " FROM listky WHERE id = ?");
         p.text(1, id);
         if (!p.krok()) return std::nullopt;
-        return Listok{p.t(0),     static_cast<uint32_t>(p.c(1)), p.c(2), p.c(3) != 0, p.t(4),
-                      p.c(5) != 0};
+        return Listok{p.t(0), static_cast<uint32_t>(p.c(1)), p.c(2), p.c(3) != 0, p.t(4),
+                      p.c(5) != 0, p.t(6)};
     }
     void spotrebuj(const std::string &listok) const override {
         auto c = std::make_unique<Cakajuce>();
@@ -470,7 +522,7 @@ class Sqlite final : public Databaza {
         auto &c = sp->citac();
         std::lock_guard z(c.m);
         Prikaz p(c.p, std::string("SELECT ") + stlpce_zoznamu +
-                          " FROM vysledky WHERE tabulka = ?1 ORDER BY " + poradie_sql +
+                          " FROM vysledky WHERE tabulka = ?1 AND skryty = 0 ORDER BY " + poradie_sql +
                           " LIMIT ?2 OFFSET ?3");
         p.text(1, tabulka).cislo(2, kolko).cislo(3, od);
         std::vector<Overeny> v;
@@ -488,7 +540,8 @@ class Sqlite final : public Databaza {
     std::optional<Overeny> vysledok(int64_t id) const override {
         auto &c = sp->citac();
         std::lock_guard z(c.m);
-        Prikaz p(c.p, std::string("SELECT ") + stlpce_vysledku + " FROM vysledky WHERE id = ?");
+        Prikaz p(c.p, std::string("SELECT ") + stlpce_vysledku +
+                          " FROM vysledky WHERE id = ? AND skryty = 0");
         p.cislo(1, id);
         if (!p.krok()) return std::nullopt;
         return riadok(p);
@@ -496,12 +549,69 @@ class Sqlite final : public Databaza {
     std::optional<Overeny> podany(const std::string &listok) const override {
         auto &c = sp->citac();
         std::lock_guard z(c.m);
-        Prikaz p(c.p, std::string("SELECT ") + stlpce_vysledku + " FROM vysledky WHERE listok = ?");
+        Prikaz p(c.p, std::string("SELECT ") + stlpce_vysledku +
+                          " FROM vysledky WHERE listok = ? AND skryty = 0");
         p.text(1, listok);
         if (!p.krok()) return std::nullopt;
         return riadok(p);
     }
     int64_t miesto(const Overeny &v) const override { return ::miesto(*sp, v); }
+    std::vector<Overeny> hraca(const std::string &tabulka, const std::string &h, int64_t od,
+                               int64_t kolko) const override {
+        auto &c = sp->citac();
+        std::lock_guard z(c.m);
+        Prikaz p(c.p, std::string("SELECT ") + stlpce_zoznamu +
+                          " FROM vysledky WHERE hrac = ?1 AND tabulka = ?2 AND skryty = 0"
+                          " ORDER BY " + poradie_sql + " LIMIT ?3 OFFSET ?4");
+        p.text(1, h).text(2, tabulka).cislo(3, kolko).cislo(4, od);
+        std::vector<Overeny> v;
+        while (p.krok()) v.push_back(riadok(p, false));
+        return v;
+    }
+    int64_t pocet_hraca(const std::string &tabulka, const std::string &h) const override {
+        auto &c = sp->citac();
+        std::lock_guard z(c.m);
+        Prikaz p(c.p, "SELECT count(*) FROM vysledky WHERE hrac = ?1 AND tabulka = ?2"
+                      " AND skryty = 0");
+        p.text(1, h).text(2, tabulka);
+        return p.krok() ? p.c(0) : 0;
+    }
+    std::optional<std::string> zakaz(const std::string &vlastnik) const override {
+        auto &c = sp->citac();
+        std::lock_guard z(c.m);
+        Prikaz p(c.p, "SELECT zakaz FROM hraci WHERE vlastnik = ? AND zakaz IS NOT NULL");
+        p.text(1, vlastnik);
+        if (!p.krok()) return std::nullopt;
+        return p.t(0);
+    }
+    void zasiahni(const Zasah &z,
+                  const std::function<Prepis(const Overeny &)> &prepis) const override {
+        std::lock_guard zamok(sp->m);
+        vykonaj(sp->db, "BEGIN IMMEDIATE");
+        try {
+            NaSqlite o{sp->db};
+            zasiahni_v(o, z, prepis);
+            vykonaj(sp->db, "COMMIT");
+        } catch (...) {
+            sqlite3_exec(sp->db, "ROLLBACK", nullptr, nullptr, nullptr);
+            throw;
+        }
+    }
+    std::vector<Zasah> zasahy() const override {
+        auto &c = sp->citac();
+        std::lock_guard z(c.m);
+        Prikaz p(c.p, "SELECT cas, kto, co, preco FROM zasahy ORDER BY id");
+        std::vector<Zasah> v;
+        while (p.krok()) {
+            Zasah x;
+            x.cas = p.c(0);
+            x.kto = p.t(1);
+            x.opis = p.t(2);
+            x.preco = p.t(3);
+            v.push_back(std::move(x));
+        }
+        return v;
+    }
     std::optional<int64_t> pripis(const Davka &b) const override {
         auto c = std::make_unique<Cakajuce>();
         c->listok = b.listok;

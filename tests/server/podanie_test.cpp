@@ -662,6 +662,8 @@ TEST(Trasy, EachRouteIsAnsweredByItsOwnHandler) {
         SCOPED_TRACE(metoda + " " + vzor);
         std::string cesta = vzor;
         if (const size_t i = cesta.find("{id}"); i != std::string::npos) cesta.replace(i, 4, "7");
+        if (const size_t i = cesta.find("{hrac}"); i != std::string::npos)
+            cesta.replace(i, 6, "0123456789abcdef");
         const Odpoved o = obsluz(metoda, cesta);
         EXPECT_NE(o.telo, nikde);
         Ziadost q;
@@ -674,6 +676,8 @@ TEST(Trasy, EachRouteIsAnsweredByItsOwnHandler) {
              {"GET", "/api/v1/vysledky/7/x"},
              {"GET", "/api/v1/vysledky/1234567890123456789"},
              {"GET", "/api/v1/zive/"},
+             {"GET", "/api/v1/hraci/0123456789ABCDEF"},
+             {"GET", "/api/v1/hraci/0123456789abcde"},
              {"POST", "/api/v1/desat"},
              {"DELETE", "/api/v1/hry"},
              {"GET", "/api/v2/hry"}}) {
