@@ -2,6 +2,8 @@
 #include "server/beh.h"
 
 #include <malloc.h>
+#include <pwd.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <condition_variable>
@@ -10,8 +12,75 @@
 #include <mutex>
 #include <thread>
 
+#include "konzola/text.h"
 #include "protokol/protokol.h"
 #include "server/api.h"
+#include "server/podanie.h"
+
+namespace {
+
+// Who runs it, as the audit names them: the user's name, or its number.
+std::string kto() {
+    const uid_t u = geteuid();
+    if (const passwd *p = getpwuid(u)) return p->pw_name;
+    return std::to_string(u);
+}
+
+// A text from the database shown on a terminal: no control character in it
+// gets to move the cursor or change what was shown before.
+std::string cisty(std::string s) {
+    for (char &c : s)
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) c = '?';
+    return s;
+}
+
+// An operator's action, or the audit listed.
+int zasiahni(const VolbyServera &v) {
+    try {
+        // Through the top ten kept in memory, whose news makes every
+        // server on a shared database read its ten again.
+        const auto d = desiatky(otvor(v.db), hex(nahodne(4)));
+        if (v.co == VolbyServera::Co::audit) {
+            std::string von;
+            for (const Zasah &z : d->zasahy()) {
+                char kedy[32];
+                const time_t t = static_cast<time_t>(z.cas);
+                tm u{};
+                gmtime_r(&t, &u);
+                std::strftime(kedy, sizeof kedy, "%Y-%m-%dT%H:%M:%SZ", &u);
+                von += std::string(kedy) + "\t" + cisty(z.kto) + "\t" + cisty(z.opis) + "\t" +
+                       cisty(z.preco) + "\n";
+            }
+            return std::fputs(von.c_str(), stdout) == EOF || std::fflush(stdout);
+        }
+        static const struct {
+            const char *meno;
+            Zasah::Co co;
+        } akcie[] = {{"hide", Zasah::Co::skry},
+                     {"unhide", Zasah::Co::odkry},
+                     {"rename", Zasah::Co::premenuj},
+                     {"ban", Zasah::Co::zakaz},
+                     {"unban", Zasah::Co::odzakaz}};
+        Zasah z;
+        for (const auto &a : akcie)
+            if (v.zasah == a.meno) z.co = a.co;
+        z.ciel = v.ciel;
+        z.cas = static_cast<int64_t>(std::time(nullptr));
+        z.kto = kto();
+        z.preco = v.dovod;
+        z.opis = v.zasah + " " + v.ciel;
+        d->zasiahni(z, prepis_mena);
+        return 0;
+    } catch (const Nezname &e) {
+        std::fprintf(stderr, "vandrola-server: %s\n", e.what());
+        return 1;
+    } catch (const Vypadok &e) {
+        std::fprintf(stderr, "vandrola-server: %s: %s\n", bez_hesla(v.db).c_str(), e.what());
+        return 1;
+    }
+}
+
+} // namespace
 
 sigset_t priprav_proces() {
     // Requests allocate and free a recording's worth each; handing that back
@@ -119,6 +188,8 @@ int beh_servera(int argc, char *argv[]) {
             return 1;
         }
         return 0;
+    case VolbyServera::Co::zasah:
+    case VolbyServera::Co::audit: return zasiahni(v);
     case VolbyServera::Co::sluz: break;
     }
     const sigset_t signaly = priprav_proces();

@@ -69,8 +69,7 @@ struct Zasah {
 // A stored recording as it is to be from now on, the top tens in it (and
 // in the result's own, `vlastna`, the name typed) with a hidden or blanked
 // name no more; none: left as it is.
-using Prepis =
-    std::function<std::optional<std::string>(const std::string &nahravka, bool vlastna)>;
+using Prepis = std::function<std::optional<std::string>(const std::string &nahravka, bool vlastna)>;
 // What the operator named is not in the database.
 struct Nezname : std::runtime_error {
     using std::runtime_error::runtime_error;

@@ -111,7 +111,8 @@ class Desiatky final : public Databaza {
         const std::optional<Ulozeny> u = d->uloz(listok, v);
         if (u && u->miesto <= desat) {
             // Its recording stays the caller's: the ten hold none.
-            Overeny x{u->id, v.meno, v.dni, v.penazi, v.cas, {}, v.tabulka, v.vlastnik, v.hrac, false, {}};
+            Overeny x{u->id,     v.meno,     v.dni,  v.penazi, v.cas, {},
+                      v.tabulka, v.vlastnik, v.hrac, false,    {}};
             if (u->bez_mena) {
                 x.meno = bez_mena;
                 x.bez_mena = true;

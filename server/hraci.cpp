@@ -62,7 +62,8 @@ bool je_kluc_hraca(const std::string &kluc) {
 
 std::string odtlacok(const std::string &kluc) {
     std::string b;
-    for (size_t i = 0; i + 1 < kluc.size(); i += 2) b += static_cast<char>(std::stoi(kluc.substr(i, 2), nullptr, 16));
+    for (size_t i = 0; i + 1 < kluc.size(); i += 2)
+        b += static_cast<char>(std::stoi(kluc.substr(i, 2), nullptr, 16));
     return hex(sha256(b));
 }
 
@@ -81,9 +82,12 @@ std::string zlozene(const std::string &meno) {
     for (size_t i = 0; i < u.size();) {
         long c = znak(u, i);
         if (c >= 0xc0 && c < 0x180 && bez_znamienok[c - 0xc0] != '.') c = bez_znamienok[c - 0xc0];
-        if (c >= 'A' && c <= 'Z') c += 'a' - 'A';
-        else if (c >= 0xc0 && c < 0xdf && c != 0xd7) c += 0x20;
-        else if (c >= 0x100 && c < 0x180 && c != 0x138 && c % 2 == 0) c += 1;
+        if (c >= 'A' && c <= 'Z')
+            c += 'a' - 'A';
+        else if (c >= 0xc0 && c < 0xdf && c != 0xd7)
+            c += 0x20;
+        else if (c >= 0x100 && c < 0x180 && c != 0x138 && c % 2 == 0)
+            c += 1;
         utf8(z, c);
     }
     return z;

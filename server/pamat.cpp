@@ -45,7 +45,7 @@ struct Pamat {
         int64_t naposledy = 0;
         std::optional<std::string> zakaz;
     };
-    std::map<std::string, Hrac> hraci;      // by the hash of their key
+    std::map<std::string, Hrac> hraci;       // by the hash of their key
     std::map<std::string, std::string> mena; // folded names, by whom they are held
     // Hidden results, with their tickets: 1 by the operator, 2 with a ban.
     struct Skryty {
@@ -60,8 +60,7 @@ struct Pamat {
         const auto i = mena.find(meno);
         if (i == mena.end()) return {};
         const auto h = hraci.find(i->second);
-        return h != hraci.end() && h->second.naposledy > teraz - rezervacia_sekund ? i->second
-                                                                                   : "";
+        return h != hraci.end() && h->second.naposledy > teraz - rezervacia_sekund ? i->second : "";
     }
 };
 
@@ -143,7 +142,8 @@ class VPamati final : public Databaza {
         r.insert(kde, {l, u});
         p->pusti(l);
         const int64_t m = ::miesto(*p, u);
-        if (!u.vlastnik.empty() && !u.zlozene.empty() && drzi.empty() && m <= static_cast<int64_t>(pocet_zaznamov))
+        if (!u.vlastnik.empty() && !u.zlozene.empty() && drzi.empty() &&
+            m <= static_cast<int64_t>(pocet_zaznamov))
             p->mena[u.zlozene] = u.vlastnik;
         return Ulozeny{u.id, m, u.bez_mena};
     }
@@ -226,10 +226,9 @@ class VPamati final : public Databaza {
                 }
                 Pamat::Rad &r = p->vysledky[i->v.tabulka];
                 const Overeny &u = i->v;
-                r.insert(std::upper_bound(r.begin(), r.end(), u,
-                                          [](const Overeny &a, const auto &b) {
-                                              return pred(a, b.second);
-                                          }),
+                r.insert(std::upper_bound(
+                             r.begin(), r.end(), u,
+                             [](const Overeny &a, const auto &b) { return pred(a, b.second); }),
                          {i->listok, u});
                 i = p->skryte.erase(i);
             }

@@ -58,7 +58,7 @@ Verdikt uz_podany(const Databaza &db, const std::string &listok, const std::stri
 } // namespace
 
 Listok novy_listok(const Databaza &db, int64_t teraz, int64_t platnost,
-                  const std::string &vlastnik) {
+                   const std::string &vlastnik) {
     Listok l;
     l.vlastnik = vlastnik;
     l.id = hex(nahodne(dlzka_listka / 2));

@@ -17,9 +17,10 @@
 
 // A new game: an unguessable ticket, a seed over the generator's whole
 // state, counting `platnost` seconds from `teraz`, of its player's key's
-// hash `vlastnik` (empty: no one's); stored before it is handed out. Throws `Vypadok` when the system has no random source.
+// hash `vlastnik` (empty: no one's); stored before it is handed out. Throws `Vypadok` when the
+// system has no random source.
 Listok novy_listok(const Databaza &db, int64_t teraz, int64_t platnost,
-                  const std::string &vlastnik = "");
+                   const std::string &vlastnik = "");
 
 // `n` bytes from the system's random source; throws `Vypadok` without one.
 std::string nahodne(size_t n);

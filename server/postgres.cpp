@@ -296,11 +296,11 @@ class Postgres final : public Databaza {
 
     void novy_listok(const Listok &l) const override {
         Spojenie s(b);
-        pripraveny(s, "novy_listok",
-                   "INSERT INTO listky (id, seed, plati_do, tabulka, vlastnik)"
-                   " VALUES ($1, $2, $3, $4, $5)",
-                   {l.id, std::to_string(l.seed), std::to_string(l.plati_do), l.tabulka,
-                    l.vlastnik});
+        pripraveny(
+            s, "novy_listok",
+            "INSERT INTO listky (id, seed, plati_do, tabulka, vlastnik)"
+            " VALUES ($1, $2, $3, $4, $5)",
+            {l.id, std::to_string(l.seed), std::to_string(l.plati_do), l.tabulka, l.vlastnik});
     }
     std::optional<Listok> listok(const std::string &id) const override {
         Spojenie s(b);
@@ -379,10 +379,10 @@ class Postgres final : public Databaza {
             if (PQstatus(s.c) != CONNECTION_BAD) throw;
             PQreset(s.c);
             if (PQstatus(s.c) != CONNECTION_OK) throw;
-            Vysledky m = s.prikaz(
-                "SELECT id, dni, penazi, nahravka, tabulka, bez_mena FROM vysledky"
-                " WHERE listok = $1",
-                {listok});
+            Vysledky m =
+                s.prikaz("SELECT id, dni, penazi, nahravka, tabulka, bez_mena FROM vysledky"
+                         " WHERE listok = $1",
+                         {listok});
             if (PQntuples(m.r) == 1 && v.nahravka == PQgetvalue(m.r, 0, 3)) {
                 static const std::string poradie = "SELECT " + miesto_sql("$1", "$2", "$3", "$4");
                 const std::string id = PQgetvalue(m.r, 0, 0);
@@ -402,8 +402,7 @@ class Postgres final : public Databaza {
         Spojenie s(b);
         Vysledky r = s.prikaz((std::string("SELECT ") + stlpce_zoznamu +
                                " FROM vysledky WHERE tabulka = $1 AND skryty = 0 ORDER BY " +
-                               poradie_sql +
-                               " LIMIT $2 OFFSET $3")
+                               poradie_sql + " LIMIT $2 OFFSET $3")
                                   .c_str(),
                               {tabulka, std::to_string(kolko), std::to_string(od)});
         std::vector<Overeny> v;
@@ -419,20 +418,19 @@ class Postgres final : public Databaza {
     }
     std::optional<Overeny> vysledok(int64_t id) const override {
         Spojenie s(b);
-        Vysledky r = s.prikaz(
-            (std::string("SELECT ") + stlpce_vysledku + " FROM vysledky WHERE id = $1 AND skryty = 0")
-                .c_str(),
-            {std::to_string(id)});
+        Vysledky r = s.prikaz((std::string("SELECT ") + stlpce_vysledku +
+                               " FROM vysledky WHERE id = $1 AND skryty = 0")
+                                  .c_str(),
+                              {std::to_string(id)});
         if (PQntuples(r.r) == 0) return std::nullopt;
         return riadok(r, 0);
     }
     std::optional<Overeny> podany(const std::string &listok) const override {
         Spojenie s(b);
-        Vysledky r = s.prikaz(
-            (std::string("SELECT ") + stlpce_vysledku +
-             " FROM vysledky WHERE listok = $1 AND skryty = 0")
-                .c_str(),
-            {listok});
+        Vysledky r = s.prikaz((std::string("SELECT ") + stlpce_vysledku +
+                               " FROM vysledky WHERE listok = $1 AND skryty = 0")
+                                  .c_str(),
+                              {listok});
         if (PQntuples(r.r) == 0) return std::nullopt;
         return riadok(r, 0);
     }

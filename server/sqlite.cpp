@@ -502,8 +502,9 @@ class Sqlite final : public Databaza {
                       " FROM listky WHERE id = ?");
         p.text(1, id);
         if (!p.krok()) return std::nullopt;
-        return Listok{p.t(0), static_cast<uint32_t>(p.c(1)), p.c(2), p.c(3) != 0, p.t(4),
-                      p.c(5) != 0, p.t(6)};
+        return Listok{
+            p.t(0), static_cast<uint32_t>(p.c(1)), p.c(2), p.c(3) != 0, p.t(4), p.c(5) != 0,
+            p.t(6)};
     }
     void spotrebuj(const std::string &listok) const override {
         auto c = std::make_unique<Cakajuce>();
@@ -522,8 +523,8 @@ class Sqlite final : public Databaza {
         auto &c = sp->citac();
         std::lock_guard z(c.m);
         Prikaz p(c.p, std::string("SELECT ") + stlpce_zoznamu +
-                          " FROM vysledky WHERE tabulka = ?1 AND skryty = 0 ORDER BY " + poradie_sql +
-                          " LIMIT ?2 OFFSET ?3");
+                          " FROM vysledky WHERE tabulka = ?1 AND skryty = 0 ORDER BY " +
+                          poradie_sql + " LIMIT ?2 OFFSET ?3");
         p.text(1, tabulka).cislo(2, kolko).cislo(3, od);
         std::vector<Overeny> v;
         while (p.krok()) v.push_back(riadok(p, false));
@@ -562,7 +563,8 @@ class Sqlite final : public Databaza {
         std::lock_guard z(c.m);
         Prikaz p(c.p, std::string("SELECT ") + stlpce_zoznamu +
                           " FROM vysledky WHERE hrac = ?1 AND tabulka = ?2 AND skryty = 0"
-                          " ORDER BY " + poradie_sql + " LIMIT ?3 OFFSET ?4");
+                          " ORDER BY " +
+                          poradie_sql + " LIMIT ?3 OFFSET ?4");
         p.text(1, h).text(2, tabulka).cislo(3, kolko).cislo(4, od);
         std::vector<Overeny> v;
         while (p.krok()) v.push_back(riadok(p, false));

@@ -3,6 +3,8 @@
 
 #include <getopt.h>
 
+#include <cstdint>
+
 #include "konzola/text.h"
 
 const char pomoc_servera[] =
@@ -28,6 +30,15 @@ const char pomoc_servera[] =
     "                          address may play at once)\n"
     "      --backup FILE       write a consistent copy of the SQLite database,\n"
     "                          servers running on it or not, to FILE, and exit\n"
+    "\n"
+    "The operator's hand, on the database --db names (servers running on it or\n"
+    "not), each kept in its audit; then exit:\n"
+    "      --hide ID --reason TEXT    take result ID off every list and rank\n"
+    "      --unhide ID                put it back\n"
+    "      --rename ID --reason TEXT  show result ID as \"bez mena\" and free its name\n"
+    "      --ban PLAYER --reason TEXT refuse the player new games, hide their results\n"
+    "      --unban PLAYER             let them play again, their results shown\n"
+    "      --audit                    list every action, oldest first\n"
     "  -h, --help              show this help and exit\n"
     "  -V, --version           show the version and exit\n"
     "\n"
@@ -56,6 +67,13 @@ VolbyServera volby_servera(int argc, char *const argv[]) {
                            {"connections", required_argument, nullptr, 'c'},
                            {"per-address", required_argument, nullptr, 'a'},
                            {"backup", required_argument, nullptr, 'b'},
+                           {"hide", required_argument, nullptr, 1},
+                           {"unhide", required_argument, nullptr, 2},
+                           {"rename", required_argument, nullptr, 3},
+                           {"ban", required_argument, nullptr, 4},
+                           {"unban", required_argument, nullptr, 5},
+                           {"reason", required_argument, nullptr, 6},
+                           {"audit", no_argument, nullptr, 7},
                            {"help", no_argument, nullptr, 'h'},
                            {"version", no_argument, nullptr, 'V'},
                            {nullptr, 0, nullptr, 0}};
@@ -82,6 +100,28 @@ VolbyServera volby_servera(int argc, char *const argv[]) {
             v.co = VolbyServera::Co::zaloha;
             v.zaloha = optarg;
             break;
+        case 1:
+        case 2:
+        case 3:
+        case 4:
+        case 5: {
+            static const char *const mena[] = {"", "hide", "unhide", "rename", "ban", "unban"};
+            if (v.co == VolbyServera::Co::zasah) return zle("one action at a time");
+            v.co = VolbyServera::Co::zasah;
+            v.zasah = mena[c];
+            v.ciel = optarg;
+            // A result by its number, a player by their public id.
+            const bool hrac = c >= 4;
+            if (hrac ? v.ciel.size() != 16 ||
+                           v.ciel.find_first_not_of("0123456789abcdef") != std::string::npos
+                     : !cele(v.ciel, 1, INT64_MAX))
+                return zle("--" + v.zasah + " wants " +
+                           (hrac ? "a player's public id (16 hex digits)" : "a result's id") +
+                           ", not '" + v.ciel + "'");
+            break;
+        }
+        case 6: v.dovod = optarg; break;
+        case 7: v.co = VolbyServera::Co::audit; break;
         case 'w': v.web = optarg; break;
         case 'r':
         case 't':
@@ -118,6 +158,12 @@ VolbyServera volby_servera(int argc, char *const argv[]) {
         }
     }
     if (optind < argc) return zle(std::string("unexpected argument '") + argv[optind] + "'");
+    // What takes something away says why; what gives it back may.
+    const bool berie = v.zasah == "hide" || v.zasah == "rename" || v.zasah == "ban";
+    if (v.co == VolbyServera::Co::zasah && berie && v.dovod.empty())
+        return zle("--" + v.zasah + " wants --reason TEXT");
+    if (!v.dovod.empty() && v.co != VolbyServera::Co::zasah)
+        return zle("--reason goes with an operator's action");
     return v;
 }
 

@@ -5,7 +5,7 @@
 #include <string>
 
 struct VolbyServera {
-    enum class Co { sluz, zaloha, pomoc, verzia, zle } co = Co::sluz;
+    enum class Co { sluz, zaloha, zasah, audit, pomoc, verzia, zle } co = Co::sluz;
     std::string hostitel = "127.0.0.1";
     long long port = 8080; // 0: any free one
     std::string db = "vandrola.db";
@@ -15,7 +15,9 @@ struct VolbyServera {
     long long podiel = 75;   // percent of the cores replays may keep busy
     long long spojeni = 16384, na_adresu = 64; // open connections in all, from one address; 0: any
     std::string zaloha;                        // the backup's file, for Co::zaloha
-    std::string chyba;                         // what was wrong, for Co::zle
+    // For Co::zasah: the action (its option's name), its target, and why.
+    std::string zasah, ciel, dovod;
+    std::string chyba; // what was wrong, for Co::zle
 };
 
 // Parses with getopt_long, from its first argument on, every call afresh.

@@ -89,8 +89,9 @@ struct Operator {
     // Counted in its day's count, or no more.
     void pocitaj(const Overeny &v, int o) {
         if (s.dialekt() == Dialekt::postgres)
-            dotaz("UPDATE pocty SET pocet = pocet + ?3 WHERE tabulka = ?1 AND dni = ?2 AND kus = ?4",
-                  {v.tabulka, std::to_string(v.dni), std::to_string(o), std::to_string(v.id % 16)});
+            dotaz(
+                "UPDATE pocty SET pocet = pocet + ?3 WHERE tabulka = ?1 AND dni = ?2 AND kus = ?4",
+                {v.tabulka, std::to_string(v.dni), std::to_string(o), std::to_string(v.id % 16)});
         else
             dotaz("UPDATE pocty SET pocet = pocet + ?3 WHERE tabulka = ?1 AND dni = ?2",
                   {v.tabulka, std::to_string(v.dni), std::to_string(o)});

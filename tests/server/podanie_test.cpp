@@ -22,6 +22,7 @@
 #include "server/api.h"
 #include "server/podanie.h"
 #include "server/zive.h"
+#include "tests/server/databazy.h"
 #include "tests/spolocne/hrac.h"
 #include "topten/desat.h"
 
@@ -38,36 +39,6 @@ const Overovac naozaj = [](long long seed, std::string_view vstup, Postup &p) {
 Overovac pevny(Overenie o) {
     return [o](long long, std::string_view, Postup &) { return o; };
 }
-
-#ifdef VANDROLA_POSTGRES
-// A database of its own on the PostgreSQL VANDROLA_PG names, made afresh.
-std::optional<std::string> nova_pg() {
-    const char *pg = std::getenv("VANDROLA_PG");
-    if (!pg || !*pg) return std::nullopt;
-    static int pocet = 0;
-    const std::string zaklad = pg;
-    const std::string meno = "podanie_" + std::to_string(getpid()) + "_" + std::to_string(++pocet);
-    PGconn *c = PQconnectdb(pg);
-    for (const std::string &q : {"DROP DATABASE IF EXISTS " + meno, "CREATE DATABASE " + meno})
-        PQclear(PQexec(c, q.c_str()));
-    PQfinish(c);
-    const size_t i = zaklad.find("///") + 3, j = zaklad.find('?', i);
-    return zaklad.substr(0, i) + meno + zaklad.substr(j);
-}
-#endif
-
-struct Subory {
-    Adresar dir;
-    // In memory, on SQLite, and on PostgreSQL where the tests have one.
-    std::vector<std::pair<std::string, std::shared_ptr<Databaza>>> databazy() {
-        std::vector<std::pair<std::string, std::shared_ptr<Databaza>>> d = {
-            {"memory", pamat()}, {"sqlite", sqlite(dir.cesta + "/s.db")}};
-#ifdef VANDROLA_POSTGRES
-        if (auto pg = nova_pg()) d.emplace_back("postgres", postgres(*pg));
-#endif
-        return d;
-    }
-};
 
 } // namespace
 
