@@ -4,6 +4,8 @@
 // the previous release, expiry, durability, the replays' share, a backup while submitting.
 #include <filesystem>
 
+#include <pwd.h>
+
 #include "tests/server/server.h"
 
 INSTANTIATE_TEST_SUITE_P(Server, Databazy, ::testing::Values("sqlite", "postgres"),
@@ -559,4 +561,77 @@ TEST(Server, ABackupWhileClientsSubmitHoldsEveryAcknowledgedResult) {
     EXPECT_TRUE(ziadna.chyby.starts_with("vandrola-server: " + nie + ": ")) << ziadna.chyby;
     EXPECT_EQ(obsah(nie), "<none>");
     EXPECT_TRUE(obsah(kopia) == posledna);
+}
+
+// A player's key through HTTP and the operator's hand as its own process on
+// the database a server runs on: a key of the wrong form refused, a keyed
+// result naming its player, who is listed; a ban refuses their key's new
+// games with its reason and takes their result off the ten; unknown
+// targets and missing reasons are told on standard error; the audit lists
+// what was done, in order, by whom.
+TEST_P(Databazy, TheOperatorsHandActsOnARunningServersWorld) {
+    const std::string db = nova();
+    Server s(db);
+    ASSERT_GT(s.port, 0) << s.p->chybovy;
+    httplib::Client c = s.klient();
+    const std::string kluc(64, '7');
+    for (const char *zly : {R"({"kluc": "xyz"})", R"({"kluc": 7})", "[1]"})
+        EXPECT_EQ(kod(c.Post("/api/v1/hry", zly, "application/json")), 400) << zly;
+    auto r = c.Post("/api/v1/hry", json{{"kluc", kluc}}.dump(), "application/json");
+    ASSERT_EQ(kod(r), 201);
+    const json l = telo(r);
+    r = podaj(c, l["listok"], zahraj_nahraj(l["seed"]).nahravka);
+    ASSERT_EQ(kod(r), 201) << r->body;
+    const std::string h = telo(r)["hrac"];
+    const int64_t id = telo(r)["id"];
+    EXPECT_FALSE(telo(r).contains("meno_obsadene"));
+    r = c.Get("/api/v1/hraci/" + h);
+    ASSERT_EQ(kod(r), 200);
+    EXPECT_EQ(telo(r)["vysledky"][0]["id"], id);
+    EXPECT_EQ(kod(c.Get("/api/v1/hraci/" + std::string(16, '0'))), 404);
+
+    Spustenie z;
+    auto operator_ = [&](std::vector<std::string> a) {
+        z.argv = {SERVER, "--db", db};
+        z.argv.insert(z.argv.end(), a.begin(), a.end());
+        return spusti(z, "");
+    };
+    const struct {
+        std::vector<std::string> a;
+        int status;
+        const char *chyba;
+    } pripady[] = {
+        {{"--hide", "999999", "--reason", "x"}, 1, "vandrola-server: no such result: 999999\n"},
+        {{"--ban", std::string(16, 'e'), "--reason", "x"}, 1, "vandrola-server: no such player"},
+        {{"--hide", std::to_string(id)}, 2, "--hide wants --reason TEXT"},
+        {{"--ban", "nobody", "--reason", "x"}, 2, "a player's public id"},
+        {{"--ban", h, "--reason", "cheating\x1b[2J"}, 0, ""},
+    };
+    for (const auto &p : pripady) {
+        SCOPED_TRACE(p.a[0] + " " + p.a[1]);
+        const Skoncenie k = operator_(p.a);
+        EXPECT_EQ(k.status, p.status) << k.chyby;
+        EXPECT_NE(k.chyby.find(p.chyba), std::string::npos) << k.chyby;
+    }
+    r = c.Post("/api/v1/hry", json{{"kluc", kluc}}.dump(), "application/json");
+    EXPECT_EQ(kod(r), 403);
+    EXPECT_NE(telo(r)["chyba"].get<std::string>().find("cheating"), std::string::npos);
+    EXPECT_EQ(kod(c.Get("/api/v1/vysledky/" + std::to_string(id))), 404);
+    // The server's ten read again within its second.
+    json desat;
+    for (int i = 0; i < 100; ++i) {
+        desat = telo(c.Get("/api/v1/desat"))["desat"];
+        if (desat.empty()) break;
+        usleep(50000);
+    }
+    EXPECT_TRUE(desat.empty()) << desat;
+    ASSERT_EQ(operator_({"--unban", h}).status, 0);
+    EXPECT_EQ(kod(c.Get("/api/v1/vysledky/" + std::to_string(id))), 200);
+    const Skoncenie a = operator_({"--audit"});
+    ASSERT_EQ(a.status, 0) << a.chyby;
+    const std::string ja = getpwuid(geteuid())->pw_name;
+    EXPECT_NE(a.von.find("\t" + ja + "\tban " + h + "\tcheating?[2J\n"), std::string::npos)
+        << a.von;
+    EXPECT_GT(a.von.find("\tunban " + h + "\t\n"), a.von.find("\tban "));
+    EXPECT_EQ(std::count(a.von.begin(), a.von.end(), '\n'), 2) << a.von;
 }
