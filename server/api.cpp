@@ -517,13 +517,22 @@ Odpoved Api::podanie(Ziadost &q, int64_t) {
     return odpoved(v.kod, j);
 }
 
-Odpoved Api::vysledky(Ziadost &q, int64_t) {
+namespace {
+
+// A list's page and its length as asked (?strana=, ?kolko=); none when out of range.
+std::pair<std::optional<long long>, std::optional<long long>> strankovanie(const Ziadost &q) {
     auto cislo = [&](const char *k, int64_t predvolene, int64_t hi) -> std::optional<long long> {
         const auto i = q.parametre.find(k);
         if (i == q.parametre.end()) return predvolene;
         return cele(i->second, 1, hi);
     };
-    const auto strana = cislo("strana", 1, 1000000000), kolko = cislo("kolko", 50, 100);
+    return {cislo("strana", 1, 1000000000), cislo("kolko", 50, 100)};
+}
+
+} // namespace
+
+Odpoved Api::vysledky(Ziadost &q, int64_t) {
+    const auto [strana, kolko] = strankovanie(q);
     if (!strana || !kolko) return zle(400, "strana: 1 or more; kolko: 1 to 100");
     const int64_t od = (*strana - 1) * *kolko;
     const auto v = dbm->poradie(tabulka_sveta, od, *kolko);
@@ -538,12 +547,7 @@ Odpoved Api::vysledky(Ziadost &q, int64_t) {
 // One player's results, ranked, a page at a time, as the results are.
 Odpoved Api::hraca(Ziadost &q, int64_t) {
     const std::string h = q.cesta.substr(std::string_view(cesta_hracov).size() + 1);
-    auto cislo = [&](const char *k, int64_t predvolene, int64_t hi) -> std::optional<long long> {
-        const auto i = q.parametre.find(k);
-        if (i == q.parametre.end()) return predvolene;
-        return cele(i->second, 1, hi);
-    };
-    const auto strana = cislo("strana", 1, 1000000000), kolko = cislo("kolko", 50, 100);
+    const auto [strana, kolko] = strankovanie(q);
     if (!strana || !kolko) return zle(400, "strana: 1 or more; kolko: 1 to 100");
     const int64_t spolu = dbm->pocet_hraca(tabulka_sveta, h);
     if (spolu == 0) return zle(404, "no such player");
