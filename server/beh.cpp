@@ -5,7 +5,9 @@
 #include <pwd.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <condition_variable>
 #include <cstdio>
 #include <ctime>
@@ -36,6 +38,11 @@ std::string cisty(std::string s) {
 
 // An operator's action, or the audit listed.
 int zasiahni(const VolbyServera &v) {
+    // A mistyped path is no world to act on: none is made for it.
+    if (!je_postgres(v.db) && access(v.db.c_str(), F_OK) != 0) {
+        std::fprintf(stderr, "vandrola-server: %s: %s\n", v.db.c_str(), std::strerror(errno));
+        return 1;
+    }
     try {
         // Through the top ten kept in memory, whose news makes every
         // server on a shared database read its ten again.

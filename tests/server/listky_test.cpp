@@ -613,6 +613,12 @@ TEST_P(Databazy, TheOperatorsHandActsOnARunningServersWorld) {
         EXPECT_EQ(k.status, p.status) << k.chyby;
         EXPECT_NE(k.chyby.find(p.chyba), std::string::npos) << k.chyby;
     }
+    if (GetParam() == "sqlite") { // a path that names no database gets none made
+        const std::string nie = db + ".nie";
+        z.argv = {SERVER, "--db", nie, "--audit"};
+        EXPECT_EQ(spusti(z, "").status, 1);
+        EXPECT_EQ(obsah(nie), "<none>");
+    }
     r = c.Post("/api/v1/hry", json{{"kluc", kluc}}.dump(), "application/json");
     EXPECT_EQ(kod(r), 403);
     EXPECT_NE(telo(r)["chyba"].get<std::string>().find("cheating"), std::string::npos);
