@@ -14,7 +14,7 @@ const os = require('os');
 const path = require('path');
 
 const [stranka, moduly, nahravky, artefakty] = process.argv.slice(2).map((p) => path.resolve(p));
-const { ZMAZ, ovladace, chromium, akoTerminal, over, rovnake, zlyhane, vystup, skoncil, ukazuje, napis, spustiChromium, skonci } = require(
+const { ZMAZ, ovladace, chromium, akoTerminal, over, rovnake, zlyhane, vystup, caka, skoncil, ukazuje, napis, spustiChromium, skonci } = require(
   './spolocne',
 );
 
@@ -273,7 +273,7 @@ async function main() {
       await ulozena(hra);
       const pred = (await vystup(hra)).length;
       await hra.reload();
-      await hra.waitForFunction((n) => Module.vandrola.vystup().length >= n, { timeout: 120000, polling: 50 }, pred);
+      await caka(hra, 'the game played on', (n) => window.Module?.vandrola && Module.vandrola.vystup().length >= n, 120000, pred);
       const znova = await vystup(hra);
       await napis(hra, kus(tretina, 2 * tretina));
       await ulozena(hra);

@@ -55,15 +55,19 @@ async function caka(page, co, f, ms, ...args) {
     const ukazane = await page
       .evaluate(() => new TextDecoder().decode(new Uint8Array(Module.vandrola.vystup())).slice(-300))
       .catch(() => '(the page could not be read)');
-    throw new Error(`waited ${ms / 1000} s for ${co}; the terminal ends with ${JSON.stringify(ukazane)}`);
+    const preco = e.name === 'TimeoutError' ? `waited ${ms / 1000} s` : `the wait failed (${e.message})`;
+    throw new Error(`${preco} for ${co}; the terminal ends with ${JSON.stringify(ukazane)}`);
   }
 }
-const skoncil = (page, ms = 180000) => caka(page, "the game's end", () => Module.vandrola.skoncil !== null, ms);
+// The page's script may not have run yet in a page just (re)loaded: a wait
+// reads nothing until it has, rather than failing on a name not yet there.
+const skoncil = (page, ms = 180000) =>
+  caka(page, "the game's end", () => window.Module?.vandrola && Module.vandrola.skoncil !== null, ms);
 const ukazuje = (page, text, ms = 120000) =>
   caka(
     page,
     JSON.stringify(text) + ' on the terminal',
-    (t) => new TextDecoder().decode(new Uint8Array(Module.vandrola.vystup())).includes(t),
+    (t) => window.Module?.vandrola && new TextDecoder().decode(new Uint8Array(Module.vandrola.vystup())).includes(t),
     ms,
     text,
   );
@@ -167,6 +171,7 @@ module.exports = {
   rovnake,
   zlyhane,
   vystup,
+  caka,
   skoncil,
   ukazuje,
   napis,

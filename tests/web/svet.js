@@ -17,7 +17,7 @@ const os = require('os');
 const path = require('path');
 const http = require('http');
 const { spawn, execFileSync } = require('child_process');
-const { ovladace, chromium, akoTerminal, over, rovnake, zlyhane, vystup, skoncil, ukazuje, napis, spustiChromium, skonci } =
+const { ovladace, chromium, akoTerminal, over, rovnake, zlyhane, vystup, caka, skoncil, ukazuje, napis, spustiChromium, skonci } =
   require('./spolocne');
 
 const [stranka, moduly, build, artefakty] = process.argv.slice(2).map((p) => path.resolve(p));
@@ -207,7 +207,7 @@ async function main() {
       const druhy = await (await kontext()).newPage(); // a second browser, by the link itself
       await druhy.goto(odkaz);
       for (const p of [divak, druhy])
-        await p.waitForFunction(() => Module.vandrola.vystup().length > 2000, { timeout: 120000, polling: 50 });
+        await caka(p, 'the game followed', () => window.Module?.vandrola && Module.vandrola.vystup().length > 2000, 120000);
       const terminal = spawn(HRA, ['--server', adresa.replace(/\/$/, ''), '--watch', String(id)], { stdio: ['ignore', 'pipe', 'pipe'] });
       const zTerminalu = [];
       terminal.stdout.on('data', (d) => zTerminalu.push(d));
