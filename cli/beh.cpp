@@ -8,6 +8,7 @@
 #include <ctime>
 #include <memory>
 
+#include "cli/kluc.h"
 #include "nahravka/nahravka.h"
 #include "protokol/protokol.h"
 
@@ -272,6 +273,69 @@ int odovzdaj(Hra &h, const Volby &v, const Sluzby &sl, const Hlas &hlas) {
     return vypisane(h, hlas);
 }
 
+// The player's key for a server, printed as the line to copy by hand; made
+// first if there is none, so that it can be taken elsewhere before a game.
+int kluc_von(Hra &h, const Volby &v, const Sluzby &sl, const Hlas &hlas) {
+    const Odklad &o = sl.odklad();
+    if (!o.kluc) {
+        hlas("vandrola: " + v.server + ": this platform keeps no player's keys\n");
+        return 1;
+    }
+    std::string e;
+    const std::string k = o.kluc(v.server, true, e);
+    if (k.empty()) {
+        hlas("vandrola: " + e + "\n");
+        return 1;
+    }
+    text(h.k, riadok_kluca(k) + "\n");
+    return vypisane(h, hlas);
+}
+
+// A key's line read from the input and kept for the server. A different
+// key kept is replaced only when asked to, and printed first, so that it
+// is not lost with its name if the new one was a mistake.
+int kluc_dnu(Hra &h, const Volby &v, const Sluzby &sl, const Hlas &hlas) {
+    const Odklad &o = sl.odklad();
+    if (!o.kluc || !o.vloz_kluc) {
+        hlas("vandrola: " + v.server + ": this platform keeps no player's keys\n");
+        return 1;
+    }
+    std::string riadok;
+    for (int c; riadok.size() <= 1000 && (c = znak(h.k)) != EOF && c != '\n';)
+        riadok += static_cast<char>(c);
+    if (h.k.chyba_vstupu) {
+        hlas(std::string("vandrola: standard input: ") + std::strerror(h.k.chyba_vstupu) + "\n");
+        return 1;
+    }
+    std::string e;
+    const std::string k = z_riadku_kluca(riadok, e);
+    if (k.empty()) {
+        hlas("vandrola: standard input: not a player's key: " + e + "\n");
+        return 1;
+    }
+    const std::string stary = o.kluc(v.server, false, e);
+    if (!e.empty()) {
+        hlas("vandrola: " + e + "\n");
+        return 1;
+    }
+    if (stary == k) return 0;
+    if (!stary.empty()) {
+        if (!v.nahrad) {
+            hlas("vandrola: " + v.server +
+                 ": another key is kept for this server; --force replaces it (printing it "
+                 "first)\n");
+            return 1;
+        }
+        text(h.k, riadok_kluca(stary) + "\n");
+        if (const int r = vypisane(h, hlas); r != 0) return r; // kept, not lost unseen
+    }
+    if (e = o.vloz_kluc(v.server, k); !e.empty()) {
+        hlas("vandrola: " + e + "\n");
+        return 1;
+    }
+    return 0;
+}
+
 // Until when a ticket counts, as the person running the program reads it.
 std::string do_kedy(long long plati_do) {
     if (plati_do <= 0) return "before its ticket expires";
@@ -294,6 +358,8 @@ int beh(Hra &h, const Volby &v, const std::string &predvolena, const Sluzby &slu
     case Volby::Co::prehraj: return prehraj(h, v, sluzby, hlas);
     case Volby::Co::odovzdaj: return odovzdaj(h, v, sluzby, hlas);
     case Volby::Co::sleduj: return sleduj(h, v, sluzby, hlas);
+    case Volby::Co::kluc_von: return kluc_von(h, v, sluzby, hlas);
+    case Volby::Co::kluc_dnu: return kluc_dnu(h, v, sluzby, hlas);
     case Volby::Co::hraj:
     case Volby::Co::skore: break;
     }

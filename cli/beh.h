@@ -35,6 +35,14 @@ struct Odklad {
     std::function<std::string(uint32_t seed, const std::string &listok)> drz;
     std::function<std::optional<std::string>(uint32_t seed)> listok;
     std::function<void(uint32_t seed)> pusti;
+    // The player's key for the server at `url`, kept for its origin alone
+    // (cli/kluc.h) beside the games: the one kept, or when none is, a new
+    // one of the system's random bytes if `urob`, else empty; on a failure
+    // empty, and why in `chyba`. And `kluc` kept in place of any other for
+    // that origin: why not, or an empty string. None where the platform
+    // keeps keys of its own.
+    std::function<std::string(const std::string &url, bool urob, std::string &chyba)> kluc;
+    std::function<std::string(const std::string &url, const std::string &kluc)> vloz_kluc;
 };
 
 // The world's table on a score server, as a platform reaches it.

@@ -19,7 +19,7 @@
 // paragraph in both manual pages and the README.
 namespace {
 
-enum { SEED = 256, PREHRAJ, RYCHLOST, CAST, SERVER, ODOVZDAJ, SLEDUJ, POKRACUJ };
+enum { SEED = 256, PREHRAJ, RYCHLOST, CAST, SERVER, ODOVZDAJ, SLEDUJ, POKRACUJ, VON, DNU, NAHRAD };
 
 const option dlhe[] = {
     {"help", no_argument, nullptr, 'h'},
@@ -35,6 +35,9 @@ const option dlhe[] = {
     {"submit", required_argument, nullptr, ODOVZDAJ},
     {"watch", no_argument, nullptr, SLEDUJ},
     {"resume", required_argument, nullptr, POKRACUJ},
+    {"export-key", no_argument, nullptr, VON},
+    {"import-key", no_argument, nullptr, DNU},
+    {"force", no_argument, nullptr, NAHRAD},
     {nullptr, 0, nullptr, 0},
 };
 
@@ -85,7 +88,7 @@ Volby zle(std::string chyba) {
 Volby volby(int argc, char *const argv[]) {
     Volby v;
     if (argc > 0 && argv[0] && *argv[0]) v.program = argv[0];
-    bool rychlost = false, sleduj = false;
+    bool rychlost = false, sleduj = false, von = false, dnu = false;
     optind = 0; // a fresh scan, also for a second call
     opterr = 0; // the messages are the game's own, in Slovak
     for (;;) {
@@ -149,6 +152,9 @@ Volby volby(int argc, char *const argv[]) {
             break;
         }
         case SLEDUJ: sleduj = true; break;
+        case VON: von = true; break;
+        case DNU: dnu = true; break;
+        case NAHRAD: v.nahrad = true; break;
         case ':': return zle("voľba '" + meno_volby(argv) + "' chce argument");
         default: return zle(odmietnuta(argv));
         }
@@ -161,6 +167,19 @@ Volby volby(int argc, char *const argv[]) {
         ++optind;
     }
     if (optind < argc) return zle(std::string("nečakaný argument '") + argv[optind] + "'");
+    if (von || dnu) {
+        const char *ktora = von ? "--export-key" : "--import-key";
+        if (von && dnu) return zle("voľba --export-key a --import-key: len jedna z nich");
+        if (v.co != Volby::Co::hraj || !v.prehraj.empty() || !v.nahraj.empty() || v.seed ||
+            !v.subor.empty() || !v.cast.empty() || rychlost || !v.odovzdaj.empty() || sleduj ||
+            !v.pokracuj.empty() || (von && v.nahrad))
+            return zle(std::string("voľba ") + ktora + " narába s kľúčom, len s voľbou --server" +
+                       (dnu ? " (a --force)" : ""));
+        if (v.server.empty()) return zle(std::string("voľba ") + ktora + " chce aj --server URL");
+        v.co = von ? Volby::Co::kluc_von : Volby::Co::kluc_dnu;
+        return v;
+    }
+    if (v.nahrad) return zle("voľba --force patrí k --import-key");
     if (sleduj) {
         if (v.co != Volby::Co::hraj || !v.prehraj.empty() || !v.nahraj.empty() || v.seed ||
             !v.subor.empty() || !v.cast.empty() || rychlost || !v.odovzdaj.empty())
@@ -226,6 +245,10 @@ std::string pomoc(const std::string &tabulka) {
            "      --watch [ČÍSLO]\n"
            "                    s --server URL ukáže hry, ktoré sa práve hrajú,\n"
            "                    alebo sleduje hru s týmto ČÍSLOM až do konca\n"
+           "      --export-key  s --server URL vypíše kľúč hráča pre ten server\n"
+           "                    ako riadok, ktorý sa dá prepísať rukou\n"
+           "      --import-key  s --server URL prečíta taký riadok zo vstupu\n"
+           "                    a kľúč si nechá (iný nahradí len s --force)\n"
            "  -h, --help        ukáže túto pomoc a skončí\n"
            "  -V, --version     ukáže verziu a skončí\n"
            "\n"

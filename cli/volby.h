@@ -6,7 +6,18 @@
 #include <string>
 
 struct Volby {
-    enum class Co { hraj, pomoc, verzia, skore, prehraj, odovzdaj, sleduj, zle } co = Co::hraj;
+    enum class Co {
+        hraj,
+        pomoc,
+        verzia,
+        skore,
+        prehraj,
+        odovzdaj,
+        sleduj,
+        kluc_von, // --export-key
+        kluc_dnu, // --import-key
+        zle
+    } co = Co::hraj;
     std::string subor;             // --file; empty: the default table
     std::optional<long long> seed; // --seed, in place of the clock
     std::string nahraj;            // --record: the recording written while playing
@@ -17,6 +28,7 @@ struct Volby {
     std::string odovzdaj;          // --submit: a kept world game handed over (Co::odovzdaj)
     std::optional<long long> ziva; // --watch ID: the live game followed (Co::sleduj); none: listed
     std::string pokracuj;          // --resume: a recorded game played on, its file added to
+    bool nahrad = false;           // --force: --import-key replaces a different key
     std::string chyba;             // what was wrong, for Co::zle
     std::string program = "vandrola"; // as it was invoked, for commands it prints
 };

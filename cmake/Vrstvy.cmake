@@ -56,7 +56,7 @@ add_library(vandrola_nahravka STATIC nahravka/nahravka.cpp)
 vrstva(vandrola_nahravka nahravka)
 target_link_libraries(vandrola_nahravka PUBLIC vandrola_game vandrola_protokol)
 
-add_library(vandrola_cli STATIC cli/volby.cpp cli/beh.cpp)
+add_library(vandrola_cli STATIC cli/volby.cpp cli/beh.cpp cli/kluc.cpp)
 vrstva(vandrola_cli cli)
 target_link_libraries(vandrola_cli PUBLIC vandrola_nahravka)
 # The version has one home, the project's: help, tests and package read it.

@@ -87,7 +87,17 @@ vandrola_klient_1(const char *verzia, const std::string &url, const Sklad &zaloh
             std::fprintf(stderr, "vandrola: %s: waiting for the server's answer, %lld s so far\n",
                          url.c_str(), static_cast<long long>(s));
     };
+    // The key kept for this server's origin alone, made when a game is
+    // first asked of it; a game whose key can't be kept is played without.
+    auto kluc = [odklad, url] {
+        std::string e, k;
+        if (odklad.kluc) k = odklad.kluc(url, true, e);
+        if (!e.empty())
+            std::fprintf(stderr, "vandrola: %s; the game is played without a player's key\n",
+                         e.c_str());
+        return k;
+    };
     von = std::make_shared<Pumpovany>(
-        svet(http(url, caka), bez_ukladania(zaloha), {}, odklad, http(url), prudy(url)));
+        svet(http(url, caka), bez_ukladania(zaloha), {}, odklad, http(url), prudy(url), kluc));
     return true;
 }

@@ -2,6 +2,7 @@
 #include "posix/odklad.h"
 
 #include <fcntl.h>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -11,6 +12,9 @@
 #include <cstring>
 #include <ctime>
 #include <optional>
+
+#include "cli/kluc.h"
+#include "konzola/text.h"
 
 namespace {
 
@@ -148,6 +152,118 @@ void pusti(uint32_t seed) {
     ::close(dir);
 }
 
+// A key's file is named by its server's origin, nothing of which can name
+// another folder: "http_example.org_80.kluc".
+std::string meno_kluca(const std::string &povod_) {
+    const size_t s = povod_.find("://"), p = povod_.rfind(':');
+    std::string m = povod_.substr(0, s) + "_";
+    for (const char c : povod_.substr(s + 3, p - s - 3)) {
+        if ((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '.' || c == '-') {
+            m += c;
+        } else {
+            char b[4];
+            std::snprintf(b, sizeof b, "%%%02x", static_cast<unsigned char>(c));
+            m += b;
+        }
+    }
+    return m + "_" + povod_.substr(p + 1) + ".kluc";
+}
+
+// The key in the file `meno` of the folder `dir`: empty when there is
+// none; a file that is not the player's alone, or not a key, is refused.
+std::string citaj_kluc(int dir, const std::string &cesta, const std::string &meno,
+                       std::string &chyba) {
+    const int fd = ::openat(dir, meno.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        if (errno != ENOENT) chyba = cesta + "/" + meno + ": " + std::strerror(errno);
+        return {};
+    }
+    struct stat st;
+    char b[dlzka_kluca + 2];
+    ssize_t n = -1;
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid() &&
+        !(st.st_mode & 077))
+        n = ::read(fd, b, sizeof b);
+    else
+        chyba = cesta + "/" + meno + ": not a key file of the player's own";
+    ::close(fd);
+    if (!chyba.empty()) return {};
+    const std::string k(b, n > 0 ? static_cast<size_t>(n) : 0);
+    if (k.size() != dlzka_kluca + 1 || k.back() != '\n' || !je_kluc(k.substr(0, dlzka_kluca))) {
+        chyba = cesta + "/" + meno + ": not a player's key";
+        return {};
+    }
+    return k.substr(0, dlzka_kluca);
+}
+
+// `kluc` written whole and synced under a name of its own; then linked
+// where none may be yet (`nahrad` false: a key made by another game at the
+// same time stays), or put in place of the old one.
+std::string zapis_kluc(int dir, const std::string &cesta, const std::string &meno,
+                       const std::string &kluc, bool nahrad) {
+    const std::string docasne = meno + ".novy-" + std::to_string(::getpid());
+    ::unlinkat(dir, docasne.c_str(), 0);
+    const int fd =
+        ::openat(dir, docasne.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    bool ok = fd >= 0 && pis(fd, kluc + "\n") && ::fsync(fd) == 0;
+    if (ok)
+        ok = nahrad ? ::renameat(dir, docasne.c_str(), dir, meno.c_str()) == 0
+                    : ::linkat(dir, docasne.c_str(), dir, meno.c_str(), 0) == 0 || errno == EEXIST;
+    const int e = errno;
+    if (fd >= 0) ::close(fd);
+    ::unlinkat(dir, docasne.c_str(), 0);
+    if (!ok) return cesta + "/" + meno + ": " + std::strerror(e);
+    ::fsync(dir);
+    return {};
+}
+
+// The origin's key file in the player's folder, opened; -1 and why not.
+int priecinok_kluca(const std::string &url, std::string &cesta, std::string &meno,
+                    std::string &chyba) {
+    const std::string p = povod(url);
+    if (p.empty()) {
+        chyba = url + ": no server's origin in it";
+        return -1;
+    }
+    meno = meno_kluca(p);
+    return priecinok(cesta, chyba);
+}
+
+std::string kluc(const std::string &url, bool urob, std::string &chyba) {
+    std::string cesta, meno;
+    const int dir = priecinok_kluca(url, cesta, meno, chyba);
+    if (dir < 0) return {};
+    std::string k = citaj_kluc(dir, cesta, meno, chyba);
+    if (k.empty() && chyba.empty() && urob) {
+        unsigned char b[dlzka_kluca / 2];
+        size_t n = 0;
+        while (n < sizeof b) {
+            const ssize_t r = ::getrandom(b + n, sizeof b - n, 0);
+            if (r < 0 && errno == EINTR) continue;
+            if (r <= 0) break;
+            n += static_cast<size_t>(r);
+        }
+        if (n < sizeof b) {
+            chyba = std::string("the system's random source: ") + std::strerror(errno);
+        } else if (chyba =
+                       zapis_kluc(dir, cesta, meno, hex({reinterpret_cast<char *>(b), n}), false);
+                   chyba.empty()) {
+            k = citaj_kluc(dir, cesta, meno, chyba); // this one, or one made beside it
+        }
+    }
+    ::close(dir);
+    return k;
+}
+
+std::string vloz_kluc(const std::string &url, const std::string &k) {
+    std::string cesta, meno, chyba;
+    const int dir = priecinok_kluca(url, cesta, meno, chyba);
+    if (dir < 0) return chyba;
+    chyba = zapis_kluc(dir, cesta, meno, k, true);
+    ::close(dir);
+    return chyba;
+}
+
 } // namespace
 
 std::string priecinok_odkladu(const std::string &domov, const std::string &stav) {
@@ -165,5 +281,7 @@ Odklad odklad() {
     o.drz = drz;
     o.listok = listok;
     o.pusti = pusti;
+    o.kluc = kluc;
+    o.vloz_kluc = vloz_kluc;
     return o;
 }

@@ -195,6 +195,13 @@ std::optional<int64_t> cislo(const Hodnota &j, std::string_view k) {
     return v ? v->cele : std::nullopt;
 }
 
+std::optional<bool> pravda(const Hodnota &j, std::string_view k) {
+    const Hodnota *v = j[k];
+    if (!v || (v->druh != Hodnota::Druh::pravda && v->druh != Hodnota::Druh::nepravda))
+        return std::nullopt;
+    return v->druh == Hodnota::Druh::pravda;
+}
+
 std::optional<std::string> retazec(const Hodnota &j, std::string_view k) {
     const Hodnota *v = j[k];
     if (!v || v->druh != Hodnota::Druh::text) return std::nullopt;

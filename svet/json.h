@@ -27,7 +27,8 @@ struct Hodnota {
 Hodnota citaj_json(std::string_view t);
 
 // The members of an answer as the client reads them: an integer, a string,
-// an array; none when absent or of another kind.
+// a literal true or false, an array; none when absent or of another kind.
 std::optional<int64_t> cislo(const Hodnota &j, std::string_view k);
+std::optional<bool> pravda(const Hodnota &j, std::string_view k);
 std::optional<std::string> retazec(const Hodnota &j, std::string_view k);
 const std::vector<Hodnota> *pole(const Hodnota &j, std::string_view k);

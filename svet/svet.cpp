@@ -17,11 +17,12 @@ struct Pripojenie {
     Sklad zaloha;
     std::function<void(const Zlyhanie &)> hlas;
     Odklad odklad;
-    std::string listok; // the game's ticket; empty: none was had
+    std::function<std::string()> kluc; // the player's key for this server; empty: none
+    std::string listok;                // the game's ticket; empty: none was had
     long long plati_do = 0;
     std::optional<Zlyhanie> chyba; // the first failure
     bool zalozny = false;
-    std::optional<Miesto> miesto; // the rank beyond the ten, below the table
+    std::optional<Miesto> miesto; // the rank beyond the ten, and a name taken, below the table
     std::string kde;              // where the journey is kept until the world has it
     std::string chyba_odkladu;
     // The live game, beside the game: its lines so far, how many bytes of
@@ -96,6 +97,7 @@ struct Odovzdanie {
     enum class Ako { zaradena, vzata, odmietnuta, nedostupna } ako;
     std::optional<int64_t> miesto;
     std::optional<Zlyhanie> z;
+    bool bez_mena = false; // ranked, but its name is another player's
 };
 
 Odovzdanie odovzdaj(Pripojenie &s, const std::string &nahravka) {
@@ -104,7 +106,8 @@ Odovzdanie odovzdaj(Pripojenie &s, const std::string &nahravka) {
         posli(s, {"POST", cesta_vysledkov, "text/plain; charset=utf-8", s.listok, nahravka, 0});
     const Hodnota j = citaj_json(v.o.telo);
     if (v.o.kod == 201) {
-        if (auto m = cislo(j, kluc_poradia)) return {Ako::zaradena, m, {}};
+        if (auto m = cislo(j, kluc_poradia))
+            return {Ako::zaradena, m, {}, pravda(j, kluc_obsadene).value_or(false)};
         // Taken, most likely: kept all the same, since sent again it is
         // found by its 409.
         return {Ako::nedostupna, {}, nezrozumitelna(v, "the server's answer is not a result")};
@@ -124,12 +127,14 @@ Odovzdanie odovzdaj(Pripojenie &s, const std::string &nahravka) {
     return {neskor ? Ako::nedostupna : Ako::odmietnuta, {}, zlyhanie(v)};
 }
 
-// The rank beyond the ten, and of how many; none within the ten.
-std::optional<Miesto> mimo_desiatky(Pripojenie &s, int64_t miesto) {
-    if (miesto <= 10) return std::nullopt;
+// The rank beyond the ten, and of how many; none within the ten, unless
+// the result's name was another's.
+std::optional<Miesto> mimo_desiatky(Pripojenie &s, const Odovzdanie &o) {
+    const int64_t miesto = o.miesto.value_or(0);
+    if (miesto <= 10) return o.bez_mena ? std::optional<Miesto>(Miesto{0, 0, true}) : std::nullopt;
     const Vybavena v = posli(s, {"GET", std::string(cesta_vysledkov) + "?kolko=1", "", "", "", 0});
     const auto spolu = cislo(citaj_json(v.o.telo), kluc_spolu);
-    return Miesto{miesto, spolu.value_or(miesto)};
+    return Miesto{miesto, spolu.value_or(miesto), o.bez_mena};
 }
 
 // A failure for the person running the program, with the real time waited.
@@ -163,7 +168,12 @@ class Svetovy final : public Svet {
     Svetovy(std::shared_ptr<Pripojenie> st, Siet zive, Prudy prudy)
         : st(std::move(st)), siet_zivych(std::move(zive)), prudy(std::move(prudy)) {}
     std::string novy(uint32_t &seed) override {
-        const Vybavena v = posli(*st, {"POST", cesta_hier, "application/json", "", "", 0});
+        // The player's key goes in the body alone: never in an address a
+        // log could keep.
+        const std::string k = st->kluc ? st->kluc() : std::string();
+        const std::string telo =
+            k.empty() ? std::string() : std::string("{\"") + kluc_kluca + "\": \"" + k + "\"}";
+        const Vybavena v = posli(*st, {"POST", cesta_hier, "application/json", "", telo, 0});
         const Hodnota j = citaj_json(v.o.telo);
         const auto n = cislo(j, kluc_seedu);
         std::string l = retazec(j, kluc_listka).value_or("");
@@ -226,7 +236,7 @@ class Svetovy final : public Svet {
                     } else {
                         zmen(t);
                     }
-                    st->miesto = mimo_desiatky(*st, *o.miesto);
+                    st->miesto = mimo_desiatky(*st, o);
                     return std::string();
                 }
                 zlyhaj(*st, *o.z);
@@ -396,7 +406,7 @@ class Svetovy final : public Svet {
         if (o.ako == Odovzdanie::Ako::zaradena || o.ako == Odovzdanie::Ako::vzata) {
             Zlyhanie z; // taken: a failed look after it is no failure
             t = desat(*st, z);
-            if (o.miesto) miesto = mimo_desiatky(*st, *o.miesto);
+            miesto = mimo_desiatky(*st, o);
             return std::string();
         }
         zlyhaj(*st, *o.z);
@@ -407,8 +417,10 @@ class Svetovy final : public Svet {
 } // namespace
 
 std::unique_ptr<Svet> svet(Siet siet, Sklad zaloha, std::function<void(const Zlyhanie &)> hlas,
-                           Odklad odklad, Siet zive, Prudy prudy) {
+                           Odklad odklad, Siet zive, Prudy prudy,
+                           std::function<std::string()> kluc) {
     auto st = std::make_shared<Pripojenie>();
+    st->kluc = std::move(kluc);
     st->siet = std::move(siet);
     st->zaloha = std::move(zaloha);
     st->hlas = std::move(hlas);

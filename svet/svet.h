@@ -63,9 +63,11 @@ using Prudy = std::function<Kusy(const std::string &cesta)>;
 // loses it. With `zive`, a second client of the same server, the journey's
 // lines go to the server as it is played, for anyone to watch
 // (`Svet::posli_zive`); with `prudy`, games being played are followed
-// (`Svet::sleduj`).
+// (`Svet::sleduj`). `kluc` gives the player's key for this server when a
+// game is asked for (64 hex digits; empty, or none: the game has no owner).
 std::unique_ptr<Svet> svet(Siet siet, Sklad zaloha, std::function<void(const Zlyhanie &)> hlas = {},
-                           Odklad odklad = {}, Siet zive = {}, Prudy prudy = {});
+                           Odklad odklad = {}, Siet zive = {}, Prudy prudy = {},
+                           std::function<std::string()> kluc = {});
 
 // The line of a kept game that holds its ticket, after its recording.
 std::string riadok_listka(const std::string &listok);

@@ -83,9 +83,11 @@ bool vloz(Tabulka &t, long long d, long long p, const std::string &m) {
 }
 
 void ukaz_miesto(Konzola &k, const std::optional<Miesto> &m) {
-    if (m)
+    if (m && m->poradie > 0)
         pis(k, "           Vo svete si na %lld. mieste z %lld cestovateľov.\n\n", m->poradie,
             m->spolu);
+    if (m && m->bez_mena)
+        text(k, "     To meno patrí inému hráčovi: si v tabuľke ako \"bez mena\".\n\n");
 }
 
 namespace {

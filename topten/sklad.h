@@ -27,9 +27,12 @@ struct Nacitanie {
 
 using Zmena = std::function<bool(Tabulka &)>; // true when it changed the table
 
-// A result's rank among all a store ranks, and how many they are.
+// A result's rank among all a store ranks, and how many they are (0: within
+// the ten, not told); and whether it is ranked without its name, which
+// another player holds.
 struct Miesto {
     long long poradie = 0, spolu = 0;
+    bool bez_mena = false;
 };
 
 struct Sklad {

@@ -35,6 +35,15 @@ EM_JS(int, web_listok_dlzka, (),
 EM_JS(void, web_listok, (char *b), { HEAPU8.set(Module.vandrola.listok, b); });
 EM_JS(void, web_pusti_listok, (), { Module.vandrola.pusti(); });
 EM_JS(void, web_dohrana, (), { Module.vandrola.dohrana(); });
+// The player's key, kept in the browser's storage for the page's origin
+// (made there the first time): its 64 hex digits into `b`; 0 where the
+// storage keeps none.
+EM_JS(int, web_kluc, (char *b), {
+    const k = Module.vandrola.kluc();
+    if (!k || k.length != = 64) return 0;
+    for (let i = 0; i < 64; ++i) HEAPU8[b + i] = k.charCodeAt(i);
+    return 1;
+});
 
 // A live game's batch, sent by the page beside the game; its answer comes
 // back through `vandrola_zive_prijata`.
@@ -162,7 +171,11 @@ class Stranka final : public Sluzby {
                 web_hlas(z.kod, z.pokusy, static_cast<double>(z.ms), z.preco.data(),
                          static_cast<int>(z.preco.size()));
             },
-            odk, {}, [url](const std::string &cesta) { return kusy(url + cesta); });
+            odk, {}, [url](const std::string &cesta) { return kusy(url + cesta); },
+            [] {
+                std::string k(64, '\0');
+                return web_kluc(k.data()) ? k : std::string();
+            });
         zive() = sv;
         return sv;
     }

@@ -126,6 +126,23 @@ TEST(Volby, EachOptionAndEachKindOfBadUsage) {
         {{"--server", "http://a", "-s"}, 2, false, true, "vandrola: voľba --server hrá hru"},
         {{"--server", "http://a", "--replay", "x"}, 2, false, true, "vandrola: voľba --server hrá"},
         {{"hraj"}, 2, false, true, "vandrola: nečakaný argument 'hraj'\n"},
+        {{"--export-key"}, 2, false, true, "vandrola: voľba --export-key chce aj --server URL\n"},
+        {{"--server", "http://x", "--import-key", "--seed", "1"},
+         2,
+         false,
+         true,
+         "vandrola: voľba --import-key narába s kľúčom, len s voľbou --server (a --force)\n"},
+        {{"--server", "http://x", "--export-key", "--force"},
+         2,
+         false,
+         true,
+         "vandrola: voľba --export-key narába s kľúčom, len s voľbou --server\n"},
+        {{"--server", "http://x", "--export-key", "--import-key"},
+         2,
+         false,
+         true,
+         "vandrola: voľba --export-key a --import-key: len jedna z nich\n"},
+        {{"--force"}, 2, false, true, "vandrola: voľba --force patrí k --import-key\n"},
         {{"-f", "/nikde/desat.txt"},
          1,
          false,
@@ -176,6 +193,10 @@ TEST(Volby, TheWholeHelpAndVersion) {
               "      --watch [ČÍSLO]\n"
               "                    s --server URL ukáže hry, ktoré sa práve hrajú,\n"
               "                    alebo sleduje hru s týmto ČÍSLOM až do konca\n"
+              "      --export-key  s --server URL vypíše kľúč hráča pre ten server\n"
+              "                    ako riadok, ktorý sa dá prepísať rukou\n"
+              "      --import-key  s --server URL prečíta taký riadok zo vstupu\n"
+              "                    a kľúč si nechá (iný nahradí len s --force)\n"
               "  -h, --help        ukáže túto pomoc a skončí\n"
               "  -V, --version     ukáže verziu a skončí\n"
               "\n"

@@ -243,7 +243,8 @@ struct Prerusovac {
 
 // The console game with --server in `dir` (no table of its own there),
 // recording to `dir`/hra.vandrola: the server's seed read off the
-// recording's head, and the scripted player's input for it typed.
+// recording's head, and the scripted player's input for it typed. `ako`
+// goes before the program (setpriv, to play as another user).
 struct Svetova {
     Skoncenie k;
     uint32_t seed = 0;
@@ -251,9 +252,11 @@ struct Svetova {
 };
 
 inline Svetova hraj_so_serverom(const std::string &dir, const std::string &url,
-                                const std::string &meno = "Svetovy") {
+                                const std::string &meno = "Svetovy",
+                                std::vector<std::string> ako = {}) {
     Spustenie s;
-    s.argv = {PROGRAM, "--server", url, "--record", "hra.vandrola"};
+    s.argv = std::move(ako);
+    s.argv.insert(s.argv.end(), {PROGRAM, "--server", url, "--record", "hra.vandrola"});
     s.adresar = dir;
     unlink((dir + "/hra.vandrola").c_str()); // the last game's head is not this one's
     Proces p(s);
