@@ -352,6 +352,10 @@
       stav.append(document.createTextNode(stav.textContent ? ' ' : ''), a);
     };
     if (riadky.length > 0) document.getElementById('stiahni-nahravku').hidden = false;
+    if (obsadene)
+      stav.append(
+        document.createTextNode((stav.textContent ? ' ' : '') + 'To meno patrí inému hráčovi: vo svetovej tabuľke si ako „bez mena“.'),
+      );
     if (vysledok !== null) odkaz('svet.html?vysledok=' + vysledok, 'Tvoj výsledok');
     if (zivaPumpa !== null) clearInterval(zivaPumpa);
     // A journey left before its end (Ctrl-C, Ctrl-D) stays to be played on;
@@ -655,6 +659,7 @@
 
   let odpoved = new Uint8Array(0); // the last answer's body, or why there was none
   let vysledok = null; // the id of this game's result, once the world has it
+  let obsadene = false; // ranked without its name, which another player's key holds
   // A request of the game's; its status, or 0 when there was no answer.
   async function poziadaj(m, mn, u, un, t, tn, l, ln, b, bn, uz, lehota) {
     const hlavicky = {};
@@ -665,7 +670,10 @@
     const init = { method: metoda, headers: hlavicky, body: metoda === 'POST' ? Module.HEAPU8.slice(b, b + bn) : undefined };
     // The new game's ticket the head asked for, when this is that request;
     // asked for again where it had no answer or a server's failure.
-    const ranny = metoda === 'POST' && !bn && !ln && url === svetovy + '/@CESTA_HIER@' ? window.vandrolaListok : null;
+    const ranny =
+      metoda === 'POST' && !ln && url === svetovy + '/@CESTA_HIER@' && window.vandrolaListok && text(b, bn) === window.vandrolaListok.telo
+        ? window.vandrolaListok
+        : null;
     if (ranny) window.vandrolaListok = null;
     let o = ranny ? await ziadaj(url, init, uz, lehota, ranny) : null;
     if (!o || o.kod === 0 || o.kod >= 500) o = await ziadaj(url, init, uz, lehota);
@@ -673,6 +681,7 @@
     if (metoda === 'POST' && url.endsWith('/@CESTA_VYSLEDKOV@') && (o.kod === 201 || o.kod === 409)) {
       const j = json(o.telo);
       if (j && Number.isInteger(j.id)) vysledok = j.id;
+      if (j && j.meno_obsadene === true) obsadene = true;
     }
     return o.kod;
   }
@@ -880,6 +889,71 @@
     prudy.delete(h);
   }
 
+  // ---- the player's key: shown as one line to copy by hand, and taken ----
+  // The line is the console's (--export-key): nine groups of eight hex
+  // digits, the last a CRC-32 of the key's bytes.
+  function crc32(hex) {
+    let c = 0xffffffff;
+    for (let i = 0; i + 1 < hex.length; i += 2) {
+      c ^= parseInt(hex.substr(i, 2), 16);
+      for (let k = 0; k < 8; ++k) c = (c >>> 1) ^ (0xedb88320 & -(c & 1));
+    }
+    return ((c ^ 0xffffffff) >>> 0).toString(16).padStart(8, '0');
+  }
+  const riadokKluca = (k) => (k + crc32(k)).match(/.{8}/g).join('-');
+  // A line back to its key, or thrown with why not.
+  function zRiadkuKluca(r) {
+    const h = r.replace(/[\s-]/g, '').toLowerCase();
+    const zly = /[^0-9a-f]/.exec(h);
+    if (zly) throw new Error('znak „' + zly[0] + '“ nie je šestnástková číslica');
+    if (h.length !== 72) throw new Error('kľúč má 72 šestnástkových číslic, tento ' + h.length);
+    if (crc32(h.slice(0, 64)) !== h.slice(64)) throw new Error('kontrolný súčet nesedí: niektorá číslica je odpísaná zle');
+    return h.slice(0, 64);
+  }
+  const klucOkno = document.getElementById('kluc-okno');
+  const klucOdkaz = document.getElementById('kluc');
+  const klucStav = document.getElementById('kluc-stav');
+  function ukazKluc() {
+    const k = window.vandrolaKluc();
+    document.getElementById('kluc-riadok').textContent = k ? riadokKluca(k) : 'Úložisko prehliadača kľúč neudrží.';
+  }
+  klucOdkaz.addEventListener('click', (e) => {
+    e.preventDefault();
+    klucOkno.hidden = !klucOkno.hidden;
+    klucOdkaz.setAttribute('aria-expanded', String(!klucOkno.hidden));
+    klucStav.textContent = '';
+    if (!klucOkno.hidden) ukazKluc();
+  });
+  document.getElementById('kluc-zavri').addEventListener('click', () => {
+    klucOkno.hidden = true;
+    klucOdkaz.setAttribute('aria-expanded', 'false');
+    term.focus();
+  });
+  // Taken in place of the one kept, which stays shown until then: the
+  // player has it before it goes.
+  document.getElementById('kluc-prevezmi').addEventListener('click', () => {
+    const pole = document.getElementById('kluc-novy');
+    let k;
+    try {
+      k = zRiadkuKluca(pole.value);
+    } catch (e) {
+      klucStav.textContent = 'Kľúč sa nedá prevziať: ' + e.message + '.';
+      return;
+    }
+    const stary = window.vandrolaKluc();
+    try {
+      localStorage.setItem('vandrola/kluc', k);
+    } catch (e) {}
+    if (window.vandrolaKluc() !== k) {
+      klucStav.textContent = 'Úložisko prehliadača kľúč neprijalo.';
+      return;
+    }
+    pole.value = '';
+    ukazKluc();
+    klucStav.textContent =
+      'Kľúč je prevzatý a platí od ďalšej hry.' + (stary && stary !== k ? ' Doterajší bol ' + riadokKluca(stary) + '.' : '');
+  });
+
   // ---- the address as the command line ----
   const argumenty = [];
   if (adresa.has('seed')) argumenty.push('--seed', adresa.get('seed'));
@@ -994,6 +1068,7 @@
         ulozHru();
       },
       dohrana: zabudniHru,
+      kluc: () => window.vandrolaKluc(),
       zive,
       prud,
       kus,
@@ -1063,6 +1138,7 @@
     } else if (r) {
       rozohrana = r;
     }
+    if (online) klucOdkaz.hidden = false;
     if (svetova) {
       argumenty.push('--server', svetovy);
       document.getElementById('svet').hidden = false;

@@ -2,10 +2,31 @@
 // The world's table, ten a page: every result with its name, days, money
 // and date, and a link that plays its recording in the page's terminal.
 // `?vysledok=ID` opens the page that holds that result, marked as the
-// player's own.
+// player's own; `?hrac=ID` lists one player's results. Each name links to
+// its player's list, and this browser's player's own results are marked.
 'use strict';
 (function () {
   const KOLKO = 10;
+  const parametre = new URLSearchParams(location.search);
+  const hrac = /^[0-9a-f]{16}$/.test(parametre.get('hrac') || '') ? parametre.get('hrac') : null;
+  if (hrac !== null) {
+    document.querySelector('h1').textContent = 'Výsledky jedného hráča';
+    document.getElementById('cely').hidden = false;
+  }
+  // This browser's player, as the server names them: a hash of a hash of
+  // the key, computed where the browser can (a secure context).
+  const hex = (b) => Array.from(new Uint8Array(b), (x) => x.toString(16).padStart(2, '0')).join('');
+  const ja = (async () => {
+    try {
+      const k = localStorage.getItem('vandrola/kluc');
+      if (!/^[0-9a-f]{64}$/.test(k || '') || !crypto.subtle) return null;
+      const bajty = Uint8Array.from(k.match(/../g), (x) => parseInt(x, 16));
+      const vlastnik = hex(await crypto.subtle.digest('SHA-256', bajty));
+      return hex(await crypto.subtle.digest('SHA-256', new TextEncoder().encode('vandrola hrac ' + vlastnik))).slice(0, 16);
+    } catch (e) {
+      return null;
+    }
+  })();
   const telo = document.querySelector('#vysledky tbody');
   const strana = document.getElementById('strana');
   const predosla = document.getElementById('predosla');
@@ -50,8 +71,10 @@
 
   async function ukaz(n) {
     let j;
+    const moj = await ja;
     try {
-      j = await ziskaj('@CESTA_VYSLEDKOV@?kolko=' + KOLKO + '&strana=' + n, 'vysledky');
+      const zoznam = hrac !== null ? '@CESTA_HRACOV@/' + hrac : '@CESTA_VYSLEDKOV@';
+      j = await ziskaj(zoznam + '?kolko=' + KOLKO + '&strana=' + n, 'vysledky');
     } catch (e) {
       strana.textContent = 'Svetová tabuľka nie je dostupná (' + e.message + ').';
       return;
@@ -66,13 +89,30 @@
       }
       bunka(tr, v.poradie + '.');
       // A result beyond the ten was never asked for a name: marked, not blank.
-      if (v.meno) bunka(tr, v.meno);
-      else {
-        const i = document.createElement('i');
-        i.className = 'bez-mena';
-        i.textContent = v.id === tvoj ? 'tvoj výsledok' : 'bez mena';
-        bunka(tr, i);
+      let meno = v.meno;
+      if (!meno) {
+        meno = document.createElement('i');
+        meno.className = 'bez-mena';
+        meno.textContent = v.id === tvoj ? 'tvoj výsledok' : 'bez mena';
       }
+      const hracov = typeof v.hrac === 'string' && /^[0-9a-f]{16}$/.test(v.hrac);
+      if (hracov && hrac === null) {
+        const a = document.createElement('a');
+        a.href = 'svet.html?hrac=' + v.hrac;
+        a.append(meno);
+        a.setAttribute('aria-label', 'Výsledky hráča ' + (v.meno || 'bez mena'));
+        meno = a;
+      }
+      const td = document.createElement('td');
+      td.append(meno);
+      if (hracov && v.hrac === moj) {
+        tr.classList.add('vlastny');
+        const ty = document.createElement('span');
+        ty.className = 'ty';
+        ty.textContent = ' (ty)';
+        td.append(ty);
+      }
+      tr.append(td);
       bunka(tr, String(v.dni));
       bunka(tr, String(v.penazi));
       bunka(tr, new Date(v.cas * 1000).toLocaleDateString('sk-SK'));
@@ -83,8 +123,8 @@
       bunka(tr, a);
       telo.append(tr);
     }
-    const moj = telo.querySelector('tr.tvoj');
-    if (moj) moj.scrollIntoView({ block: 'center' });
+    const oznaceny = telo.querySelector('tr.tvoj');
+    if (oznaceny) oznaceny.scrollIntoView({ block: 'center' });
     const spolu = Number.isInteger(j.spolu) ? j.spolu : j.vysledky.length;
     const stran = Math.max(1, Math.ceil(spolu / KOLKO));
     strana.textContent = 'Strana ' + n + ' z ' + stran + ', ' + spolu + ' hier.';
@@ -140,7 +180,7 @@
   setInterval(ukazZive, 10000);
 
   // The player's own result: its page found by its rank.
-  const hladany = Number(new URLSearchParams(location.search).get('vysledok'));
+  const hladany = Number(parametre.get('vysledok'));
   const tvoj = Number.isInteger(hladany) && hladany > 0 ? hladany : null;
   (async () => {
     let n = 1;

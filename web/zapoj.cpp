@@ -40,7 +40,7 @@ EM_JS(void, web_dohrana, (), { Module.vandrola.dohrana(); });
 // storage keeps none.
 EM_JS(int, web_kluc, (char *b), {
     const k = Module.vandrola.kluc();
-    if (!k || k.length != = 64) return 0;
+    if (!k || k.length != 64) return 0;
     for (let i = 0; i < 64; ++i) HEAPU8[b + i] = k.charCodeAt(i);
     return 1;
 });

@@ -188,6 +188,15 @@ TEST(Kluc, AKeyIsKeptInTheFolderAndFileOfThePlayersOwnOrNotAtAll) {
     z = spusti(kluc(a.cesta, url, "--export-key"), "");
     EXPECT_EQ(z.status, 1);
     EXPECT_EQ(z.chyby, "vandrola: " + priecinok + ": not a folder of the player's own\n");
+    // A game asks for its key, is refused it, and plays on without.
+    Spustenie hra;
+    hra.argv = {PROGRAM, "--server", url};
+    hra.adresar = a.cesta;
+    z = spusti(hra, "");
+    EXPECT_TRUE(z.chyby.starts_with("vandrola: " + priecinok +
+                                    ": not a folder of the player's own; the game is played "
+                                    "without a player's key\n"))
+        << z.chyby;
     ASSERT_EQ(chmod(priecinok.c_str(), 0700), 0);
     // A link in the key's place is never followed.
     ASSERT_EQ(rename(subor.c_str(), (a.cesta + "/inde").c_str()), 0);

@@ -574,7 +574,8 @@ TEST_P(Databazy, TheOperatorsHandActsOnARunningServersWorld) {
     Server s(db);
     ASSERT_GT(s.port, 0) << s.p->chybovy;
     httplib::Client c = s.klient();
-    const std::string kluc(64, '7');
+    std::string kluc;
+    for (int i = 0; i < 4; ++i) kluc += "0123456789abcdef";
     for (const char *zly : {R"({"kluc": "xyz"})", R"({"kluc": 7})", "[1]"})
         EXPECT_EQ(kod(c.Post("/api/v1/hry", zly, "application/json")), 400) << zly;
     auto r = c.Post("/api/v1/hry", json{{"kluc", kluc}}.dump(), "application/json");
@@ -583,12 +584,37 @@ TEST_P(Databazy, TheOperatorsHandActsOnARunningServersWorld) {
     r = podaj(c, l["listok"], zahraj_nahraj(l["seed"]).nahravka);
     ASSERT_EQ(kod(r), 201) << r->body;
     const std::string h = telo(r)["hrac"];
+    EXPECT_EQ(h, "73f8299e1d9e90fe"); // the page computes it so
     const int64_t id = telo(r)["id"];
     EXPECT_FALSE(telo(r).contains("meno_obsadene"));
     r = c.Get("/api/v1/hraci/" + h);
     ASSERT_EQ(kod(r), 200);
     EXPECT_EQ(telo(r)["vysledky"][0]["id"], id);
+    EXPECT_EQ(telo(r)["vysledky"][0]["hrac"], h);
+    EXPECT_EQ(telo(c.Get("/api/v1/vysledky/" + std::to_string(id)))["hrac"], h);
     EXPECT_EQ(kod(c.Get("/api/v1/hraci/" + std::string(16, '0'))), 404);
+    // The key is nowhere in the database: not as digits, not as bytes.
+    std::string vsetko, bajty;
+    ASSERT_TRUE(z_hex(kluc, bajty));
+    if (GetParam() == "sqlite") {
+        for (const char *s : {"", "-wal"}) vsetko += obsah(db + s);
+    } else {
+        PGconn *p = PQconnectdb(db.c_str());
+        PGresult *t = PQexec(p, "SELECT tablename FROM pg_tables WHERE schemaname = 'public'");
+        for (int i = 0; i < PQntuples(t); ++i) {
+            const std::string q =
+                std::string("SELECT x::text FROM \"") + PQgetvalue(t, i, 0) + "\" x";
+            PGresult *r = PQexec(p, q.c_str());
+            for (int k = 0; k < PQntuples(r); ++k)
+                vsetko += PQgetvalue(r, k, 0) + std::string("\n");
+            PQclear(r);
+        }
+        PQclear(t);
+        PQfinish(p);
+    }
+    EXPECT_NE(vsetko.find(h), std::string::npos); // what was read holds the results
+    EXPECT_EQ(vsetko.find(kluc), std::string::npos);
+    EXPECT_EQ(vsetko.find(bajty), std::string::npos);
 
     Spustenie z;
     auto operator_ = [&](std::vector<std::string> a) {
@@ -640,4 +666,67 @@ TEST_P(Databazy, TheOperatorsHandActsOnARunningServersWorld) {
         << a.von;
     EXPECT_GT(a.von.find("\tunban " + h + "\t\n"), a.von.find("\tban "));
     EXPECT_EQ(std::count(a.von.begin(), a.von.end(), '\n'), 2) << a.von;
+}
+
+// Hidden while 64 clients submit: every rank after it moves up with it, the
+// ranks stay 1..N without a gap or a repeat, and the game's ten are the
+// ten of the rest.
+TEST_P(Databazy, AResultHiddenWhileClientsSubmitLeavesRanksWithoutGaps) {
+    const std::string db = nova();
+    Server s(db);
+    ASSERT_GT(s.port, 0) << s.p->chybovy;
+    std::vector<std::pair<Listok, std::string>> hry;
+    {
+        httplib::Client c = s.klient();
+        for (int i = 0; i < 160; ++i) {
+            const Listok l = novy(c);
+            hry.push_back({l, zahraj_nahraj(l.seed).nahravka});
+        }
+        for (int i = 0; i < 16; ++i) ASSERT_EQ(kod(podaj(c, hry[i].first.id, hry[i].second)), 201);
+    }
+    httplib::Client c = s.klient();
+    const int64_t skryty = telo(c.Get("/api/v1/desat"))["desat"][2]["id"];
+    std::atomic<size_t> dalsia{16};
+    std::atomic<int> potvrdene{16};
+    std::vector<std::thread> t;
+    for (int k = 0; k < 64; ++k)
+        t.emplace_back([&] {
+            httplib::Client c = s.klient();
+            for (size_t i; (i = dalsia++) < hry.size();)
+                if (kod(podaj(c, hry[i].first.id, hry[i].second)) == 201) ++potvrdene;
+        });
+    for (int i = 0; i < 10000 && potvrdene < 48; ++i) usleep(1000); // bounded: ten seconds
+    Spustenie z;
+    z.argv = {SERVER, "--db", db, "--hide", std::to_string(skryty), "--reason", "a test"};
+    const Skoncenie k = spusti(z, "", 60);
+    for (auto &x : t) x.join();
+    ASSERT_EQ(k.status, 0) << k.chyby;
+
+    std::vector<json> vsetky;
+    for (int strana = 1; strana <= 2; ++strana) {
+        const json j = telo(c.Get("/api/v1/vysledky?kolko=100&strana=" + std::to_string(strana)));
+        EXPECT_EQ(j["spolu"], potvrdene.load() - 1);
+        for (const json &v : j["vysledky"]) vsetky.push_back(v);
+    }
+    ASSERT_EQ(vsetky.size(), static_cast<size_t>(potvrdene.load() - 1));
+    for (size_t i = 0; i < vsetky.size(); ++i) {
+        EXPECT_EQ(vsetky[i]["poradie"], static_cast<int64_t>(i + 1)) << vsetky[i];
+        EXPECT_NE(vsetky[i]["id"], skryty);
+    }
+    EXPECT_EQ(kod(c.Get("/api/v1/vysledky/" + std::to_string(skryty))), 404);
+    // The server's ten are read again within a second of the change.
+    Tabulka d;
+    for (int i = 0; i < 100; ++i) {
+        auto r = c.Get("/desat.txt");
+        ASSERT_EQ(kod(r), 200);
+        d = z_obrazu(r->body);
+        if (d.dni[2] == vsetky[2]["dni"] && d.penazi[2] == vsetky[2]["penazi"]) break;
+        usleep(50000); // bounded: five seconds
+    }
+    for (size_t i = 0; i < 10; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(d.meno[i], vsetky[i]["meno"]);
+        EXPECT_EQ(d.dni[i], vsetky[i]["dni"]);
+        EXPECT_EQ(d.penazi[i], vsetky[i]["penazi"]);
+    }
 }

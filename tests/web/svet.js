@@ -182,6 +182,89 @@ async function main() {
     over(desat.includes('Svet2') && desat.includes(''), `two browsers finishing at once are both ranked (${desat})`);
     await Promise.all(ine.map((k) => k.close()));
 
+    // A key exported from the console, taken by the page: the page shows
+    // the console's own line, its games are that key's player's, marked as
+    // its own on the world table and listed on the player's page. Another
+    // browser's key under the same name is ranked as "bez mena", and told.
+    {
+      const domov = fs.mkdtempSync(path.join(profil, 'domov-'));
+      const server_ = adresa.replace(/\/$/, '');
+      const prostredie = { ...process.env, HOME: domov, XDG_STATE_HOME: '' };
+      const riadok = execFileSync(HRA, ['--server', server_, '--export-key'], { env: prostredie }).toString().trim();
+      const kluc = fs.readFileSync(path.join(domov, '.local/state/vandrola', `http_127.0.0.1_${srv.port}.kluc`), 'utf8').trim();
+      const sha = (b) => require('crypto').createHash('sha256').update(b).digest('hex');
+      const jeho = sha('vandrola hrac ' + sha(Buffer.from(kluc, 'hex'))).slice(0, 16);
+      const k = await kontext();
+      const p1 = await k.newPage();
+      await p1.goto(adresa);
+      await caka(p1, 'the key link', () => !document.getElementById('kluc').hidden, 60000);
+      await p1.click('#kluc');
+      const riadokStrany = () => p1.evaluate(() => document.getElementById('kluc-riadok').textContent);
+      const vlastny = await riadokStrany();
+      over(/^([0-9a-f]{8}-){8}[0-9a-f]{8}$/.test(vlastny), `the page shows its own key as one line (${vlastny})`);
+      await ovladace(p1, "the key's dialog");
+      const prevezmi = async (r) => {
+        await p1.$eval('#kluc-novy', (e, r) => (e.value = r), r);
+        await p1.click('#kluc-prevezmi');
+        return p1.evaluate(() => document.getElementById('kluc-stav').textContent);
+      };
+      const zly = riadok.slice(0, 3) + (riadok[3] === '0' ? '1' : '0') + riadok.slice(4);
+      const preklep = await prevezmi(zly);
+      over(preklep === 'Kľúč sa nedá prevziať: kontrolný súčet nesedí: niektorá číslica je odpísaná zle.' && (await riadokStrany()) === vlastny,
+        `a mistyped key is refused with its reason, and nothing changes ("${preklep}")`);
+      const prevzaty = await prevezmi(riadok.toUpperCase().replace(/-/g, ' '));
+      over(
+        prevzaty === 'Kľúč je prevzatý a platí od ďalšej hry. Doterajší bol ' + vlastny + '.',
+        `the console's key is taken, the old one told ("${prevzaty}")`,
+      );
+      over((await riadokStrany()) === riadok, "the page's line for it is the console's");
+      // The game begun keeps the ticket it was given; the next is the key's.
+      const s4 = await seed(p1);
+      await p1.click('#terminal');
+      await napis(p1, vstup(s4, 'Stary'));
+      await skoncil(p1);
+      const p2 = p1;
+      const poslane = [];
+      p2.on('request', (q) => {
+        if (q.url().endsWith('/api/v1/hry')) poslane.push(q.postData());
+      });
+      await Promise.all([p2.waitForNavigation(), p2.evaluate(() => [...document.querySelectorAll('#stav a')].find((a) => a.textContent === 'Hrať znova').click())]);
+      const s5 = await seed(p2);
+      await p2.click('#terminal');
+      await napis(p2, vstup(s5, 'Svet5'));
+      await skoncil(p2);
+      const id = await p2.evaluate(() => {
+        const a = [...document.querySelectorAll('#stav a')].find((a) => a.textContent === 'Tvoj výsledok');
+        return a ? Number(new URL(a.href).searchParams.get('vysledok')) : null;
+      });
+      const v = await json(adresa, 'api/v1/vysledky/' + id);
+      over(v.meno === 'Svet5' && v.hrac === jeho, `the page's next game is the console key's player's (${v.hrac}, ${jeho})`);
+      over(poslane.length === 1 && poslane[0] === '{"kluc": "' + kluc + '"}', 'its key went in the body of its one request for a ticket');
+      await p2.goto(adresa + 'svet.html?vysledok=' + id);
+      await caka(p2, 'the own result marked', () => document.querySelector('#vysledky tr.tvoj .ty') !== null, 60000);
+      const odkaz = await p2.evaluate(() => document.querySelector('#vysledky tr.tvoj td:nth-child(2) a').getAttribute('href'));
+      over(odkaz === 'svet.html?hrac=' + jeho, `the name links to its player's results (${odkaz})`);
+      await p2.click('#vysledky tr.tvoj td:nth-child(2) a');
+      await caka(p2, "the player's results", () => document.querySelectorAll('#vysledky tbody tr').length > 0 && !document.getElementById('cely').hidden, 60000);
+      const jehoRiadky = await p2.evaluate(() => [...document.querySelectorAll('#vysledky tbody tr')].map((r) => r.children[1].textContent));
+      over(jehoRiadky.length === 1 && jehoRiadky[0] === 'Svet5 (ty)', `the player's page lists their results alone (${jehoRiadky})`);
+      const stary = (await json(adresa, 'api/v1/desat')).desat.find((v) => v.meno === 'Stary');
+      over(stary && stary.hrac !== jeho, "the game begun before stays its own key's");
+      await k.close();
+
+      const k2 = await kontext();
+      const p3 = await k2.newPage();
+      await p3.goto(adresa);
+      const s6 = await seed(p3);
+      await p3.click('#terminal');
+      await napis(p3, vstup(s6, 'SVET5'));
+      await skoncil(p3);
+      const t = await stavStrany(p3);
+      over(t.includes('To meno patrí inému hráčovi: vo svetovej tabuľke si ako „bez mena“.'), `a name another key holds is told under the terminal ("${t}")`);
+      over((await vystup(p3)).toString('utf8').includes('To meno patrí inému hráčovi: si v tabuľke ako "bez mena".'), "and on the game's table screen");
+      await k2.close();
+    }
+
     // A world game played live: listed in the world table's lobby, followed
     // from there in another browser and from a terminal, reloaded halfway
     // (played on for its ticket), and ranked. The player's page, both
@@ -447,7 +530,7 @@ async function main() {
     await page.waitForSelector('#vysledky tbody tr a');
     const prvy = await page.evaluate(() => {
       const r = document.querySelector('#vysledky tbody tr');
-      return { bunky: [...r.cells].map((c) => c.textContent), odkaz: r.querySelector('a').href };
+      return { bunky: [...r.cells].map((c) => c.textContent), odkaz: r.querySelector('a[href*="replay="]').href };
     });
     const v1 = (await json(adresa, 'api/v1/vysledky?kolko=1')).vysledky[0];
     over(
@@ -470,7 +553,7 @@ async function main() {
       const r = document.querySelector('#vysledky tbody tr[aria-current="true"]');
       return r ? r.cells[1].textContent : null;
     });
-    over(moj === 'Svet1', `"your result" opens its page with its row marked (${moj})`);
+    over(moj === 'Svet1 (ty)', `"your result" opens its page with its row marked, as its player's (${moj})`);
     await ovladace(page, "the world table's page on a 390-pixel phone");
     await page.setViewport({ width: 800, height: 600 });
     await page.goto(adresa + 'svet.html');
