@@ -300,8 +300,11 @@ TEST(Server, AFinishedWorldGameIsDurableBeforeItIsSent) {
     const std::string stav = dir.cesta + "/stav", drz = dir.cesta + "/drz";
     ASSERT_EQ(mkdir(stav.c_str(), 0700), 0);
     Spustenie s;
-    s.argv = {PROGRAM, "--server", url};
+    s.argv = {PROGRAM, "--server", url, "--export-key"};
     s.adresar = dir.cesta;
+    s.prostredie = {"XDG_STATE_HOME=" + stav};
+    ASSERT_EQ(spusti(s, "").status, 0); // the player's key made: the game's first sync is its own
+    s.argv.pop_back();
     s.prostredie = {"XDG_STATE_HOME=" + stav, "LD_PRELOAD=" ZASTAV, "VANDROLA_DRZ=" + drz};
     Proces p(s);
     // The game's ticket, as the server keeps it: its seed, for its player.
@@ -329,5 +332,7 @@ TEST(Server, AFinishedWorldGameIsDurableBeforeItIsSent) {
     const Skoncenie k = p.dokonci(30);
     EXPECT_EQ(k.status, 0) << k.chyby;
     EXPECT_EQ(telo(c.Get("/api/v1/vysledky"))["spolu"], 1);
-    EXPECT_TRUE(std::filesystem::is_empty(stav + "/vandrola")); // kept no more
+    // Kept no more: the key alone is left.
+    for (const auto &e : std::filesystem::directory_iterator(stav + "/vandrola"))
+        EXPECT_TRUE(e.path().string().ends_with(".kluc")) << e.path();
 }
