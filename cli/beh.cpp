@@ -14,7 +14,7 @@
 
 Nedostupny::Nedostupny(std::string p, std::string ch, Sklad z)
     : preco(std::move(p)), chyba_(std::move(ch)), zaloha(std::move(z)) {}
-std::string Nedostupny::novy(uint32_t &) {
+std::string Nedostupny::novy(uint32_t &, bool) {
     return preco;
 }
 Sklad Nedostupny::sklad(std::function<std::string()>) {
@@ -415,14 +415,19 @@ int beh(Hra &h, const Volby &v, const std::string &predvolena, const Sluzby &slu
                 return 1;
             }
             svet->pokracuj(l->substr(url.size()), stare);
-        } else if (uint32_t seed = 0; svet->novy(seed).empty()) {
+        } else if (uint32_t seed = 0; svet->novy(seed, v.denna).empty()) {
             h.semienko = seed; // else played, and told at the end
-            // A recorded game may be played on later, for this ticket.
-            if (!v.nahraj.empty() && sluzby.odklad().drz) {
+            // A recorded game may be played on later, for this ticket (a
+            // day's is played once, to its end).
+            if (!v.nahraj.empty() && sluzby.odklad().drz && !v.denna) {
                 if (std::string e = sluzby.odklad().drz(seed, v.server + " " + svet->listok());
                     !e.empty())
                     hlas("vandrola: the ticket could not be kept to resume the game: " + e + "\n");
             }
+        } else if (v.denna) {
+            // The day's journey or none: played offline it would be no one's.
+            hlas("vandrola: " + v.server + ": " + svet->chyba() + "\n");
+            return 1;
         }
         h.sklad = svet->sklad([pre_svet] { return *pre_svet; });
     } else {

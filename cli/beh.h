@@ -57,8 +57,9 @@ struct ZivaHra {
 class Svet {
   public:
     virtual ~Svet() = default;
-    // A new game from the server: its seed into `seed`; or why there is none.
-    virtual std::string novy(uint32_t &seed) = 0;
+    // A new game from the server (with `denna`, the day's journey, for
+    // the day's own table): its seed into `seed`; or why there is none.
+    virtual std::string novy(uint32_t &seed, bool denna) = 0;
     // The world's top ten as a store, to which a finished journey is handed
     // by its recording so far (`nahravka`). A failure is kept for `chyba`,
     // and the platform's own table stands in.
@@ -112,7 +113,7 @@ class Nedostupny : public Svet {
 
   public:
     Nedostupny(std::string preco, std::string chyba, Sklad zaloha);
-    std::string novy(uint32_t &seed) override;
+    std::string novy(uint32_t &seed, bool denna) override;
     Sklad sklad(std::function<std::string()> nahravka) override;
     std::string chyba() const override;
     std::string odlozena() const override { return {}; }

@@ -19,7 +19,20 @@
 // paragraph in both manual pages and the README.
 namespace {
 
-enum { SEED = 256, PREHRAJ, RYCHLOST, CAST, SERVER, ODOVZDAJ, SLEDUJ, POKRACUJ, VON, DNU, NAHRAD };
+enum {
+    SEED = 256,
+    PREHRAJ,
+    RYCHLOST,
+    CAST,
+    SERVER,
+    ODOVZDAJ,
+    SLEDUJ,
+    POKRACUJ,
+    VON,
+    DNU,
+    NAHRAD,
+    DENNA
+};
 
 const option dlhe[] = {
     {"help", no_argument, nullptr, 'h'},
@@ -38,6 +51,7 @@ const option dlhe[] = {
     {"export-key", no_argument, nullptr, VON},
     {"import-key", no_argument, nullptr, DNU},
     {"force", no_argument, nullptr, NAHRAD},
+    {"daily", no_argument, nullptr, DENNA},
     {nullptr, 0, nullptr, 0},
 };
 
@@ -155,6 +169,7 @@ Volby volby(int argc, char *const argv[]) {
         case VON: von = true; break;
         case DNU: dnu = true; break;
         case NAHRAD: v.nahrad = true; break;
+        case DENNA: v.denna = true; break;
         case ':': return zle("voľba '" + meno_volby(argv) + "' chce argument");
         default: return zle(odmietnuta(argv));
         }
@@ -167,6 +182,10 @@ Volby volby(int argc, char *const argv[]) {
         ++optind;
     }
     if (optind < argc) return zle(std::string("nečakaný argument '") + argv[optind] + "'");
+    if (v.denna &&
+        (v.server.empty() || v.co != Volby::Co::hraj || !v.prehraj.empty() || !v.odovzdaj.empty() ||
+         sleduj || von || dnu || !v.pokracuj.empty() || v.seed || !v.cast.empty() || rychlost))
+        return zle("voľba --daily hrá dennú cestu, len s voľbou --server (a --record)");
     if (von || dnu) {
         const char *ktora = von ? "--export-key" : "--import-key";
         if (von && dnu) return zle("voľba --export-key a --import-key: len jedna z nich");
@@ -245,6 +264,8 @@ std::string pomoc(const std::string &tabulka) {
            "      --watch [ČÍSLO]\n"
            "                    s --server URL ukáže hry, ktoré sa práve hrajú,\n"
            "                    alebo sleduje hru s týmto ČÍSLOM až do konca\n"
+           "      --daily       s --server URL hrá dnešnú cestu, rovnakú pre všetkých,\n"
+           "                    o dennú tabuľku: raz za deň\n"
            "      --export-key  s --server URL vypíše kľúč hráča pre ten server\n"
            "                    ako riadok, ktorý sa dá prepísať rukou\n"
            "      --import-key  s --server URL prečíta taký riadok zo vstupu\n"

@@ -29,6 +29,7 @@ struct Volby {
     std::optional<long long> ziva; // --watch ID: the live game followed (Co::sleduj); none: listed
     std::string pokracuj;          // --resume: a recorded game played on, its file added to
     bool nahrad = false;           // --force: --import-key replaces a different key
+    bool denna = false;            // --daily: with --server, the day's journey
     std::string chyba;             // what was wrong, for Co::zle
     std::string program = "vandrola"; // as it was invoked, for commands it prints
 };

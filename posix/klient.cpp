@@ -50,7 +50,7 @@ class Pumpovany final : public Svet {
         std::lock_guard z(m);
         return !dost;
     }
-    std::string novy(uint32_t &seed) override { return sv->novy(seed); }
+    std::string novy(uint32_t &seed, bool denna) override { return sv->novy(seed, denna); }
     Sklad sklad(std::function<std::string()> n) override { return sv->sklad(std::move(n)); }
     std::string chyba() const override { return sv->chyba(); }
     std::string odlozena() const override { return sv->odlozena(); }

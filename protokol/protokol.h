@@ -19,6 +19,8 @@ inline constexpr char cesta_zdravia[] = "/api/v1/zdravie";
 inline constexpr char cesta_zivych[] = "/api/v1/zive";
 inline constexpr char cesta_desiatky[] = "/api/v1/desat"; // the top ten as JSON
 inline constexpr char cesta_hracov[] = "/api/v1/hraci";   // + "/" + a player's public id
+// Today's board; + "/YYYY-MM-DD" a day's, + "/desat.txt" its top ten.
+inline constexpr char cesta_dennych[] = "/api/v1/denne";
 inline constexpr char cesta_metrik[] = "/metrics";
 inline constexpr char cesta_popisu[] = "/api/v1/openapi.json";
 
@@ -31,7 +33,8 @@ inline constexpr char kluc_listka[] = "listok", kluc_seedu[] = "seed",
                       kluc_posledne[] = "posledne", kluc_dna[] = "den", kluc_ostava[] = "ostava",
                       kluc_divakov[] = "divaci", kluc_opustenej[] = "opustena", kluc_casu[] = "cas",
                       kluc_kluca[] = "kluc", kluc_hraca[] = "hrac",
-                      kluc_obsadene[] = "meno_obsadene";
+                      kluc_obsadene[] = "meno_obsadene", kluc_dennej[] = "denna",
+                      kluc_serie[] = "seria", kluc_hry[] = "hra", kluc_otvori[] = "otvori";
 
 // A ticket: the server hands out 32 lowercase hex digits (128 random bits);
 // a client takes 1 to 64 of them, since it goes into a header line and

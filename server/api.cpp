@@ -17,10 +17,12 @@
 #include <mutex>
 #include <optional>
 #include <semaphore>
+#include <set>
 #include <thread>
 
 #include "konzola/text.h"
 #include "protokol/protokol.h"
+#include "server/denne.h"
 #include "server/hraci.h"
 #include "server/podanie.h"
 #include "server/subory.h"
@@ -266,6 +268,7 @@ struct Trasa {
 
 const std::string s_id = "/{id}";
 const std::string s_hrac = "/{hrac}"; // a player's public id
+const std::string s_den = "/{den}";   // a UTC date, YYYY-MM-DD: its day's number
 
 // The cores this process may run on.
 int jadier() {
@@ -313,6 +316,9 @@ class Api final : public Aplikacia {
     Odpoved vysledky(Ziadost &q, int64_t);
     Odpoved vysledok(Ziadost &q, int64_t id);
     Odpoved hraca(Ziadost &q, int64_t);
+    Odpoved denne_dnes(Ziadost &q, int64_t);
+    Odpoved denne(Ziadost &q, int64_t den);
+    Odpoved desat_dna(Ziadost &q, int64_t den);
     Odpoved nahravka(Ziadost &q, int64_t id);
     Odpoved desat(Ziadost &q, int64_t);
     Odpoved desat_txt(Ziadost &q, int64_t);
@@ -350,6 +356,9 @@ const std::vector<Trasa> Api::trasy = {
     {"GET", cesta_vysledkov, false, Straz::nikto, &Api::vysledky},
     {"GET", cesta_vysledkov + s_id, false, Straz::nikto, &Api::vysledok},
     {"GET", cesta_hracov + s_hrac, false, Straz::nikto, &Api::hraca},
+    {"GET", cesta_dennych, false, Straz::nikto, &Api::denne_dnes},
+    {"GET", cesta_dennych + s_den, false, Straz::nikto, &Api::denne},
+    {"GET", cesta_dennych + s_den + cesta_desat, false, Straz::nikto, &Api::desat_dna},
     {"GET", cesta_vysledkov + s_id + "/nahravka", false, Straz::nikto, &Api::nahravka},
     {"GET", cesta_desiatky, false, Straz::nikto, &Api::desat},
     {"GET", cesta_desat, false, Straz::nikto, &Api::desat_txt},
@@ -409,6 +418,20 @@ void Api::ohlas(char co, int64_t id, int64_t od) {
     }
 }
 
+namespace {
+
+// A list's page and its length as asked (?strana=, ?kolko=); none when out of range.
+std::pair<std::optional<long long>, std::optional<long long>> strankovanie(const Ziadost &q) {
+    auto cislo = [&](const char *k, int64_t predvolene, int64_t hi) -> std::optional<long long> {
+        const auto i = q.parametre.find(k);
+        if (i == q.parametre.end()) return predvolene;
+        return cele(i->second, 1, hi);
+    };
+    return {cislo("strana", 1, 1000000000), cislo("kolko", 50, 100)};
+}
+
+} // namespace
+
 Odpoved Api::nova_hra(Ziadost &q, int64_t) {
     if (q.privela) return zle(413, "the request is too large");
     if (int po = listky.pust(q.odkial))
@@ -416,10 +439,15 @@ Odpoved Api::nova_hra(Ziadost &q, int64_t) {
     // The player's key in the body (never in the address, so never in a
     // log); none: a game of no one's, as old clients ask for.
     std::string vlastnik;
+    bool denna = false;
     if (q.telo.find_first_not_of(" \t\r\n") != std::string::npos) {
         const json j = json::parse(q.telo, nullptr, false);
         if (j.is_discarded() || !j.is_object())
             return zle(400, "the body must be JSON: {\"kluc\": 64 hex digits}, or empty");
+        if (j.contains(kluc_dennej)) {
+            if (!j[kluc_dennej].is_boolean()) return zle(400, "denna: true or false");
+            denna = j[kluc_dennej].get<bool>();
+        }
         if (j.contains(kluc_kluca)) {
             if (!j[kluc_kluca].is_string() || !je_kluc_hraca(j[kluc_kluca].get<std::string>()))
                 return zle(400, "kluc: 64 lowercase hex digits");
@@ -428,9 +456,87 @@ Odpoved Api::nova_hra(Ziadost &q, int64_t) {
                 return zle(403, "this player is banned: " + *z);
         }
     }
-    const Listok l = novy_listok(*dbm, n.teraz(), n.platnost, vlastnik);
-    return odpoved(201,
-                   json{{kluc_listka, l.id}, {kluc_seedu, l.seed}, {kluc_platnosti, l.plati_do}});
+    if (!denna) {
+        const Listok l = novy_listok(*dbm, n.teraz(), n.platnost, vlastnik);
+        return odpoved(
+            201, json{{kluc_listka, l.id}, {kluc_seedu, l.seed}, {kluc_platnosti, l.plati_do}});
+    }
+    // The day is the server's: whatever a client's clock says, it plays
+    // today's journey, once.
+    if (vlastnik.empty())
+        return zle(400,
+                   "a day's journey is a player's: {\"denna\": true, \"kluc\": 64 hex digits}");
+    const int64_t teraz = n.teraz();
+    std::optional<Listok> pokus;
+    if (const auto l = listok_dna(*dbm, teraz, vlastnik, pokus))
+        return odpoved(201, json{{kluc_listka, l->id},
+                                 {kluc_seedu, l->seed},
+                                 {kluc_platnosti, l->plati_do},
+                                 {kluc_dna, datum(den(teraz))}});
+    json j{{kluc_chyby,
+            "one journey a day: this player's of " + datum(den(teraz)) + " has been begun"}};
+    if (const auto z = dbm->ziva_listka(pokus->id, INT64_MAX)) j[kluc_hry] = z->id;
+    if (const auto v = dbm->podany(pokus->id)) j[kluc_id] = v->id;
+    return odpoved(409, j);
+}
+
+namespace {
+
+// When a day's journeys may be watched: its end. Never for the world's.
+std::optional<int64_t> otvori(const std::string &tabulka) {
+    const auto d = den_tabulky(tabulka);
+    if (!d) return std::nullopt;
+    return (*d + 1) * 86400;
+}
+
+// A day's journey before its day has ended: 403, and when it opens.
+std::optional<Odpoved> tajna(const std::string &tabulka, int64_t teraz) {
+    const auto o = otvori(tabulka);
+    if (!o || *o <= teraz) return std::nullopt;
+    Odpoved r = odpoved(403, json{{kluc_chyby, "a day's journey is shown once its day has ended"},
+                                  {kluc_otvori, *o}});
+    return r;
+}
+
+} // namespace
+
+Odpoved Api::denne_dnes(Ziadost &q, int64_t) {
+    return denne(q, den(n.teraz()));
+}
+
+// A day's board, ranked by the game's rule, with each player's streak: the
+// days in a row up to this one with a day's journey finished.
+Odpoved Api::denne(Ziadost &q, int64_t d) {
+    if (d > den(n.teraz())) return zle(404, "that day has not come");
+    const auto [strana, kolko] = strankovanie(q);
+    if (!strana || !kolko) return zle(400, "strana: 1 or more; kolko: 1 to 100");
+    const std::string t = tabulka_dna(d);
+    const int64_t od = (*strana - 1) * *kolko;
+    const auto v = dbm->poradie(t, od, *kolko);
+    json a = json::array();
+    for (size_t i = 0; i < v.size(); ++i) {
+        json j = ako_json(v[i], od + static_cast<int64_t>(i) + 1);
+        int64_t seria = 0;
+        if (!v[i].hrac.empty()) {
+            std::set<int64_t> dni;
+            for (const std::string &x : dbm->tabulky_hraca(v[i].hrac, "den "))
+                if (const auto k = den_tabulky(x)) dni.insert(*k);
+            while (dni.contains(d - seria)) ++seria;
+        }
+        j[kluc_serie] = seria;
+        a.push_back(j);
+    }
+    return odpoved(200, json{{kluc_dna, datum(d)},
+                             {"vysledky", a},
+                             {kluc_spolu, dbm->pocet(t)},
+                             {"strana", *strana},
+                             {"kolko", *kolko}});
+}
+
+Odpoved Api::desat_dna(Ziadost &, int64_t d) {
+    if (d > den(n.teraz())) return zle(404, "that day has not come");
+    return text(obraz(tabulka(dbm->poradie(tabulka_dna(d), 0, pocet_zaznamov))),
+                "application/octet-stream");
 }
 
 Odpoved Api::podanie(Ziadost &q, int64_t) {
@@ -517,20 +623,6 @@ Odpoved Api::podanie(Ziadost &q, int64_t) {
     return odpoved(v.kod, j);
 }
 
-namespace {
-
-// A list's page and its length as asked (?strana=, ?kolko=); none when out of range.
-std::pair<std::optional<long long>, std::optional<long long>> strankovanie(const Ziadost &q) {
-    auto cislo = [&](const char *k, int64_t predvolene, int64_t hi) -> std::optional<long long> {
-        const auto i = q.parametre.find(k);
-        if (i == q.parametre.end()) return predvolene;
-        return cele(i->second, 1, hi);
-    };
-    return {cislo("strana", 1, 1000000000), cislo("kolko", 50, 100)};
-}
-
-} // namespace
-
 Odpoved Api::vysledky(Ziadost &q, int64_t) {
     const auto [strana, kolko] = strankovanie(q);
     if (!strana || !kolko) return zle(400, "strana: 1 or more; kolko: 1 to 100");
@@ -565,7 +657,11 @@ Odpoved Api::vysledok(Ziadost &, int64_t id) {
     const auto v = dbm->vysledok(id);
     if (!v) return zle(404, "no such result");
     json j = ako_json(*v, dbm->miesto(*v));
-    j["nahravka"] = v->nahravka;
+    // A day's journey is told, but not shown, until its day has ended.
+    if (const auto o = otvori(v->tabulka); o && *o > n.teraz())
+        j[kluc_otvori] = *o;
+    else
+        j["nahravka"] = v->nahravka;
     return odpoved(200, j);
 }
 
@@ -573,6 +669,7 @@ Odpoved Api::vysledok(Ziadost &, int64_t id) {
 Odpoved Api::nahravka(Ziadost &, int64_t id) {
     const auto v = dbm->vysledok(id);
     if (!v) return zle(404, "no such result");
+    if (auto t = tajna(v->tabulka, n.teraz())) return *t;
     return text(v->nahravka, "text/plain; charset=utf-8");
 }
 
@@ -660,7 +757,10 @@ void Api::dobehni(int64_t id) {
 // then its end. A game that has ended is its whole recording and its
 // end at once.
 Odpoved Api::sledovanie(Ziadost &q, int64_t id) {
-    if (!dbm->ziva(id, INT64_MAX)) return zle(404, "no such live game");
+    const auto z = dbm->ziva(id, INT64_MAX);
+    if (!z) return zle(404, "no such live game");
+    if (const auto l = dbm->listok(z->listok))
+        if (auto t = tajna(l->tabulka, n.teraz())) return *t;
     // Where a watcher that reconnects stopped: its last event's id, or ?od=.
     const auto i = q.parametre.find("od");
     const int64_t od =
@@ -716,6 +816,14 @@ std::optional<std::pair<const Trasa *, int64_t>> Api::trasa(const Ziadost &q) co
             if (q.cesta.size() > j + 1 && q.cesta.compare(0, j + 1, t.vzor, 0, j + 1) == 0 &&
                 id_hraca(q.cesta.substr(j + 1)))
                 return std::pair{&t, int64_t{0}};
+            continue;
+        }
+        if (const size_t j = t.vzor.find(s_den); j != std::string::npos) {
+            const std::string_view c = q.cesta, po = std::string_view(t.vzor).substr(j + 6);
+            if (c.size() == j + 11 + po.size() && c.compare(0, j + 1, t.vzor, 0, j + 1) == 0 &&
+                c.ends_with(po))
+                if (const auto d = z_datumu(std::string(c.substr(j + 1, 10))))
+                    return std::pair{&t, *d};
             continue;
         }
         const size_t i = t.vzor.find(s_id);

@@ -39,11 +39,21 @@ class Merana final : public Databaza {
   public:
     Merana(std::shared_ptr<Databaza> d, std::function<void(double)> cas)
         : d(std::move(d)), cas(std::move(cas)) {}
-    void novy_listok(const Listok &l) const override {
-        zmeraj([&] { d->novy_listok(l); });
+    bool novy_listok(const Listok &l) const override {
+        return zmeraj([&] { return d->novy_listok(l); });
     }
     std::optional<Listok> listok(const std::string &id) const override {
         return zmeraj([&] { return d->listok(id); });
+    }
+    std::optional<Listok> pokus(const std::string &t, const std::string &v) const override {
+        return zmeraj([&] { return d->pokus(t, v); });
+    }
+    uint32_t seed_tabulky(const std::string &t, uint32_t navrh) const override {
+        return zmeraj([&] { return d->seed_tabulky(t, navrh); });
+    }
+    std::vector<std::string> tabulky_hraca(const std::string &h,
+                                           const std::string &p) const override {
+        return zmeraj([&] { return d->tabulky_hraca(h, p); });
     }
     std::optional<Ulozeny> uloz(const std::string &listok, const Overeny &v) const override {
         return zmeraj([&] { return d->uloz(listok, v); });

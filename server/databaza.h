@@ -19,7 +19,8 @@ struct Vypadok : std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 
-// The table of every ranking: the world top ten, so far the one.
+// The table of every ranking: the world top ten; each day's journey has
+// one of its own (server/denne.h).
 inline constexpr char tabulka_sveta[] = "svet";
 
 // A game handed out: its unguessable ticket, its seed, until when it counts,
@@ -112,8 +113,21 @@ constexpr char sprava_desiatky = 'd';
 class Databaza {
   public:
     virtual ~Databaza() = default;
-    virtual void novy_listok(const Listok &l) const = 0;
+    // A new ticket; false, and nothing kept, when its table takes one an
+    // owner (every table but the world's: a day's), it has an owner, and
+    // they hold one of it already.
+    virtual bool novy_listok(const Listok &l) const = 0;
     virtual std::optional<Listok> listok(const std::string &id) const = 0;
+    // The ticket an owner holds of such a table, if any.
+    virtual std::optional<Listok> pokus(const std::string &tabulka,
+                                        const std::string &vlastnik) const = 0;
+    // A table's own seed (a day's): the one kept, else `navrh`, kept for
+    // good; however many servers ask at once, one is kept.
+    virtual uint32_t seed_tabulky(const std::string &tabulka, uint32_t navrh) const = 0;
+    // The tables named from `predpona` on in which the player `hrac` has a
+    // shown result, in no order: the days of a streak.
+    virtual std::vector<std::string> tabulky_hraca(const std::string &hrac,
+                                                   const std::string &predpona) const = 0;
     // Takes the ticket for good and stores its result, in one transaction:
     // the result's id and its rank then, or none when the ticket was taken
     // meanwhile.

@@ -105,8 +105,18 @@ class Desiatky final : public Databaza {
   public:
     Desiatky(std::shared_ptr<Databaza> d_, std::string ja_)
         : d(std::move(d_)), ja(std::move(ja_)) {}
-    void novy_listok(const Listok &l) const override { d->novy_listok(l); }
+    bool novy_listok(const Listok &l) const override { return d->novy_listok(l); }
     std::optional<Listok> listok(const std::string &id) const override { return d->listok(id); }
+    std::optional<Listok> pokus(const std::string &t, const std::string &v) const override {
+        return d->pokus(t, v);
+    }
+    uint32_t seed_tabulky(const std::string &t, uint32_t navrh) const override {
+        return d->seed_tabulky(t, navrh);
+    }
+    std::vector<std::string> tabulky_hraca(const std::string &h,
+                                           const std::string &p) const override {
+        return d->tabulky_hraca(h, p);
+    }
     std::optional<Ulozeny> uloz(const std::string &listok, const Overeny &v) const override {
         const std::optional<Ulozeny> u = d->uloz(listok, v);
         if (u && u->miesto <= desat) {

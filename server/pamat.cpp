@@ -55,6 +55,7 @@ struct Pamat {
     };
     std::vector<Skryty> skryte;
     std::vector<Zasah> zasahy;
+    std::map<std::string, uint32_t> semienka; // by table
     // Who holds `meno` at `teraz`; empty: no one.
     std::string drzi(const std::string &meno, int64_t teraz) const {
         const auto i = mena.find(meno);
@@ -107,9 +108,39 @@ class VPamati final : public Databaza {
   public:
     explicit VPamati(std::shared_ptr<Pamat> p) : p(std::move(p)) {}
 
-    void novy_listok(const Listok &l) const override {
+    bool novy_listok(const Listok &l) const override {
         std::lock_guard z(p->m);
+        if (l.tabulka != tabulka_sveta && !l.vlastnik.empty() && najdi_pokus(l.tabulka, l.vlastnik))
+            return false;
         p->listky[l.id] = l;
+        return true;
+    }
+    const Listok *najdi_pokus(const std::string &t, const std::string &v) const {
+        for (const auto &[id, l] : p->listky)
+            if (l.tabulka == t && l.vlastnik == v) return &l;
+        return nullptr;
+    }
+    std::optional<Listok> pokus(const std::string &t, const std::string &v) const override {
+        std::lock_guard z(p->m);
+        const Listok *l = najdi_pokus(t, v);
+        if (!l) return std::nullopt;
+        Listok x = *l;
+        x.zivy = p->zive.contains(x.id);
+        return x;
+    }
+    uint32_t seed_tabulky(const std::string &t, uint32_t navrh) const override {
+        std::lock_guard z(p->m);
+        return p->semienka.emplace(t, navrh).first->second;
+    }
+    std::vector<std::string> tabulky_hraca(const std::string &h,
+                                           const std::string &predpona) const override {
+        std::lock_guard z(p->m);
+        std::vector<std::string> v;
+        for (const auto &[t, r] : p->vysledky)
+            if (t.starts_with(predpona) &&
+                std::any_of(r.begin(), r.end(), [&](const auto &x) { return x.second.hrac == h; }))
+                v.push_back(t);
+        return v;
     }
     std::optional<Listok> listok(const std::string &id) const override {
         std::lock_guard z(p->m);
@@ -142,8 +173,9 @@ class VPamati final : public Databaza {
         r.insert(kde, {l, u});
         p->pusti(l);
         const int64_t m = ::miesto(*p, u);
+        // Only the world's ten hold names.
         if (!u.vlastnik.empty() && !u.zlozene.empty() && drzi.empty() &&
-            m <= static_cast<int64_t>(pocet_zaznamov))
+            u.tabulka == tabulka_sveta && m <= static_cast<int64_t>(pocet_zaznamov))
             p->mena[u.zlozene] = u.vlastnik;
         return Ulozeny{u.id, m, u.bez_mena};
     }

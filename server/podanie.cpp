@@ -7,6 +7,7 @@
 
 #include "konzola/text.h"
 #include "protokol/protokol.h"
+#include "server/denne.h"
 #include "server/hraci.h"
 
 std::string nahodne(size_t n) {
@@ -67,6 +68,25 @@ Listok novy_listok(const Databaza &db, int64_t teraz, int64_t platnost,
     l.plati_do = teraz + platnost;
     db.novy_listok(l);
     return l;
+}
+
+std::optional<Listok> listok_dna(const Databaza &db, int64_t teraz, const std::string &vlastnik,
+                                 std::optional<Listok> &pokus) {
+    const int64_t d = den(teraz);
+    Listok l;
+    l.tabulka = tabulka_dna(d);
+    l.vlastnik = vlastnik;
+    // One attempt a day: the first ticket is it, played to its end or not.
+    if ((pokus = db.pokus(l.tabulka, vlastnik))) return std::nullopt;
+    l.id = hex(nahodne(dlzka_listka / 2));
+    uint32_t navrh = 0;
+    for (unsigned char x : nahodne(4)) navrh = navrh << 8 | x;
+    l.seed = db.seed_tabulky(l.tabulka, navrh);
+    l.plati_do = (d + 1) * 86400 + hodina_navyse;
+    if (db.novy_listok(l)) return l;
+    pokus = db.pokus(l.tabulka, vlastnik); // asked twice at once: the other is it
+    if (!pokus) throw Vypadok("the day's ticket was neither kept nor found");
+    return std::nullopt;
 }
 
 Tabulka tabulka(const std::vector<Overeny> &v) {

@@ -22,6 +22,13 @@
 Listok novy_listok(const Databaza &db, int64_t teraz, int64_t platnost,
                    const std::string &vlastnik = "");
 
+// A ticket of the day of `teraz` (UTC, by the server's clock alone) for
+// the owner `vlastnik`: the day's seed, drawn at random on the day's first
+// request and kept, and until the day's end and an hour. None when the
+// owner has had the day's ticket already: `pokus` then holds it.
+std::optional<Listok> listok_dna(const Databaza &db, int64_t teraz, const std::string &vlastnik,
+                                 std::optional<Listok> &pokus);
+
 // `n` bytes from the system's random source; throws `Vypadok` without one.
 std::string nahodne(size_t n);
 

@@ -294,13 +294,53 @@ class Postgres final : public Databaza {
   public:
     explicit Postgres(std::shared_ptr<Bazen> b) : b(std::move(b)) {}
 
-    void novy_listok(const Listok &l) const override {
+    bool novy_listok(const Listok &l) const override {
         Spojenie s(b);
-        pripraveny(
+        Vysledky r = pripraveny(
             s, "novy_listok",
             "INSERT INTO listky (id, seed, plati_do, tabulka, vlastnik)"
-            " VALUES ($1, $2, $3, $4, $5)",
+            " VALUES ($1, $2, $3, $4, $5) ON CONFLICT DO NOTHING",
             {l.id, std::to_string(l.seed), std::to_string(l.plati_do), l.tabulka, l.vlastnik});
+        return std::string(PQcmdTuples(r.r)) == "1";
+    }
+    std::optional<Listok> pokus(const std::string &t, const std::string &v) const override {
+        Spojenie s(b);
+        Vysledky r =
+            pripraveny(s, "pokus",
+                       "SELECT id, seed, plati_do,"
+                       " pouzity OR EXISTS (SELECT 1 FROM vysledky WHERE listok = listky.id),"
+                       " tabulka, EXISTS (SELECT 1 FROM zive WHERE listok = listky.id), vlastnik"
+                       " FROM listky WHERE tabulka = $1 AND vlastnik = $2",
+                       {t, v});
+        if (PQntuples(r.r) == 0) return std::nullopt;
+        return Listok{PQgetvalue(r.r, 0, 0), static_cast<uint32_t>(cislo(r, 0, 1)),
+                      cislo(r, 0, 2),        PQgetvalue(r.r, 0, 3)[0] == 't',
+                      PQgetvalue(r.r, 0, 4), PQgetvalue(r.r, 0, 5)[0] == 't',
+                      PQgetvalue(r.r, 0, 6)};
+    }
+    // Inserted unless there, then read: under READ COMMITTED the insert
+    // that lost waits for the one that won, whose row the read then sees.
+    uint32_t seed_tabulky(const std::string &t, uint32_t navrh) const override {
+        Spojenie s(b);
+        pripraveny(s, "semienko",
+                   "INSERT INTO semienka (tabulka, seed) VALUES ($1, $2)"
+                   " ON CONFLICT (tabulka) DO NOTHING",
+                   {t, std::to_string(navrh)});
+        Vysledky r =
+            pripraveny(s, "semienko_tabulky", "SELECT seed FROM semienka WHERE tabulka = $1", {t});
+        if (PQntuples(r.r) == 0) throw Vypadok("the table's seed was not kept");
+        return static_cast<uint32_t>(cislo(r, 0, 0));
+    }
+    std::vector<std::string> tabulky_hraca(const std::string &h,
+                                           const std::string &predpona) const override {
+        Spojenie s(b);
+        Vysledky r = pripraveny(s, "tabulky_hraca",
+                                "SELECT DISTINCT tabulka FROM vysledky WHERE hrac = $1"
+                                " AND skryty = 0 AND starts_with(tabulka, $2)",
+                                {h, predpona});
+        std::vector<std::string> v;
+        for (int i = 0; i < PQntuples(r.r); ++i) v.push_back(PQgetvalue(r.r, i, 0));
+        return v;
     }
     std::optional<Listok> listok(const std::string &id) const override {
         Spojenie s(b);
@@ -353,7 +393,8 @@ class Postgres final : public Databaza {
             miesto_sql("$7", "n.dni", "$4", "n.id") +
             " AS miesto FROM n),"
             " m AS (INSERT INTO mena (meno, vlastnik) SELECT $10, $8 FROM r WHERE $8 <> ''"
-            " AND $10 <> '' AND r.bez_mena = 0 AND r.miesto <= 10 ON CONFLICT (meno) DO UPDATE"
+            " AND $10 <> '' AND $7 = 'svet' AND r.bez_mena = 0 AND r.miesto <= 10"
+            " ON CONFLICT (meno) DO UPDATE"
             " SET vlastnik = excluded.vlastnik WHERE NOT EXISTS (SELECT 1 FROM hraci x"
             " WHERE x.vlastnik = mena.vlastnik AND x.naposledy > $11))"
             " SELECT id, miesto, bez_mena FROM r";

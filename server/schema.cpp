@@ -129,6 +129,14 @@ const std::vector<Migracia> &migracie() {
            " kto TEXT NOT NULL, co TEXT NOT NULL, preco TEXT NOT NULL)",
            "CREATE TABLE zasahy (id BIGSERIAL PRIMARY KEY, cas BIGINT NOT NULL,"
            " kto TEXT NOT NULL, co TEXT NOT NULL, preco TEXT NOT NULL)"}}},
+        // The day's journeys: a table's seed kept for good once drawn (a
+        // day's, the same for every server), and one ticket an owner for
+        // each table but the world's.
+        {7,
+         {{"CREATE TABLE semienka (tabulka TEXT PRIMARY KEY, seed INTEGER NOT NULL)",
+           "CREATE TABLE semienka (tabulka TEXT PRIMARY KEY, seed BIGINT NOT NULL)"},
+          oba("CREATE UNIQUE INDEX listky_pokus ON listky (tabulka, vlastnik)"
+              " WHERE tabulka <> 'svet' AND vlastnik <> ''")}},
     };
     return m;
 }

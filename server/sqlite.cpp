@@ -37,7 +37,9 @@ struct Pripravene {
 // A write waiting for the next commit: a new ticket, a spent one, a
 // submission, or lines of a live game.
 struct Cakajuce {
-    std::optional<Listok> novy;
+    std::optional<Listok> novy; // given no row when its owner holds one of its table
+    // A table's seed kept unless one is (its `id` the seed kept).
+    std::optional<std::pair<std::string, uint32_t>> semienko;
     bool spotrebuj = false; // `listok` is spent, with no result
     std::optional<Davka> pripis;
     std::string listok;
@@ -250,7 +252,10 @@ void zapisuj(Spojenie &sp) {
             vykonaj(sp.db, "BEGIN IMMEDIATE");
             try {
                 Prikaz n(sp.zapisane, "INSERT INTO listky (id, seed, plati_do, tabulka, vlastnik)"
-                                      " VALUES (?, ?, ?, ?, ?)");
+                                      " VALUES (?, ?, ?, ?, ?) ON CONFLICT DO NOTHING");
+                Prikaz sn(sp.zapisane, "INSERT INTO semienka (tabulka, seed) VALUES (?, ?)"
+                                       " ON CONFLICT (tabulka) DO NOTHING");
+                Prikaz sc(sp.zapisane, "SELECT seed FROM semienka WHERE tabulka = ?");
                 Prikaz p(sp.zapisane,
                          "INSERT INTO vysledky (listok, meno, dni, penazi, cas, nahravka,"
                          " tabulka, vlastnik, hrac, bez_mena) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"
@@ -290,7 +295,15 @@ void zapisuj(Spojenie &sp) {
                         n.text(1, c.novy->id).cislo(2, c.novy->seed).cislo(3, c.novy->plati_do);
                         n.text(4, c.novy->tabulka).text(5, c.novy->vlastnik).krok();
                         n.znova();
-                        id[i] = Ulozeny{};
+                        if (sqlite3_changes(sp.db) == 1) id[i] = Ulozeny{};
+                        continue;
+                    }
+                    if (c.semienko) {
+                        sn.text(1, c.semienko->first).cislo(2, c.semienko->second).krok();
+                        sn.znova();
+                        sc.text(1, c.semienko->first);
+                        if (sc.krok()) id[i] = Ulozeny{sc.c(0), 0};
+                        sc.znova();
                         continue;
                     }
                     if (c.spotrebuj) {
@@ -346,7 +359,7 @@ void zapisuj(Spojenie &sp) {
                     if (r.krok()) id[i]->miesto = r.c(0);
                     r.znova();
                     if (!cudzie && !v.vlastnik.empty() && !v.zlozene.empty() &&
-                        id[i]->miesto <= static_cast<int64_t>(10)) {
+                        v.tabulka == tabulka_sveta && id[i]->miesto <= static_cast<int64_t>(10)) {
                         rz.text(1, v.zlozene).text(2, v.vlastnik);
                         rz.cislo(3, v.cas - rezervacia_sekund).krok();
                         rz.znova();
@@ -486,10 +499,48 @@ class Sqlite final : public Databaza {
   public:
     explicit Sqlite(std::shared_ptr<Spojenie> sp) : sp(std::move(sp)) {}
 
-    void novy_listok(const Listok &l) const override {
+    bool novy_listok(const Listok &l) const override {
         auto c = std::make_unique<Cakajuce>();
         c->novy = l;
-        zapis(std::move(c));
+        return zapis(std::move(c)).has_value();
+    }
+    std::optional<Listok> pokus(const std::string &t, const std::string &v) const override {
+        auto &c = sp->citac();
+        std::lock_guard z(c.m);
+        Prikaz p(c.p, "SELECT id, seed, plati_do,"
+                      " pouzity != 0 OR EXISTS (SELECT 1 FROM vysledky WHERE listok = listky.id),"
+                      " tabulka, EXISTS (SELECT 1 FROM zive WHERE listok = listky.id), vlastnik"
+                      " FROM listky WHERE tabulka = ? AND vlastnik = ?");
+        p.text(1, t).text(2, v);
+        if (!p.krok()) return std::nullopt;
+        return Listok{
+            p.t(0), static_cast<uint32_t>(p.c(1)), p.c(2), p.c(3) != 0, p.t(4), p.c(5) != 0,
+            p.t(6)};
+    }
+    uint32_t seed_tabulky(const std::string &t, uint32_t navrh) const override {
+        {
+            auto &c = sp->citac();
+            std::lock_guard z(c.m);
+            Prikaz p(c.p, "SELECT seed FROM semienka WHERE tabulka = ?");
+            p.text(1, t);
+            if (p.krok()) return static_cast<uint32_t>(p.c(0));
+        }
+        auto c = std::make_unique<Cakajuce>();
+        c->semienko = {t, navrh};
+        const auto u = zapis(std::move(c));
+        if (!u) throw Vypadok("the table's seed was not kept");
+        return static_cast<uint32_t>(u->id);
+    }
+    std::vector<std::string> tabulky_hraca(const std::string &h,
+                                           const std::string &predpona) const override {
+        auto &c = sp->citac();
+        std::lock_guard z(c.m);
+        Prikaz p(c.p, "SELECT DISTINCT tabulka FROM vysledky WHERE hrac = ?1 AND skryty = 0"
+                      " AND substr(tabulka, 1, length(?2)) = ?2");
+        p.text(1, h).text(2, predpona);
+        std::vector<std::string> v;
+        while (p.krok()) v.push_back(p.t(0));
+        return v;
     }
     std::optional<Listok> listok(const std::string &id) const override {
         auto &c = sp->citac();

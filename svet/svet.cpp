@@ -19,6 +19,7 @@ struct Pripojenie {
     Odklad odklad;
     std::function<std::string()> kluc; // the player's key for this server; empty: none
     std::string listok;                // the game's ticket; empty: none was had
+    std::string den; // the day of a day's journey, "YYYY-MM-DD"; empty: the world's
     long long plati_do = 0;
     std::optional<Zlyhanie> chyba; // the first failure
     bool zalozny = false;
@@ -83,7 +84,9 @@ Vybavena posli(Pripojenie &s, Poziadavka p) {
 
 // The world top ten; or none, and why not in `z`.
 std::optional<Tabulka> desat(Pripojenie &s, Zlyhanie &z) {
-    const Vybavena v = posli(s, {"GET", cesta_desat, "", "", "", 0});
+    const std::string cesta =
+        s.den.empty() ? std::string(cesta_desat) : cesta_dennych + ("/" + s.den) + cesta_desat;
+    const Vybavena v = posli(s, {"GET", cesta, "", "", "", 0});
     if (v.o.kod == 200 && v.o.telo.size() == dlzka_suboru) return z_obrazu(v.o.telo);
     z = v.o.kod == 200
             ? nezrozumitelna(v, "the world table is not " + std::to_string(dlzka_suboru) + " bytes")
@@ -132,9 +135,19 @@ Odovzdanie odovzdaj(Pripojenie &s, const std::string &nahravka) {
 std::optional<Miesto> mimo_desiatky(Pripojenie &s, const Odovzdanie &o) {
     const int64_t miesto = o.miesto.value_or(0);
     if (miesto <= 10) return o.bez_mena ? std::optional<Miesto>(Miesto{0, 0, true}) : std::nullopt;
-    const Vybavena v = posli(s, {"GET", std::string(cesta_vysledkov) + "?kolko=1", "", "", "", 0});
+    const std::string zoznam =
+        s.den.empty() ? std::string(cesta_vysledkov) : cesta_dennych + ("/" + s.den);
+    const Vybavena v = posli(s, {"GET", zoznam + "?kolko=1", "", "", "", 0});
     const auto spolu = cislo(citaj_json(v.o.telo), kluc_spolu);
     return Miesto{miesto, spolu.value_or(miesto), o.bez_mena};
+}
+
+// A day as the server names it, YYYY-MM-DD: nothing a path could take as more.
+bool datum(const std::string &d) {
+    if (d.size() != 10 || d[4] != '-' || d[7] != '-') return false;
+    for (size_t i = 0; i < d.size(); ++i)
+        if (i != 4 && i != 7 && (d[i] < '0' || d[i] > '9')) return false;
+    return true;
 }
 
 // A failure for the person running the program, with the real time waited.
@@ -167,21 +180,30 @@ class Svetovy final : public Svet {
   public:
     Svetovy(std::shared_ptr<Pripojenie> st, Siet zive, Prudy prudy)
         : st(std::move(st)), siet_zivych(std::move(zive)), prudy(std::move(prudy)) {}
-    std::string novy(uint32_t &seed) override {
+    std::string novy(uint32_t &seed, bool denna) override {
         // The player's key goes in the body alone: never in an address a
-        // log could keep.
+        // log could keep. A day's journey is a player's, or none.
         const std::string k = st->kluc ? st->kluc() : std::string();
-        const std::string telo =
-            k.empty() ? std::string() : std::string("{\"") + kluc_kluca + "\": \"" + k + "\"}";
+        if (denna && k.empty()) {
+            zlyhaj(*st, {-1, 1, 0, "a day's journey is a player's, and no player's key is kept"});
+            return st->chyba->preco;
+        }
+        std::string telo;
+        if (denna) telo = std::string("{\"") + kluc_dennej + "\": true, ";
+        if (!k.empty())
+            telo += std::string(denna ? "\"" : "{\"") + kluc_kluca + "\": \"" + k + "\"}";
         const Vybavena v = posli(*st, {"POST", cesta_hier, "application/json", "", telo, 0});
         const Hodnota j = citaj_json(v.o.telo);
         const auto n = cislo(j, kluc_seedu);
         std::string l = retazec(j, kluc_listka).value_or("");
+        const std::string d = retazec(j, kluc_dna).value_or("");
         if (v.o.kod != 201) {
             zlyhaj(*st, zlyhanie(v));
-        } else if (!n || *n < 0 || *n > 0xFFFFFFFFLL || !listok_klienta(l)) {
+        } else if (!n || *n < 0 || *n > 0xFFFFFFFFLL || !listok_klienta(l) ||
+                   (denna && !datum(d))) {
             zlyhaj(*st, nezrozumitelna(v, "the server's answer is not a ticket"));
         } else {
+            st->den = denna ? d : std::string();
             st->listok = std::move(l);
             st->plati_do = cislo(j, kluc_platnosti).value_or(0);
             {

@@ -143,6 +143,16 @@ TEST(Volby, EachOptionAndEachKindOfBadUsage) {
          true,
          "vandrola: voľba --export-key a --import-key: len jedna z nich\n"},
         {{"--force"}, 2, false, true, "vandrola: voľba --force patrí k --import-key\n"},
+        {{"--daily"},
+         2,
+         false,
+         true,
+         "vandrola: voľba --daily hrá dennú cestu, len s voľbou --server (a --record)\n"},
+        {{"--server", "http://x", "--daily", "--seed", "1"},
+         2,
+         false,
+         true,
+         "vandrola: voľba --daily hrá dennú cestu"},
         {{"-f", "/nikde/desat.txt"},
          1,
          false,
@@ -193,6 +203,8 @@ TEST(Volby, TheWholeHelpAndVersion) {
               "      --watch [ČÍSLO]\n"
               "                    s --server URL ukáže hry, ktoré sa práve hrajú,\n"
               "                    alebo sleduje hru s týmto ČÍSLOM až do konca\n"
+              "      --daily       s --server URL hrá dnešnú cestu, rovnakú pre všetkých,\n"
+              "                    o dennú tabuľku: raz za deň\n"
               "      --export-key  s --server URL vypíše kľúč hráča pre ten server\n"
               "                    ako riadok, ktorý sa dá prepísať rukou\n"
               "      --import-key  s --server URL prečíta taký riadok zo vstupu\n"

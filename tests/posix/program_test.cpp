@@ -129,6 +129,8 @@ TEST(Program, OnlyAGameForAServerMapsTheNetworksCode) {
     Spustenie offline, svetova;
     offline.argv = {PROGRAM, "--seed", "1009"};
     svetova.argv = {PROGRAM, "--server", url};
+    Adresar domov; // the player's key is kept there, not in the build tree
+    svetova.adresar = domov.cesta;
     {
         Proces p(offline);
         ASSERT_TRUE(p.cakaj("'Ctrl-Pause'"));

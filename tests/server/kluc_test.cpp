@@ -246,3 +246,36 @@ TEST(Kluc, AnotherUsersConsoleTakesTheKeyAndItsFolderIsNotTheirs) {
     EXPECT_EQ(z.status, 1);
     EXPECT_EQ(z.chyby, "vandrola: " + a.cesta + stav + ": not a folder of the player's own\n");
 }
+
+// The day's journey on the console: the day's seed, the name asked against
+// the day's ten and the day's table on the table screen, the world's left
+// alone; once a day, a second refused before anything is played.
+TEST(Kluc, TheDaysJourneyIsPlayedOnceADayForItsOwnBoard) {
+    Adresar a, b;
+    Server server(a.cesta + "/svet.db");
+    ASSERT_GT(server.port, 0);
+    const std::string url = "http://127.0.0.1:" + std::to_string(server.port);
+    Svetova h = hraj_so_serverom(a.cesta, url, "Denny", {}, {"--daily"});
+    ASSERT_EQ(h.k.status, 0) << h.k.chyby;
+    EXPECT_NE(h.k.von.find("Môžeš tu zanechať svoje ctené meno: "), std::string::npos);
+    EXPECT_NE(h.k.von.find("      Denny  za"), std::string::npos) << h.k.von;
+    Svetova druha = hraj_so_serverom(b.cesta, url, "Druhy", {}, {"--daily"});
+    ASSERT_EQ(druha.k.status, 0) << druha.k.chyby;
+    EXPECT_EQ(druha.seed, h.seed); // one journey for everyone
+    EXPECT_NE(druha.k.von.find("      Denny  za"), std::string::npos);
+    httplib::Client c = server.klient();
+    const json d = telo(c.Get("/api/v1/denne"));
+    ASSERT_EQ(d["vysledky"].size(), 2u) << d;
+    EXPECT_EQ(d["vysledky"][0]["meno"], "Denny");
+    EXPECT_EQ(d["vysledky"][0]["seria"], 1);
+    EXPECT_TRUE(telo(c.Get("/api/v1/desat"))["desat"].empty());
+
+    Spustenie znova;
+    znova.argv = {PROGRAM, "--server", url, "--daily"};
+    znova.adresar = a.cesta;
+    const Skoncenie k = spusti(znova, "");
+    EXPECT_EQ(k.status, 1);
+    EXPECT_EQ(k.von, "");
+    EXPECT_TRUE(k.chyby.starts_with("vandrola: " + url + ": HTTP 409: one journey a day: "))
+        << k.chyby;
+}

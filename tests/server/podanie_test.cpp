@@ -633,6 +633,8 @@ TEST(Trasy, EachRouteIsAnsweredByItsOwnHandler) {
         SCOPED_TRACE(metoda + " " + vzor);
         std::string cesta = vzor;
         if (const size_t i = cesta.find("{id}"); i != std::string::npos) cesta.replace(i, 4, "7");
+        if (const size_t i = cesta.find("{den}"); i != std::string::npos)
+            cesta.replace(i, 5, "2027-01-02");
         if (const size_t i = cesta.find("{hrac}"); i != std::string::npos)
             cesta.replace(i, 6, "0123456789abcdef");
         const Odpoved o = obsluz(metoda, cesta);
@@ -649,6 +651,9 @@ TEST(Trasy, EachRouteIsAnsweredByItsOwnHandler) {
              {"GET", "/api/v1/zive/"},
              {"GET", "/api/v1/hraci/0123456789ABCDEF"},
              {"GET", "/api/v1/hraci/0123456789abcde"},
+             {"GET", "/api/v1/denne/2027-1-02"},
+             {"GET", "/api/v1/denne/2027-01-02/x"},
+             {"GET", "/api/v1/denne/"},
              {"POST", "/api/v1/desat"},
              {"DELETE", "/api/v1/hry"},
              {"GET", "/api/v2/hry"}}) {

@@ -244,7 +244,8 @@ struct Prerusovac {
 // The console game with --server in `dir` (no table of its own there),
 // recording to `dir`/hra.vandrola: the server's seed read off the
 // recording's head, and the scripted player's input for it typed. `ako`
-// goes before the program (setpriv, to play as another user).
+// goes before the program (setpriv, to play as another user), `navyse`
+// after its options.
 struct Svetova {
     Skoncenie k;
     uint32_t seed = 0;
@@ -253,10 +254,12 @@ struct Svetova {
 
 inline Svetova hraj_so_serverom(const std::string &dir, const std::string &url,
                                 const std::string &meno = "Svetovy",
-                                std::vector<std::string> ako = {}) {
+                                std::vector<std::string> ako = {},
+                                const std::vector<std::string> &navyse = {}) {
     Spustenie s;
     s.argv = std::move(ako);
     s.argv.insert(s.argv.end(), {PROGRAM, "--server", url, "--record", "hra.vandrola"});
+    s.argv.insert(s.argv.end(), navyse.begin(), navyse.end());
     s.adresar = dir;
     unlink((dir + "/hra.vandrola").c_str()); // the last game's head is not this one's
     Proces p(s);

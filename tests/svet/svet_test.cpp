@@ -219,7 +219,7 @@ TEST(Svet, TheWorldTableAndEveryWayTheServerFails) {
         const std::unique_ptr<Svet> sv = svet(
             srv.siet(), zaloha.sklad(), [&](const Zlyhanie &z) { oznamy.push_back(z.preco); }, odk);
         uint32_t seed = 0;
-        const std::string e = sv->novy(seed);
+        const std::string e = sv->novy(seed, false);
         const bool bez_listka = std::string(p.co).find("ticket") != std::string::npos;
         EXPECT_EQ(e.empty(), !bez_listka);
         if (!bez_listka) {
