@@ -12,6 +12,7 @@
 #include "server/api.h"
 #include "server/denne.h"
 #include "server/hraci.h"
+#include "server/podanie.h"
 #include "tests/server/databazy.h"
 #include "tests/spolocne/hrac.h"
 #include "topten/zaznam.h"
@@ -114,9 +115,23 @@ TEST(Denne, TheDayIsTheServersAndItsSeedIsDrawnOnce) {
         seedy.push_back(b["seed"]);
 
         // One attempt a player a day, begun or finished; none without a key.
-        const json d = sv.denna(2);
+        json d = sv.denna(2);
         EXPECT_EQ(d["kod"], 409) << d;
         EXPECT_FALSE(d.contains("hra"));
+        // Played live, it is nowhere to be watched before the day's end.
+        const std::string h =
+            hra_nahravky(*precitaj(nahraj_hru(b["seed"].get<uint32_t>()).nahravka).n);
+        const Odpoved z = sv.ziadaj("POST", "/api/v1/zive?od=0",
+                                    h.substr(0, h.find('\n', h.find("\nv ") + 1) + 1),
+                                    b["listok"].get<std::string>());
+        ASSERT_EQ(z.kod, 200) << z.telo;
+        const int64_t hra = json::parse(z.telo)["id"];
+        EXPECT_TRUE(json::parse(sv.ziadaj("GET", "/api/v1/zive").telo)["hry"].empty());
+        Odpoved o = sv.ziadaj("GET", "/api/v1/zive/" + std::to_string(hra));
+        EXPECT_EQ(o.kod, 403);
+        EXPECT_EQ(json::parse(o.telo)["otvori"], D + 86400);
+        d = sv.denna(2);
+        EXPECT_EQ(d["hra"], hra);
         for (const std::string &telo :
              {std::string(R"({"denna": true})"), R"({"denna": 1, "kluc": ")" + kluc(4) + "\"}"}) {
             const Odpoved o = sv.ziadaj("POST", "/api/v1/hry", telo);
