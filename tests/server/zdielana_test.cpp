@@ -250,3 +250,37 @@ TEST_P(Zdielana, ANotificationFromAnyoneStopsNoServerAndEndsNoGame) {
     EXPECT_EQ(telo(cb.Get("/api/v1/zive"))["hry"].size(), 1u);
     EXPECT_TRUE(b.p->cakaj("ignored a malformed notification", 5, true)) << b.p->chybovy;
 }
+
+// The day's first requests, 64 at once through two servers: one seed kept
+// for the day, every player's ticket of it, and each player's second
+// request the day's 409 through either server.
+TEST_P(Zdielana, TwoServersAskedAtOnceKeepOneSeedForTheDay) {
+    const std::string db = nova();
+    Server a(db), b(db);
+    ASSERT_GT(a.port, 0);
+    ASSERT_GT(b.port, 0);
+    std::mutex m;
+    std::set<int64_t> seedy;
+    std::set<std::string> dni;
+    std::atomic<int> odmietnute{0};
+    std::vector<std::thread> t;
+    for (int k = 0; k < 64; ++k)
+        t.emplace_back([&, k] {
+            char b2[3];
+            std::snprintf(b2, sizeof b2, "%02x", k + 1);
+            std::string kluc;
+            for (int i = 0; i < 32; ++i) kluc += b2;
+            const std::string telo_ = json{{"denna", true}, {"kluc", kluc}}.dump();
+            httplib::Client c = (k % 2 ? a : b).klient(), iny = (k % 2 ? b : a).klient();
+            auto r = c.Post("/api/v1/hry", telo_, "application/json");
+            ASSERT_EQ(kod(r), 201) << (r ? r->body : "no answer");
+            if (kod(iny.Post("/api/v1/hry", telo_, "application/json")) == 409) ++odmietnute;
+            std::lock_guard z(m);
+            seedy.insert(telo(r)["seed"].get<int64_t>());
+            dni.insert(telo(r)["den"].get<std::string>());
+        });
+    for (auto &x : t) x.join();
+    EXPECT_EQ(odmietnute, 64);
+    EXPECT_EQ(dni.size(), 1u); // a run across midnight would give two: not one a day
+    EXPECT_EQ(seedy.size(), dni.size());
+}
