@@ -408,19 +408,26 @@ int beh(Hra &h, const Volby &v, const std::string &predvolena, const Sluzby &slu
             // Played on for the ticket it was played for, kept by its seed.
             const auto l =
                 sluzby.odklad().listok ? sluzby.odklad().listok(stara->seed) : std::nullopt;
+            // "URL TICKET", and a day's journey's day after them.
             const std::string url = v.server + " ";
-            if (!l || !l->starts_with(url) || !listok_klienta(l->substr(url.size()))) {
+            const std::string kept = l && l->starts_with(url) ? l->substr(url.size()) : "";
+            const size_t medzera = kept.find(' ');
+            const std::string listok = kept.substr(0, medzera),
+                              den = medzera == std::string::npos ? "" : kept.substr(medzera + 1);
+            if (!listok_klienta(listok)) {
                 hlas("vandrola: " + v.pokracuj + ": no ticket of " + v.server +
                      " is kept for this game\n");
                 return 1;
             }
-            svet->pokracuj(l->substr(url.size()), stare);
+            svet->pokracuj(listok, stare, den);
         } else if (uint32_t seed = 0; svet->novy(seed, v.denna).empty()) {
             h.semienko = seed; // else played, and told at the end
-            // A recorded game may be played on later, for this ticket (a
-            // day's is played once, to its end).
-            if (!v.nahraj.empty() && sluzby.odklad().drz && !v.denna) {
-                if (std::string e = sluzby.odklad().drz(seed, v.server + " " + svet->listok());
+            // A recorded game may be played on later, for this ticket (and
+            // a day's for its day's table).
+            const std::string den = svet->den();
+            if (!v.nahraj.empty() && sluzby.odklad().drz) {
+                if (std::string e = sluzby.odklad().drz(seed, v.server + " " + svet->listok() +
+                                                                  (den.empty() ? "" : " " + den));
                     !e.empty())
                     hlas("vandrola: the ticket could not be kept to resume the game: " + e + "\n");
             }

@@ -91,7 +91,11 @@ class Svet {
     // ticket had before, in place of `novy`: its recording so far, whose
     // lines go to the server again (it takes only what it lacks).
     virtual std::string listok() const = 0;
-    virtual void pokracuj(const std::string &listok, const std::string &nahravka) = 0;
+    // The day of a day's journey ("YYYY-MM-DD", whose table it is played
+    // for), had with its ticket or played on with it; empty: the world's.
+    virtual void pokracuj(const std::string &listok, const std::string &nahravka,
+                          const std::string &den) = 0;
+    virtual std::string den() const = 0;
     // The games being played now, into `hry`; or why they could not be had.
     virtual std::string zive(std::vector<ZivaHra> &hry) = 0;
     // One followed: each call waits for the next lines of its recording
@@ -126,7 +130,8 @@ class Nedostupny : public Svet {
     bool davka(std::string &, std::string &, std::string &) override { return false; }
     bool prijata(int, const std::string &) override { return false; }
     std::string listok() const override { return {}; }
-    void pokracuj(const std::string &, const std::string &) override {}
+    void pokracuj(const std::string &, const std::string &, const std::string &) override {}
+    std::string den() const override { return {}; }
     std::string zive(std::vector<ZivaHra> &hry) override;
     Sledovanie sleduj(long long id) override;
 };

@@ -66,8 +66,10 @@ class Pumpovany final : public Svet {
     }
     bool prijata(int kod, const std::string &telo) override { return sv->prijata(kod, telo); }
     std::string listok() const override { return sv->listok(); }
-    void pokracuj(const std::string &listok, const std::string &nahravka) override {
-        sv->pokracuj(listok, nahravka);
+    std::string den() const override { return sv->den(); }
+    void pokracuj(const std::string &listok, const std::string &nahravka,
+                  const std::string &den) override {
+        sv->pokracuj(listok, nahravka, den);
     }
     std::string zive(std::vector<ZivaHra> &hry) override { return sv->zive(hry); }
     Sledovanie sleduj(long long id) override { return sv->sleduj(id); }

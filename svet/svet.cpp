@@ -270,8 +270,11 @@ class Svetovy final : public Svet {
         return s;
     }
     std::string listok() const override { return st->listok; }
-    void pokracuj(const std::string &listok, const std::string &nahravka) override {
+    std::string den() const override { return st->den; }
+    void pokracuj(const std::string &listok, const std::string &nahravka,
+                  const std::string &den) override {
         st->listok = listok;
+        st->den = datum(den) ? den : std::string();
         std::lock_guard z(st->ziva.m);
         st->ziva.listok = listok;
         st->ziva.riadky.clear();

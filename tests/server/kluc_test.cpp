@@ -279,3 +279,48 @@ TEST(Kluc, TheDaysJourneyIsPlayedOnceADayForItsOwnBoard) {
     EXPECT_TRUE(k.chyby.starts_with("vandrola: " + url + ": HTTP 409: one journey a day: "))
         << k.chyby;
 }
+
+// A day's journey killed halfway is played on for its ticket and ranked on
+// its day's board, the day's table on its screen.
+TEST(Kluc, ADaysJourneyKilledIsResumedForItsDaysBoard) {
+    Adresar a;
+    Server server(a.cesta + "/svet.db");
+    ASSERT_GT(server.port, 0);
+    const std::string url = "http://127.0.0.1:" + std::to_string(server.port);
+    Spustenie sp;
+    sp.argv = {PROGRAM, "--server", url, "--daily", "--record", "hra.vandrola"};
+    sp.adresar = a.cesta;
+    Proces p(sp);
+    std::string hlavicka;
+    for (int i = 0; i < 200 && hlavicka.find("\nterminal") == std::string::npos; ++i) {
+        usleep(25000); // bounded: five seconds for the ticket and the head
+        hlavicka = obsah(a.cesta + "/hra.vandrola");
+    }
+    const size_t i = hlavicka.find("seed ");
+    ASSERT_NE(i, std::string::npos) << hlavicka;
+    const std::string seed = hlavicka.substr(i + 5, hlavicka.find('\n', i) - i - 5);
+    const std::string listok = a.cesta + "/.local/state/vandrola/hra-" + seed + ".listok";
+    const std::string vstup = nahraj_hru(static_cast<uint32_t>(std::stoul(seed)), "Vytrvaly").vstup;
+    const size_t polovica = vstup.find('\n', vstup.size() / 2) + 1;
+    p.pis(vstup.substr(0, polovica));
+    for (int k = 0; k < 200 && obsah(listok) == "<none>"; ++k) usleep(25000);
+    const std::string drzany = obsah(listok);
+    EXPECT_TRUE(drzany.starts_with(url + " ")) << drzany;
+    const std::string den = telo(server.klient().Get("/api/v1/denne"))["den"];
+    EXPECT_TRUE(drzany.ends_with(std::string(" ") + den + "\n")) << drzany; // with its day
+    usleep(200000);
+    kill(p.pid, SIGKILL);
+    p.dokonci();
+
+    Spustenie dalej;
+    dalej.argv = {PROGRAM, "--server", url, "--resume", "hra.vandrola"};
+    dalej.adresar = a.cesta;
+    const Skoncenie k = spusti(dalej, vstup.substr(polovica), 30);
+    ASSERT_EQ(k.status, 0) << k.chyby;
+    EXPECT_NE(k.von.find("  Vytrvaly  za"), std::string::npos) << k.von;
+    httplib::Client c = server.klient();
+    const json d = telo(c.Get("/api/v1/denne"));
+    ASSERT_EQ(d["vysledky"].size(), 1u) << d;
+    EXPECT_EQ(d["vysledky"][0]["meno"], "Vytrvaly");
+    EXPECT_TRUE(telo(c.Get("/api/v1/desat"))["desat"].empty());
+}
