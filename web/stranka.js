@@ -697,6 +697,15 @@
     ukazSvet();
   }
   function hlas(kod, pokusy, ms, p, n) {
+    // The day's journey refused is no failure of the world: told as it is.
+    if (adresa.has('denna') && kod === 409) {
+      stav.textContent = 'Dnešnú cestu si už začal: denná cesta sa hrá raz za deň.';
+      return;
+    }
+    if (adresa.has('denna') && !window.vandrolaKluc()) {
+      stav.textContent = 'Denná cesta je hráčova, a úložisko prehliadača kľúč hráča neudrží.';
+      return;
+    }
     neda(dovod(kod, pokusy, ms, text(p, n)));
   }
 
@@ -954,6 +963,21 @@
       'Kľúč je prevzatý a platí od ďalšej hry.' + (stary && stary !== k ? ' Doterajší bol ' + riadokKluca(stary) + '.' : '');
   });
 
+  // ---- the day's journey: how long its day lasts, in the player's time ----
+  function ukazKoniecDna() {
+    const p = document.getElementById('denna-cas');
+    const ukaz = () => {
+      const teraz = new Date();
+      const koniec = new Date(Date.UTC(teraz.getUTCFullYear(), teraz.getUTCMonth(), teraz.getUTCDate() + 1));
+      const min = Math.max(0, Math.ceil((koniec - teraz) / 60000));
+      const o = koniec.toLocaleTimeString('sk-SK', { hour: '2-digit', minute: '2-digit' });
+      p.textContent = 'Denná cesta: dnešný deň sa skončí o ' + o + ' tvojho času, o ' + Math.floor(min / 60) + ' h ' + (min % 60) + ' min.';
+    };
+    ukaz();
+    p.hidden = false;
+    setInterval(ukaz, 30000);
+  }
+
   // ---- the address as the command line ----
   const argumenty = [];
   if (adresa.has('seed')) argumenty.push('--seed', adresa.get('seed'));
@@ -1138,9 +1162,18 @@
     } else if (r) {
       rozohrana = r;
     }
-    if (online) klucOdkaz.hidden = false;
+    if (online) {
+      klucOdkaz.hidden = false;
+      document.getElementById('denna').hidden = false;
+    }
     if (svetova) {
       argumenty.push('--server', svetovy);
+      // The day's journey, unless one is played on for its kept ticket
+      // (which names its day).
+      if (adresa.has('denna') && !(r && r.nahravka)) {
+        argumenty.push('--daily');
+        ukazKoniecDna();
+      }
       document.getElementById('svet').hidden = false;
       posliOdlozene();
       pumpuj();

@@ -179,6 +179,70 @@
   ukazZive();
   setInterval(ukazZive, 10000);
 
+  // A day's board (?den=YYYY-MM-DD, else today by the server's clock): its
+  // first ten with their streaks, and the days before it. A day's games
+  // are there to watch once it has ended.
+  const denne = document.querySelector('#denne tbody');
+  const dennyStav = document.getElementById('denna-stav');
+  const denPred = document.getElementById('den-pred');
+  const denPo = document.getElementById('den-po');
+  const posun = (d, o) => new Date(Date.parse(d + 'T00:00:00Z') + o * 86400000).toISOString().slice(0, 10);
+  async function ukazDen(den) {
+    let j;
+    try {
+      j = await ziskaj('@CESTA_DENNYCH@' + (den ? '/' + den : '') + '?kolko=' + KOLKO, 'vysledky');
+    } catch (e) {
+      dennyStav.textContent = 'Denná tabuľka nie je dostupná (' + e.message + ').';
+      return;
+    }
+    const d = typeof j.den === 'string' && /^\d{4}-\d{2}-\d{2}$/.test(j.den) ? j.den : null;
+    if (!d) {
+      dennyStav.textContent = 'Denná tabuľka nie je dostupná (odpoveď servera nemá tvar zoznamu).';
+      return;
+    }
+    const dnes = new Date().toISOString().slice(0, 10);
+    const skoncil = d < dnes;
+    denne.replaceChildren();
+    const moj = await ja;
+    for (const v of j.vysledky.slice(0, KOLKO)) {
+      const tr = document.createElement('tr');
+      bunka(tr, v.poradie + '.');
+      const td = document.createElement('td');
+      td.textContent = v.meno || 'bez mena';
+      if (typeof v.hrac === 'string' && v.hrac === moj) {
+        const ty = document.createElement('span');
+        ty.className = 'ty';
+        ty.textContent = ' (ty)';
+        td.append(ty);
+      }
+      tr.append(td);
+      bunka(tr, String(v.dni));
+      bunka(tr, String(v.penazi));
+      bunka(tr, String(Number.isInteger(v.seria) ? v.seria : 1));
+      if (skoncil) {
+        const a = document.createElement('a');
+        a.href = 'index.html?replay=' + encodeURIComponent('@CESTA_VYSLEDKOV@/' + v.id + '/nahravka');
+        a.textContent = 'Pozrieť';
+        a.setAttribute('aria-label', 'Pozrieť hru ' + v.poradie + '. miesta dňa ' + d);
+        bunka(tr, a);
+      } else bunka(tr, 'po skončení dňa');
+      denne.append(tr);
+    }
+    const spolu = Number.isInteger(j.spolu) ? j.spolu : j.vysledky.length;
+    dennyStav.textContent = 'Deň ' + d + ': ' + spolu + (spolu === 1 ? ' cesta.' : spolu >= 2 && spolu < 5 ? ' cesty.' : ' ciest.');
+    denPred.onclick = (e) => {
+      e.preventDefault();
+      ukazDen(posun(d, -1));
+    };
+    denPo.hidden = !skoncil;
+    denPo.onclick = (e) => {
+      e.preventDefault();
+      ukazDen(posun(d, 1));
+    };
+  }
+  const denParam = parametre.get('den');
+  ukazDen(/^\d{4}-\d{2}-\d{2}$/.test(denParam || '') ? denParam : null);
+
   // The player's own result: its page found by its rank.
   const hladany = Number(parametre.get('vysledok'));
   const tvoj = Number.isInteger(hladany) && hladany > 0 ? hladany : null;

@@ -265,6 +265,42 @@ async function main() {
       await k2.close();
     }
 
+    // The day's journey: ?denna plays it for the day's board, the day's end
+    // told in the player's own time; once a day, a second refused and told;
+    // the world table's page shows the day's board, its games shut until
+    // the day has ended.
+    {
+      const k = await kontext();
+      const p = await k.newPage();
+      await p.goto(adresa + '?denna');
+      const sd = await seed(p);
+      over(await p.evaluate(() => Module.arguments.includes('--daily')), "?denna plays the day's journey");
+      const cas = await p.evaluate(() => document.getElementById('denna-cas').textContent);
+      over(
+        /^Denná cesta: dnešný deň sa skončí o \d\d:\d\d tvojho času, o \d+ h \d+ min\.$/.test(cas),
+        `the day's end told in the player's time ("${cas}")`,
+      );
+      await p.click('#terminal');
+      await napis(p, vstup(sd, 'Denny'));
+      await skoncil(p);
+      const d = await json(adresa, 'api/v1/denne');
+      over(d.vysledky.length === 1 && d.vysledky[0].meno === 'Denny', "the day's board ranks it");
+      over(!(await json(adresa, 'api/v1/desat')).desat.some((v) => v.meno === 'Denny'), "and the world's table does not");
+      await p.goto(adresa + '?denna');
+      await skoncil(p);
+      const t = await stavStrany(p);
+      over(t.startsWith('Dnešnú cestu si už začal: denná cesta sa hrá raz za deň.'), `a second one the same day is refused, and told ("${t}")`);
+      await p.goto(adresa + 'svet.html');
+      await caka(p, "the day's board", () => document.querySelectorAll('#denne tbody tr').length > 0, 60000);
+      const riadok = await p.evaluate(() => [...document.querySelector('#denne tbody tr').cells].map((c) => c.textContent));
+      over(
+        riadok[1] === 'Denny (ty)' && riadok[4] === '1' && riadok[5] === 'po skončení dňa',
+        `the world table's page shows the day's board, its games shut until the day ends (${riadok.join(' | ')})`,
+      );
+      await ovladace(p, "the world table's page with the day's board");
+      await k.close();
+    }
+
     // A world game played live: listed in the world table's lobby, followed
     // from there in another browser and from a terminal, reloaded halfway
     // (played on for its ticket), and ranked. The player's page, both
