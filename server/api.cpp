@@ -267,6 +267,9 @@ struct Trasa {
 };
 
 const std::string s_id = "/{id}";
+// The lobby: a game idle this long leaves it (still followed by its link),
+// of the most recently added to this many at most.
+constexpr int64_t sekund_necinnosti_lobby = 600, najviac_v_lobby = 1000;
 const std::string s_hrac = "/{hrac}"; // a player's public id
 const std::string s_den = "/{den}";   // a UTC date, YYYY-MM-DD: its day's number
 
@@ -707,7 +710,8 @@ Odpoved Api::pripisanie(Ziadost &q, int64_t) {
         return odpoved(p.kod, j);
     }
     if (!p.nove.empty()) rozosli_riadky(p.id, p.od, p.nove);
-    return odpoved(200, json{{kluc_id, p.id}, {kluc_dlzky, p.dlzka}});
+    return odpoved(
+        200, json{{kluc_id, p.id}, {kluc_dlzky, p.dlzka}, {kluc_divakov, vysielac.pocet(p.id)}});
 }
 
 // The games being played, a page at a time, the last added to first.
@@ -716,16 +720,34 @@ Odpoved Api::zive(Ziadost &q, int64_t) {
     const auto strana = i == q.parametre.end() ? 1 : cele(i->second, 1, 1000000000);
     if (!strana) return zle(400, "strana: 1 or more");
     const int64_t kolko = 100, od = (*strana - 1) * kolko, teraz = n.teraz();
+    // The games added to within the idle bound, the last added to first (of
+    // the most recent `najviac_v_lobby` at most), each with its watchers
+    // here; then the most watched first.
+    struct Hra {
+        Ziva z;
+        int64_t divaci;
+    };
+    std::vector<Hra> hry;
+    for (Ziva &z : dbm->zive(tabulka_sveta, teraz, 0, najviac_v_lobby)) {
+        if (z.posledne < teraz - sekund_necinnosti_lobby) break;
+        const int64_t d = vysielac.pocet(z.id);
+        hry.push_back({std::move(z), d});
+    }
+    std::stable_sort(hry.begin(), hry.end(),
+                     [](const Hra &a, const Hra &b) { return a.divaci > b.divaci; });
     json a = json::array();
-    for (const Ziva &z : dbm->zive(tabulka_sveta, teraz, od, kolko))
+    for (int64_t i = od; i < od + kolko && i < static_cast<int64_t>(hry.size()); ++i) {
+        const Ziva &z = hry[static_cast<size_t>(i)].z;
         a.push_back(json{{kluc_id, z.id},
                          {kluc_zaciatku, z.zaciatok},
                          {kluc_posledne, z.posledne},
+                         {kluc_necinna, std::max<int64_t>(0, teraz - z.posledne)},
                          {kluc_dna, z.den},
                          {kluc_ostava, z.ostava},
-                         {kluc_divakov, vysielac.pocet(z.id)}});
+                         {kluc_divakov, hry[static_cast<size_t>(i)].divaci}});
+    }
     return odpoved(200, json{{kluc_hier, a},
-                             {kluc_spolu, dbm->pocet_zivych(tabulka_sveta, teraz)},
+                             {kluc_spolu, static_cast<int64_t>(hry.size())},
                              {"strana", *strana},
                              {"kolko", kolko}});
 }

@@ -344,6 +344,7 @@
   function koniec(kod) {
     window.Module.vandrola.skoncil = kod;
     skoncena = true;
+    document.getElementById('divaci').hidden = true;
     term.options.cursorBlink = false;
     const odkaz = (href, text) => {
       const a = document.createElement('a');
@@ -829,11 +830,20 @@
       .then((o) => {
         clearTimeout(budik);
         zivaVLete = false;
+        if (o.kod === 200) ukazDivakov(json(o.telo));
         const p = Module._malloc(o.telo.length + 1);
         Module.HEAPU8.set(o.telo, p);
         if (!Module._vandrola_zive_prijata(o.kod, p, o.telo.length)) clearInterval(zivaPumpa);
         Module._free(p);
       });
+  }
+  // How many watch the player's own game, as its last batch's answer said.
+  function ukazDivakov(j) {
+    const p = document.getElementById('divaci');
+    const n = j && Number.isInteger(j.divaci) ? j.divaci : 0;
+    p.hidden = n < 1 || skoncena;
+    p.textContent =
+      n === 1 ? 'Tvoju hru práve sleduje 1 divák.' : 'Tvoju hru práve sleduje ' + n + (n < 5 ? ' diváci.' : ' divákov.');
   }
   function pumpuj() {
     zivaPumpa = setInterval(() => {

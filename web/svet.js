@@ -140,8 +140,9 @@
     };
   }
   // The games being played, asked again every 10 s, the server's first
-  // page of them (the last added to first): each links to its game
-  // followed in the page's terminal.
+  // page of them (the most watched first, then the last added to, none
+  // idle ten minutes): each links to its game followed in the page's
+  // terminal, with how long it has been idle.
   const ZIVYCH = 100;
   const zive = document.querySelector('#zive tbody');
   const zivyStav = document.getElementById('zive-stav');
@@ -163,7 +164,8 @@
       bunka(tr, String(h.den));
       bunka(tr, String(h.ostava));
       bunka(tr, String(h.divaci));
-      bunka(tr, cas(h.posledne));
+      const necinna = Number.isInteger(h.necinna) ? h.necinna : 0;
+      bunka(tr, cas(h.posledne) + (necinna >= 60 ? ' (pred ' + Math.floor(necinna / 60) + ' min)' : ''));
       const a = document.createElement('a');
       a.href = 'index.html?watch=' + h.id;
       a.textContent = 'Sledovať';
@@ -173,7 +175,7 @@
     }
     const n = Number.isInteger(j.spolu) ? j.spolu : hry.length;
     zivyStav.textContent = n
-      ? 'Práve sa hrá ' + n + (n === 1 ? ' hra.' : n < 5 ? ' hry.' : ' hier.') + (n > hry.length ? ' Zobrazených je ' + hry.length + ' naposledy hraných.' : '')
+      ? 'Práve sa hrá ' + n + (n === 1 ? ' hra.' : n < 5 ? ' hry.' : ' hier.') + (n > hry.length ? ' Zobrazených je ' + hry.length + ' najsledovanejších.' : '')
       : 'Práve sa nehrá žiadna hra.';
   }
   ukazZive();

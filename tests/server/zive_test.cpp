@@ -325,7 +325,7 @@ TEST(Server, SilentWatchersOfALongGameShareOneCopyAndTheGoneAreNotCounted) {
 // The lobby holds every game being played, a page at a time, the last added
 // to first; a game with no reads yet is not listed, and one address holds a
 // bounded number of games in progress, so none can push the others out.
-TEST(Server, TheLobbyIsPagedByTheLastBatchAndNoAddressFillsIt) {
+TEST(Server, TheLobbyIsPagedByItsWatchersAndTheLastBatchAndNoAddressFillsIt) {
     Adresar dir;
     Server s(dir.cesta + "/v.db");
     ASSERT_GT(s.port, 0) << s.p->chybovy;
@@ -366,6 +366,20 @@ TEST(Server, TheLobbyIsPagedByTheLastBatchAndNoAddressFillsIt) {
     EXPECT_FALSE(videne.contains(id0));
     for (int64_t id : hry) EXPECT_TRUE(videne.contains(id)) << id;
     EXPECT_EQ(kod(c.Get("/api/v1/zive?strana=0")), 400);
+
+    // The most watched first, then as before, each with its watchers.
+    Sledovatel a(s.port, hry[5], 4), b(s.port, hry[5], 4), d(s.port, hry[7], 4);
+    json j;
+    for (int i = 0; i < 100; ++i) { // bounded: five seconds for the streams to open
+        j = telo(c.Get("/api/v1/zive"));
+        if (j["hry"][0]["divaci"] == 2 && j["hry"][1]["divaci"] == 1) break;
+        usleep(50000);
+    }
+    EXPECT_EQ(j["hry"][0]["id"], hry[5]);
+    EXPECT_EQ(j["hry"][0]["divaci"], 2);
+    EXPECT_EQ(j["hry"][1]["id"], hry[7]);
+    EXPECT_EQ(j["hry"][2]["id"], idp);
+    EXPECT_EQ(j["hry"][2]["divaci"], 0);
 }
 
 // A watcher whose server goes away keeps trying from the bytes it had: a

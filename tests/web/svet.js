@@ -341,7 +341,12 @@ async function main() {
       await hrac.waitForFunction(() => Module.arguments.includes('--resume'), { timeout: 120000 });
       over(await svetova(hrac), 'the reloaded game plays on for the world');
       over((await listky(hrac)) === 0, 'and asks for no new ticket');
-      await napis(hrac, Buffer.from(riadky.slice(pol).join('\n') + '\n'));
+      // The player is told, under the terminal, how many watch.
+      await napis(hrac, Buffer.from(riadky[pol] + '\n'));
+      await caka(hrac, 'the watchers told', () => !document.getElementById('divaci').hidden, 60000);
+      const divaci = await hrac.evaluate(() => document.getElementById('divaci').textContent);
+      over(divaci === 'Tvoju hru práve sleduje 3 diváci.', `the player is told how many watch ("${divaci}")`);
+      await napis(hrac, Buffer.from(riadky.slice(pol + 1).join('\n') + '\n'));
       await skoncil(hrac);
       await skoncil(divak);
       await skoncil(druhy);
@@ -570,7 +575,8 @@ async function main() {
     });
     const v1 = (await json(adresa, 'api/v1/vysledky?kolko=1')).vysledky[0];
     over(
-      prvy.bunky[0] === '1.' && prvy.bunky[1] === (v1.meno || 'bez mena') && prvy.bunky[2] === String(v1.dni) && prvy.bunky[3] === String(v1.penazi) && /\d{4}/.test(prvy.bunky[4]),
+      // (its name marked when it is this browser's player's own)
+      prvy.bunky[0] === '1.' && prvy.bunky[1].replace(/ \(ty\)$/, '') === (v1.meno || 'bez mena') && prvy.bunky[2] === String(v1.dni) && prvy.bunky[3] === String(v1.penazi) && /\d{4}/.test(prvy.bunky[4]),
       `the world table's page lists rank, name, days, money and date (${prvy.bunky.join(' | ')})`,
     );
     await page.screenshot({ path: path.join(artefakty, 'svet.png') });
@@ -621,7 +627,7 @@ async function main() {
       for (const [co, odpoved, stav, riadkov] of [
         ['a lobby that is no list', '{"hry": null}', /nie je dostupný \(odpoveď servera nemá tvar zoznamu\)\.$/, 0],
         ['a lobby of 200 000 games', velka, /nie je dostupný \(odpoveď servera je väčšia ako 1 MiB\)\.$/, 0],
-        ['a lobby longer than its page', dlha, /^Práve sa hrá 150 hier\. Zobrazených je 100 naposledy hraných\.$/, 100],
+        ['a lobby longer than its page', dlha, /^Práve sa hrá 150 hier\. Zobrazených je 100 najsledovanejších\.$/, 100],
       ]) {
         zasah = (u) => u.startsWith('/api/v1/zive') && odpoved;
         await page.goto(cez);

@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: MIT
-// The day's journey, in the test's own process on each database, its clock
-// faked: the day the server's, its seed drawn once, one attempt a player, a
-// board of its own with streaks, and nothing of it shown before its end.
+// The API in the test's own process on each database, its clock faked. The
+// day's journey: the day the server's, its seed drawn once, one attempt a
+// player, a board of its own with streaks, and nothing of it shown before
+// its end. The lobby: an idle game leaves it.
 #include <gtest/gtest.h>
 
 #include <nlohmann/json.hpp>
@@ -223,4 +224,37 @@ TEST(Denne, TheDaysBoardRanksByTheGameCountsStreaksAndShowsNothingBeforeItsEnd) 
     else
         unsetenv("TZ");
     tzset();
+}
+
+// A game idle ten minutes leaves the lobby (at nine it is there, with how
+// long it has been idle), and is still followed by its link.
+TEST(Lobby, AGameIdleTenMinutesLeavesItAndIsStillFollowed) {
+    Subory s;
+    for (auto &[meno, db] : s.databazy()) {
+        SCOPED_TRACE(meno);
+        Server sv(db);
+        const Odpoved l = sv.ziadaj("POST", "/api/v1/hry");
+        ASSERT_EQ(l.kod, 201);
+        const json j = json::parse(l.telo);
+        const std::string h =
+            hra_nahravky(*precitaj(nahraj_hru(j["seed"].get<uint32_t>()).nahravka).n);
+        const Odpoved z = sv.ziadaj("POST", "/api/v1/zive?od=0",
+                                    h.substr(0, h.find('\n', h.find("\nv ") + 1) + 1),
+                                    j["listok"].get<std::string>());
+        ASSERT_EQ(z.kod, 200) << z.telo;
+        const int64_t id = json::parse(z.telo)["id"];
+        for (const auto &[po, je] :
+             std::vector<std::pair<int64_t, bool>>{{540, true}, {600, true}, {601, false}}) {
+            sv.teraz = D + po;
+            const json lobby = json::parse(sv.ziadaj("GET", "/api/v1/zive").telo);
+            SCOPED_TRACE(po);
+            ASSERT_EQ(lobby["hry"].size(), je ? 1u : 0u) << lobby;
+            EXPECT_EQ(lobby["spolu"], je ? 1 : 0);
+            if (je) {
+                EXPECT_EQ(lobby["hry"][0]["id"], id);
+                EXPECT_EQ(lobby["hry"][0]["necinna"], po);
+            }
+        }
+        EXPECT_NE(sv.ziadaj("GET", "/api/v1/zive/" + std::to_string(id)).kod, 404);
+    }
 }
