@@ -89,6 +89,28 @@ Citanie zo_suboru(const Sluzby &sl, const std::string &cesta) {
 
 // The recording played back at its pace (pauses cut to two seconds), the
 // answers echoed where a terminal would show them, and as a cast.
+// A recording played back at `rychlost` (0: at once), its answers also to
+// `cast` (if any) at the cast's clock `cas`.
+void prehraj(Hra &h, const Nahravka &n, double rychlost_, const Sluzby &sl, const Zapis &cast,
+             const std::shared_ptr<double> &cas) {
+    auto posledny = std::make_shared<int64_t>(0);
+    prehravaj(h.k, n, [=, &sl](const Vstup &x) {
+        const int64_t krok = std::min<int64_t>(x.ms - *posledny, 2000);
+        *posledny = x.ms;
+        const double rychlost = rychlost_ > 0 ? rychlost_ : 1;
+        if (rychlost_ > 0) sl.spi(static_cast<int64_t>(static_cast<double>(krok) / rychlost));
+        *cas += static_cast<double>(krok) / 1000 / rychlost;
+        // The answers are the recording author's bytes, not the game's: shown
+        // as an echo shows them, so that none of them acts on the terminal.
+        const std::string echo = ozvena(x.bajty);
+        sl.ozvena(echo);
+        if (cast) cast(cast_udalost(*cas, echo));
+    });
+    h.sklad = prehravany(n);
+    h.semienko = static_cast<uint32_t>(n.seed);
+    hraj(h); // the recorded game's own failures are part of its screen, not this run's
+}
+
 int prehraj(Hra &h, const Volby &v, const Sluzby &sl, const Hlas &hlas) {
     Citanie c = zo_suboru(sl, v.prehraj);
     std::string e = c.chyba;
@@ -123,56 +145,16 @@ int prehraj(Hra &h, const Volby &v, const Sluzby &sl, const Hlas &hlas) {
         }
         return von(b, m);
     };
-    auto posledny = std::make_shared<int64_t>(0);
-    prehravaj(h.k, n, [=, &sl, &v](const Vstup &x) {
-        const int64_t krok = std::min<int64_t>(x.ms - *posledny, 2000);
-        *posledny = x.ms;
-        const double rychlost = v.rychlost > 0 ? v.rychlost : 1;
-        if (v.rychlost > 0) sl.spi(static_cast<int64_t>(static_cast<double>(krok) / rychlost));
-        *cas += static_cast<double>(krok) / 1000 / rychlost;
-        // The answers are the recording author's bytes, not the game's: shown
-        // as an echo shows them, so that none of them acts on the terminal.
-        const std::string echo = ozvena(x.bajty);
-        sl.ozvena(echo);
-        if (cast) cast(cast_udalost(*cas, echo));
-    });
-    h.sklad = prehravany(n);
-    h.semienko = static_cast<uint32_t>(n.seed);
-    hraj(h); // the recorded game's own failures are part of its screen, not this run's
+    prehraj(h, n, v.rychlost, sl, cast, cas);
     if (chyba->empty()) return 0;
     hlas("vandrola: " + *chyba + "\n");
     return 1;
 }
 
-// The games being played at the server, a line each; or one of them
-// followed to its end: the game so far at once, then each answer as it
-// comes, echoed as a replay echoes them.
-int sleduj(Hra &h, const Volby &v, const Sluzby &sl, const Hlas &hlas) {
-    const std::shared_ptr<Svet> svet = sl.svet(v.server, h.sklad);
-    if (!svet) {
-        hlas("vandrola: " + v.server + ": this build has no network client\n");
-        return 1;
-    }
-    if (!v.ziva) {
-        std::vector<ZivaHra> hry;
-        if (std::string e = svet->zive(hry); !e.empty()) {
-            hlas("vandrola: " + v.server + ": " + e + "\n");
-            return 1;
-        }
-        if (hry.empty()) {
-            text(h.k, "Práve sa nehrá žiadna hra.\n");
-            return vypisane(h, hlas);
-        }
-        text(h.k, "Hry, ktoré sa práve hrajú:\n  číslo     deň  ostáva km  divákov\n");
-        for (const ZivaHra &z : hry) {
-            char r[80];
-            std::snprintf(r, sizeof r, "%7lld %7lld %11lld %8lld\n", z.id, z.den, z.ostava,
-                          z.divaci);
-            text(h.k, r);
-        }
-        text(h.k, "Sleduj jednu: " + prikaz(v, {"--server", v.server, "--watch"}) + " ČÍSLO\n");
-        return vypisane(h, hlas);
-    }
+// One game followed to its end on `h`: the game so far at once, then each
+// answer as it comes, echoed as a replay echoes them.
+int sleduj_hru(Hra &h, Svet &svet, long long id, const Volby &v, const Sluzby &sl,
+               const Hlas &hlas) {
     struct Zdroj {
         Svet::Sledovanie dalej;
         std::string cast, koniec, chyba; // `cast`: a line not yet whole
@@ -205,10 +187,10 @@ int sleduj(Hra &h, const Volby &v, const Sluzby &sl, const Hlas &hlas) {
         }
     };
     auto z = std::make_shared<Zdroj>();
-    z->dalej = svet->sleduj(*v.ziva);
+    z->dalej = svet.sleduj(id);
     while (!z->hlava() && z->viac()) {
     }
-    const std::string ktora = "vandrola: " + v.server + ": game " + std::to_string(*v.ziva) + ": ";
+    const std::string ktora = "vandrola: " + v.server + ": game " + std::to_string(id) + ": ";
     if (!z->hlava()) {
         hlas(ktora + bez_riadiacich(z->chyba.empty() ? "it could not be followed" : z->chyba) +
              "\n");
@@ -243,6 +225,74 @@ int sleduj(Hra &h, const Volby &v, const Sluzby &sl, const Hlas &hlas) {
         return 1;
     }
     return 0;
+}
+
+// The most watched game followed, then the next, on and on; when none is
+// being played, a recording of the world top ten played back. Each on a
+// game of its own (the game clears its screen as it begins), until the
+// output is lost or the server can't be had.
+int televizia(Hra &h, Svet &svet, const Volby &v, const Sluzby &sl, const Hlas &hlas) {
+    for (;;) {
+        Hra g;
+        g.k.zapis = h.k.zapis;
+        g.k.terminal = h.k.terminal;
+        g.hodinky = h.hodinky;
+        std::vector<ZivaHra> hry;
+        if (std::string e = svet.zive(hry); !e.empty()) {
+            hlas("vandrola: " + v.server + ": " + e + "\n");
+            return 1;
+        }
+        std::string n;
+        if (!hry.empty()) {
+            if (sleduj_hru(g, svet, hry.front().id, v, sl, hlas) != 0) sl.spi(1000);
+        } else if (svet.z_desiatky(n).empty()) {
+            if (Citanie c = precitaj(n); c.chyba.empty()) {
+                auto cas = std::make_shared<double>(0);
+                prehraj(g, *c.n, 1, sl, {}, cas);
+            }
+        } else {
+            sl.spi(10000); // nothing to show yet: asked again in a while
+        }
+        vyprazdni(g.k);
+        if (g.k.chyba_vystupu) {
+            hlas(std::string("vandrola: standard output: ") + std::strerror(g.k.chyba_vystupu) +
+                 "\n");
+            return 1;
+        }
+    }
+}
+
+// The games being played at the server, a line each; or one of them
+// followed to its end: the game so far at once, then each answer as it
+// comes, echoed as a replay echoes them.
+int sleduj(Hra &h, const Volby &v, const Sluzby &sl, const Hlas &hlas) {
+    const std::shared_ptr<Svet> svet = sl.svet(v.server, h.sklad);
+    if (!svet) {
+        hlas("vandrola: " + v.server + ": this build has no network client\n");
+        return 1;
+    }
+    if (!v.ziva && !v.tv) {
+        std::vector<ZivaHra> hry;
+        if (std::string e = svet->zive(hry); !e.empty()) {
+            hlas("vandrola: " + v.server + ": " + e + "\n");
+            return 1;
+        }
+        if (hry.empty()) {
+            text(h.k, "Práve sa nehrá žiadna hra.\n");
+            return vypisane(h, hlas);
+        }
+        text(h.k, "Hry, ktoré sa práve hrajú:\n  číslo     deň  ostáva km  divákov\n");
+        for (const ZivaHra &z : hry) {
+            char r[80];
+            std::snprintf(r, sizeof r, "%7lld %7lld %11lld %8lld\n", z.id, z.den, z.ostava,
+                          z.divaci);
+            text(h.k, r);
+        }
+        text(h.k, "Sleduj jednu: " + prikaz(v, {"--server", v.server, "--watch"}) + " ČÍSLO\n");
+        return vypisane(h, hlas);
+    }
+    if (v.tv) return televizia(h, *svet, v, sl, hlas);
+    return sleduj_hru(h, *svet, *v.ziva, v, sl, hlas);
 }
 
 // A kept world game handed over again: the world table's screen as the

@@ -106,6 +106,9 @@ class Svet {
     using Sledovanie =
         std::function<bool(std::string &riadky, std::string &koniec, std::string &chyba)>;
     virtual Sledovanie sleduj(long long id) = 0;
+    // The recording of a result of the world top ten, the next of them at
+    // each call; or why there is none.
+    virtual std::string z_desiatky(std::string &nahravka) = 0;
 };
 
 // A world that can't be had, `preco` saying why to each request and
@@ -134,6 +137,7 @@ class Nedostupny : public Svet {
     std::string den() const override { return {}; }
     std::string zive(std::vector<ZivaHra> &hry) override;
     Sledovanie sleduj(long long id) override;
+    std::string z_desiatky(std::string &) override { return preco; }
 };
 std::shared_ptr<Svet> nedostupny(std::string preco, std::string chyba, Sklad zaloha);
 

@@ -175,7 +175,10 @@ Volby volby(int argc, char *const argv[]) {
         }
     }
     // --watch alone lists the live games; with the number of one, follows it.
-    if (sleduj && optind + 1 == argc) {
+    if (sleduj && optind + 1 == argc && std::string(argv[optind]) == "tv") {
+        v.tv = true;
+        ++optind;
+    } else if (sleduj && optind + 1 == argc) {
         const auto n = cele(argv[optind], 1, INT64_MAX);
         if (!n) return zle(std::string("voľba --watch chce číslo hry, nie '") + argv[optind] + "'");
         v.ziva = *n;
@@ -263,7 +266,8 @@ std::string pomoc(const std::string &tabulka) {
            "                    (hneď ukáže, kde skončila, a pripisuje do neho)\n"
            "      --watch [ČÍSLO]\n"
            "                    s --server URL ukáže hry, ktoré sa práve hrajú,\n"
-           "                    alebo sleduje hru s týmto ČÍSLOM až do konca\n"
+           "                    alebo sleduje hru s týmto ČÍSLOM až do konca;\n"
+           "                    --watch tv sleduje najsledovanejšiu, potom ďalšiu\n"
            "      --daily       s --server URL hrá dnešnú cestu, rovnakú pre všetkých,\n"
            "                    o dennú tabuľku: raz za deň\n"
            "      --export-key  s --server URL vypíše kľúč hráča pre ten server\n"

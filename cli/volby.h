@@ -27,6 +27,7 @@ struct Volby {
     std::string server;            // --server: the world table's server, without a final /
     std::string odovzdaj;          // --submit: a kept world game handed over (Co::odovzdaj)
     std::optional<long long> ziva; // --watch ID: the live game followed (Co::sleduj); none: listed
+    bool tv = false;               // --watch tv: the most watched game, then the next, on and on
     std::string pokracuj;          // --resume: a recorded game played on, its file added to
     bool nahrad = false;           // --force: --import-key replaces a different key
     bool denna = false;            // --daily: with --server, the day's journey

@@ -73,6 +73,7 @@ class Pumpovany final : public Svet {
     }
     std::string zive(std::vector<ZivaHra> &hry) override { return sv->zive(hry); }
     Sledovanie sleduj(long long id) override { return sv->sleduj(id); }
+    std::string z_desiatky(std::string &n) override { return sv->z_desiatky(n); }
 };
 
 } // namespace

@@ -176,6 +176,7 @@ class Svetovy final : public Svet {
     std::shared_ptr<Pripojenie> st;
     Siet siet_zivych;
     Prudy prudy;
+    long long dalsia_z_desiatky = 0; // which of the ten a watcher is shown next
 
   public:
     Svetovy(std::shared_ptr<Pripojenie> st, Siet zive, Prudy prudy)
@@ -341,6 +342,21 @@ class Svetovy final : public Svet {
         for (const Hodnota &x : *p)
             hry.push_back({cislo(x, kluc_id).value_or(0), cislo(x, kluc_dna).value_or(0),
                            cislo(x, kluc_ostava).value_or(0), cislo(x, kluc_divakov).value_or(0)});
+        return std::string();
+    }
+    std::string z_desiatky(std::string &nahravka) override {
+        const Vybavena v = posli(*st, {"GET", cesta_desiatky, "", "", "", 0});
+        if (v.o.kod != 200) return povedz(zlyhanie(v));
+        const std::vector<Hodnota> *p = pole(citaj_json(v.o.telo), "desat");
+        if (!p) return povedz(nezrozumitelna(v, "the server's answer is not the world top ten"));
+        if (p->empty()) return "the world top ten is empty";
+        const auto id = cislo((*p)[static_cast<size_t>(dalsia_z_desiatky++) % p->size()], kluc_id);
+        if (!id) return povedz(nezrozumitelna(v, "the server's answer is not the world top ten"));
+        const Vybavena n = posli(
+            *st, {"GET", std::string(cesta_vysledkov) + "/" + std::to_string(*id) + "/nahravka", "",
+                  "", "", 0});
+        if (n.o.kod != 200) return povedz(zlyhanie(n));
+        nahravka = n.o.telo;
         return std::string();
     }
     Sledovanie sleduj(long long id) override {

@@ -17,6 +17,49 @@
   const sleduje = adresa.has('watch'); // a game being played, followed: nothing is typed
   const prehra = adresa.has('replay') || sleduje;
   const hraSa = !prehra && !adresa.has('scores');
+  // ?tv: the most watched game followed, then (each game a page of its own,
+  // so a cleared screen) the next; with none being played, a recording of
+  // the world top ten played back, one after another.
+  if (adresa.has('tv') && !prehra) {
+    const ziskaj = async (c) => {
+      const ac = new AbortController();
+      const budik = setTimeout(() => ac.abort(), 20000);
+      try {
+        const r = await fetch(c, { cache: 'no-store', redirect: 'error', signal: ac.signal });
+        if (!r.ok) throw new Error(String(r.status));
+        const citac = r.body.getReader();
+        const kusy = [];
+        for (let n = 0; ; ) {
+          const { done, value } = await citac.read();
+          if (done) break;
+          if ((n += value.length) > 1 << 20) throw new Error('too large');
+          kusy.push(value);
+        }
+        return JSON.parse(new TextDecoder().decode(await new Blob(kusy).arrayBuffer()));
+      } finally {
+        clearTimeout(budik);
+      }
+    };
+    (async () => {
+      try {
+        const z = await ziskaj('@CESTA_ZIVYCH@');
+        if (z && Array.isArray(z.hry) && z.hry.length && Number.isInteger(z.hry[0].id))
+          return location.replace('index.html?tv&watch=' + z.hry[0].id);
+        const d = await ziskaj('@CESTA_DESIATKY@');
+        if (d && Array.isArray(d.desat) && d.desat.length) {
+          const n = (Number(sessionStorage.getItem('vandrola/tv')) || 0) % d.desat.length;
+          sessionStorage.setItem('vandrola/tv', String(n + 1));
+          if (Number.isInteger(d.desat[n].id))
+            return location.replace('index.html?tv&replay=' + encodeURIComponent('@CESTA_VYSLEDKOV@/' + d.desat[n].id + '/nahravka'));
+        }
+        stav.textContent = 'Práve sa nehrá žiadna hra a svetová tabuľka je prázdna: skúsim to znova o chvíľu.';
+      } catch (e) {
+        stav.textContent = 'Svetový server sa nedá zastihnúť: skúsim to znova o chvíľu.';
+      }
+      setTimeout(() => location.reload(), 10000);
+    })();
+    return;
+  }
   let db = null;
   const HRA = 'vandrola/hra';
   const MESIAC = 30 * 24 * 3600 * 1000;
@@ -367,6 +410,7 @@
       odkaz(location.pathname + '?pokracuj=' + encodeURIComponent(rozohrana.id), 'Pokračovať v hre');
     }
     odkaz(location.pathname, 'Hrať znova'); // a new game, with a new seed
+    if (adresa.has('tv')) setTimeout(() => location.replace('index.html?tv'), 3000); // the next
     if (adresa.has('seed'))
       odkaz(location.pathname + '?seed=' + encodeURIComponent(adresa.get('seed')), 'Tá istá hra ešte raz');
   }

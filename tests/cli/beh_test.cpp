@@ -204,6 +204,7 @@ struct Sledovany final : Nedostupny {
     Sledovanie dalej;
     Sledovany() : Nedostupny("none", "none", {}) {}
     Sledovanie sleduj(long long) override { return dalej; }
+    std::string z_desiatky(std::string &) override { return "none"; }
 };
 
 // Game 5 followed in world `w` on `s`: the exit status, and what was told.

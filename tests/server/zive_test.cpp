@@ -470,3 +470,61 @@ TEST(Server, AQuietWatchedGameSendsItsCommentLine) {
     EXPECT_GE(komentar, 14.0) << surove;
     EXPECT_LT(komentar, 20.0) << surove;
 }
+
+// --watch tv: the most watched game followed to its end, then the next;
+// with none being played, a recording of the world top ten. Each shows
+// what --replay of its ranked recording shows.
+TEST(Server, TheTvFollowsEachGameInTurnThenReplaysTheTopTen) {
+    Adresar dir;
+    Server s(dir.cesta + "/v.db");
+    ASSERT_GT(s.port, 0) << s.p->chybovy;
+    const std::string url = "http://127.0.0.1:" + std::to_string(s.port);
+    httplib::Client c = s.klient();
+    ZivaHra a = zacni_zivu(c);
+    ASSERT_GT(a.id, 0);
+    Spustenie tv;
+    tv.argv = {PROGRAM, "--server", url, "--watch", "tv"};
+    Proces p(tv);
+    const std::string nikdy = "\x01\x02\x03"; // what the TV never shows
+    // Bounded: ten seconds for the TV to open the game, its output read meanwhile.
+    auto sleduje = [&](int64_t id) {
+        for (int i = 0; i < 200; ++i) {
+            const json lobby = telo(c.Get("/api/v1/zive"));
+            for (const json &h : lobby["hry"])
+                if (h["id"] == id && h["divaci"] == 1) return true;
+            p.cakaj(nikdy, 0.05);
+        }
+        return false;
+    };
+    ASSERT_TRUE(sleduje(a.id));
+    ZivaHra b = zacni_zivu(c); // played meanwhile, watched by no one
+    ASSERT_GT(b.id, 0);
+    std::vector<std::string> prehrane;
+    for (ZivaHra *z : {&a, &b}) {
+        ASSERT_EQ(kod(pripis(c, z->l.id, z->prva, z->h.substr(z->prva))), 200);
+        auto r = podaj(c, z->l.id, zahraj_nahraj(z->l.seed).nahravka);
+        ASSERT_EQ(kod(r), 201);
+        const std::string subor = dir.cesta + "/" + std::to_string(z->id) + ".vandrola";
+        zapis_subor(subor, ulozena(c, telo(r)["id"]));
+        Spustenie pozri;
+        pozri.argv = {PROGRAM, "--replay", subor, "--speed", "0"};
+        prehrane.push_back(spusti(pozri, "").von);
+        if (z == &a) {
+            ASSERT_TRUE(sleduje(b.id)); // the next, once the first has ended
+        }
+    }
+    // Then the world's best, played back: its first screen at least.
+    const std::string najlepsi = ulozena(c, telo(c.Get("/api/v1/desat"))["desat"][0]["id"]);
+    const std::string subor = dir.cesta + "/najlepsi.vandrola";
+    zapis_subor(subor, najlepsi);
+    Spustenie pozri;
+    pozri.argv = {PROGRAM, "--replay", subor, "--speed", "0"};
+    const std::string zaciatok = spusti(pozri, "").von.substr(0, 400);
+    const std::string cakane = prehrane[0] + prehrane[1] + zaciatok;
+    for (int i = 0; i < 150 && p.vystup.size() < cakane.size(); ++i) // bounded: 30 s
+        p.cakaj(nikdy, 0.2);
+    kill(p.pid, SIGTERM);
+    const Skoncenie k = p.dokonci();
+    ASSERT_GE(k.von.size(), cakane.size()) << k.chyby;
+    EXPECT_EQ(k.von.substr(0, cakane.size()), cakane);
+}

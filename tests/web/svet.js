@@ -565,6 +565,25 @@ async function main() {
       await k.close();
     }
 
+    // ?tv: the most watched game followed; with nothing being played, a
+    // recording of the world top ten played back, the best first.
+    {
+      const k = await kontext();
+      const tv = await k.newPage();
+      const hra = (await json(adresa, 'api/v1/zive')).hry[0];
+      const najlepsi = (await json(adresa, 'api/v1/desat')).desat[0].id;
+      await tv.goto(adresa + '?tv');
+      await tv.waitForFunction(() => /[?&](replay|watch)=/.test(location.search), { timeout: 60000 });
+      const kde = await tv.evaluate(() => location.search);
+      over(
+        kde === (hra ? '?tv&watch=' + hra.id : '?tv&replay=' + encodeURIComponent('api/v1/vysledky/' + najlepsi + '/nahravka')),
+        `?tv follows the most watched game, or with none being played replays the world's best (${kde})`,
+      );
+      await ukazuje(tv, "Ctrl-Pause'");
+      over((await listky(tv)) === 0, 'and asks for no ticket');
+      await k.close();
+    }
+
     // The world table's page: each game's link replays it to the screen the
     // console's replay of its recording shows.
     await page.goto(adresa + 'svet.html');
