@@ -34,8 +34,9 @@ inline constexpr char kluc_listka[] = "listok", kluc_seedu[] = "seed",
                       kluc_divakov[] = "divaci", kluc_opustenej[] = "opustena", kluc_casu[] = "cas",
                       kluc_kluca[] = "kluc", kluc_hraca[] = "hrac",
                       kluc_obsadene[] = "meno_obsadene", kluc_dennej[] = "denna",
-                      kluc_serie[] = "seria", kluc_hry[] = "hra", kluc_otvori[] = "otvori",
-                      kluc_necinna[] = "necinna";
+                      kluc_serie[] = "seria", kluc_hry[] = "hra", kluc_otvori[] = "otvori";
+// The answer to a live game's batch: how many watch it on that server.
+inline constexpr char hlavicka_divakov[] = "X-Divaci";
 
 // A ticket: the server hands out 32 lowercase hex digits (128 random bits);
 // a client takes 1 to 64 of them, since it goes into a header line and

@@ -710,8 +710,10 @@ Odpoved Api::pripisanie(Ziadost &q, int64_t) {
         return odpoved(p.kod, j);
     }
     if (!p.nove.empty()) rozosli_riadky(p.id, p.od, p.nove);
-    return odpoved(
-        200, json{{kluc_id, p.id}, {kluc_dlzky, p.dlzka}, {kluc_divakov, vysielac.pocet(p.id)}});
+    // Its watchers told in a header: the answer's body is as it always was.
+    Odpoved o = odpoved(200, json{{kluc_id, p.id}, {kluc_dlzky, p.dlzka}});
+    o.hlavicky.emplace_back(hlavicka_divakov, std::to_string(vysielac.pocet(p.id)));
+    return o;
 }
 
 // The games being played, a page at a time, the last added to first.
@@ -741,7 +743,6 @@ Odpoved Api::zive(Ziadost &q, int64_t) {
         a.push_back(json{{kluc_id, z.id},
                          {kluc_zaciatku, z.zaciatok},
                          {kluc_posledne, z.posledne},
-                         {kluc_necinna, std::max<int64_t>(0, teraz - z.posledne)},
                          {kluc_dna, z.den},
                          {kluc_ostava, z.ostava},
                          {kluc_divakov, hry[static_cast<size_t>(i)].divaci}});

@@ -869,12 +869,12 @@
     const ac = new AbortController();
     const budik = setTimeout(() => ac.abort(), LEHOTA);
     fetch(svetovy + text(c, cn), { ...init, signal: ac.signal })
-      .then(async (r) => ({ kod: r.status, telo: await obmedzene(r, ac) }))
+      .then(async (r) => ({ kod: r.status, divaci: r.headers.get('X-Divaci'), telo: await obmedzene(r, ac) }))
       .catch(() => ({ kod: 0, telo: new Uint8Array(0) }))
       .then((o) => {
         clearTimeout(budik);
         zivaVLete = false;
-        if (o.kod === 200) ukazDivakov(json(o.telo));
+        if (o.kod === 200) ukazDivakov(o.divaci);
         const p = Module._malloc(o.telo.length + 1);
         Module.HEAPU8.set(o.telo, p);
         if (!Module._vandrola_zive_prijata(o.kod, p, o.telo.length)) clearInterval(zivaPumpa);
@@ -882,9 +882,9 @@
       });
   }
   // How many watch the player's own game, as its last batch's answer said.
-  function ukazDivakov(j) {
+  function ukazDivakov(h) {
     const p = document.getElementById('divaci');
-    const n = j && Number.isInteger(j.divaci) ? j.divaci : 0;
+    const n = /^[0-9]{1,9}$/.test(h || '') ? Number(h) : 0;
     p.hidden = n < 1 || skoncena;
     p.textContent =
       n === 1 ? 'Tvoju hru práve sleduje 1 divák.' : 'Tvoju hru práve sleduje ' + n + (n < 5 ? ' diváci.' : ' divákov.');

@@ -164,7 +164,7 @@
       bunka(tr, String(h.den));
       bunka(tr, String(h.ostava));
       bunka(tr, String(h.divaci));
-      const necinna = Number.isInteger(h.necinna) ? h.necinna : 0;
+      const necinna = Number.isInteger(h.posledne) ? Math.floor(Date.now() / 1000) - h.posledne : 0;
       bunka(tr, cas(h.posledne) + (necinna >= 60 ? ' (pred ' + Math.floor(necinna / 60) + ' min)' : ''));
       const a = document.createElement('a');
       a.href = 'index.html?watch=' + h.id;

@@ -252,7 +252,7 @@ TEST(Lobby, AGameIdleTenMinutesLeavesItAndIsStillFollowed) {
             EXPECT_EQ(lobby["spolu"], je ? 1 : 0);
             if (je) {
                 EXPECT_EQ(lobby["hry"][0]["id"], id);
-                EXPECT_EQ(lobby["hry"][0]["necinna"], po);
+                EXPECT_EQ(lobby["hry"][0]["posledne"], D); // idle since
             }
         }
         EXPECT_NE(sv.ziadaj("GET", "/api/v1/zive/" + std::to_string(id)).kod, 404);

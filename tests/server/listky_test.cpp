@@ -316,7 +316,8 @@ TEST(Server, AWorldKeptByThePreviousReleaseAnswersAsItDid) {
     Adresar dir;
     const std::string db = dir.cesta + "/v.db";
     zapis_subor(db, obsah(SVETY "/svet-v4.db"));
-    Server s(db);
+    // At the hour its live game was last added to, as it was kept.
+    Server s(db, {"--rate", "0"}, {}, 1800000000);
     ASSERT_GT(s.port, 0) << s.p->chybovy;
     httplib::Client c = s.klient();
     const std::string odpovede = obsah(SVETY "/svet-v4.odpovede");

@@ -48,9 +48,11 @@ struct Server {
     std::unique_ptr<Proces> p;
     int port = 0;
     explicit Server(const std::string &db, std::vector<std::string> volby = {"--rate", "0"},
-                    std::vector<std::string> prostredie = {}) {
+                    std::vector<std::string> prostredie = {},
+                    std::optional<long long> cas = std::nullopt) {
         Spustenie s;
         s.prostredie = std::move(prostredie);
+        s.cas = cas; // its wall clock fixed
         s.argv = {SERVER, "--listen", "127.0.0.1:0", "--db", db};
         s.argv.insert(s.argv.end(), volby.begin(), volby.end());
         p = std::make_unique<Proces>(s);
