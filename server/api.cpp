@@ -142,6 +142,8 @@ json ako_json(const Overeny &v, int64_t miesto) {
     json j{{kluc_id, v.id},   {kluc_poradia, miesto},  {kluc_mena, z852(v.meno)},
            {kluc_dni, v.dni}, {kluc_penazi, v.penazi}, {kluc_casu, v.cas}};
     if (!v.hrac.empty()) j[kluc_hraca] = v.hrac; // a result of no one's says nothing of it
+    // A day's journey says its day: ranked on its board, never the world's.
+    if (const auto d = den_tabulky(v.tabulka)) j[kluc_dna] = datum(*d);
     return j;
 }
 

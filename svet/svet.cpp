@@ -37,6 +37,14 @@ struct Pripojenie {
     } ziva;
 };
 
+// A day as the server names it, YYYY-MM-DD: nothing a path could take as more.
+bool datum(const std::string &d) {
+    if (d.size() != 10 || d[4] != '-' || d[7] != '-') return false;
+    for (size_t i = 0; i < d.size(); ++i)
+        if (i != 4 && i != 7 && (d[i] < '0' || d[i] > '9')) return false;
+    return true;
+}
+
 // Why an answer is not the one wanted: the reason the server gave, if any,
 // cut short and with nothing in it a terminal would take as a command.
 std::string preco(const Odozva &o) {
@@ -108,6 +116,8 @@ Odovzdanie odovzdaj(Pripojenie &s, const std::string &nahravka) {
     const Vybavena v =
         posli(s, {"POST", cesta_vysledkov, "text/plain; charset=utf-8", s.listok, nahravka, 0});
     const Hodnota j = citaj_json(v.o.telo);
+    // A day's journey handed over later is shown on its day's table.
+    if (const auto d = retazec(j, kluc_dna); d && datum(*d)) s.den = *d;
     if (v.o.kod == 201) {
         if (auto m = cislo(j, kluc_poradia))
             return {Ako::zaradena, m, {}, pravda(j, kluc_obsadene).value_or(false)};
@@ -120,8 +130,9 @@ Odovzdanie odovzdaj(Pripojenie &s, const std::string &nahravka) {
         const Vybavena r = posli(
             s, {"GET", std::string(cesta_vysledkov) + "/" + std::to_string(*cislo(j, kluc_id)), "",
                 "", "", 0});
-        if (auto m = cislo(citaj_json(r.o.telo), kluc_poradia); r.o.kod == 200 && m)
-            return {Ako::zaradena, m, {}};
+        const Hodnota k = citaj_json(r.o.telo);
+        if (const auto d = retazec(k, kluc_dna); d && datum(*d)) s.den = *d;
+        if (auto m = cislo(k, kluc_poradia); r.o.kod == 200 && m) return {Ako::zaradena, m, {}};
         return {Ako::vzata, {}, zlyhanie(r)};
     }
     // A server in trouble, or one that wants the client to wait, may take
@@ -140,14 +151,6 @@ std::optional<Miesto> mimo_desiatky(Pripojenie &s, const Odovzdanie &o) {
     const Vybavena v = posli(s, {"GET", zoznam + "?kolko=1", "", "", "", 0});
     const auto spolu = cislo(citaj_json(v.o.telo), kluc_spolu);
     return Miesto{miesto, spolu.value_or(miesto), o.bez_mena};
-}
-
-// A day as the server names it, YYYY-MM-DD: nothing a path could take as more.
-bool datum(const std::string &d) {
-    if (d.size() != 10 || d[4] != '-' || d[7] != '-') return false;
-    for (size_t i = 0; i < d.size(); ++i)
-        if (i != 4 && i != 7 && (d[i] < '0' || d[i] > '9')) return false;
-    return true;
 }
 
 // A failure for the person running the program, with the real time waited.

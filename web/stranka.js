@@ -829,7 +829,8 @@
       };
       if ((o.kod === 201 || o.kod === 409) && j && Number.isInteger(j.id))
         zapis(
-          'Hra odložená pri minulej návšteve je vo svetovej tabuľke' +
+          'Hra odložená pri minulej návšteve je ' +
+            (typeof j.den === 'string' && /^\d{4}-\d{2}-\d{2}$/.test(j.den) ? 'v dennej tabuľke ' + j.den : 'vo svetovej tabuľke') +
             (Number.isInteger(j.poradie) ? ' na ' + j.poradie + '. mieste.' : '.'),
           j.id,
         );

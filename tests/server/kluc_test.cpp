@@ -324,3 +324,49 @@ TEST(Kluc, ADaysJourneyKilledIsResumedForItsDaysBoard) {
     EXPECT_EQ(d["vysledky"][0]["meno"], "Vytrvaly");
     EXPECT_TRUE(telo(c.Get("/api/v1/desat"))["desat"].empty());
 }
+
+// A day's journey the world could not take is handed over later to its
+// day's board, and its table screen is the day's, not the world's.
+TEST(Kluc, ADaysJourneyKeptIsHandedOverToItsDaysBoard) {
+    Adresar a, b;
+    auto server = std::make_unique<Server>(a.cesta + "/svet.db");
+    ASSERT_GT(server->port, 0);
+    const std::string port = std::to_string(server->port);
+    const std::string url = "http://127.0.0.1:" + port;
+    ASSERT_EQ(hraj_so_serverom(b.cesta, url, "Svetovy").k.status, 0); // the world's own
+    Spustenie s;
+    s.argv = {PROGRAM, "--server", url, "--daily", "--record", "hra.vandrola"};
+    s.adresar = a.cesta;
+    Proces p(s);
+    std::string n;
+    for (int i = 0; i < 200 && n.find("\nterminal") == std::string::npos; ++i) {
+        usleep(25000); // bounded: five seconds for the ticket and the head
+        n = obsah(a.cesta + "/hra.vandrola");
+    }
+    ASSERT_NE(n.find("seed "), std::string::npos) << n;
+    const uint32_t seed = static_cast<uint32_t>(std::stoul(n.substr(n.find("seed ") + 5)));
+    kill(server->p->pid, SIGTERM);
+    server->p->dokonci();
+    p.pis(nahraj_hru(seed, "Odlozeny").vstup);
+    const Skoncenie k = p.dokonci(30);
+    EXPECT_EQ(k.status, 1);
+    const size_t i = k.chyby.find(" --submit ");
+    ASSERT_NE(i, std::string::npos) << k.chyby;
+    const std::string cesta = k.chyby.substr(i + 10, k.chyby.find('\n', i) - i - 10);
+
+    server = std::make_unique<Server>(
+        a.cesta + "/svet.db",
+        std::vector<std::string>{"--rate", "0", "--listen", "127.0.0.1:" + port});
+    ASSERT_GT(server->port, 0);
+    Spustenie o;
+    o.adresar = a.cesta;
+    o.argv = {PROGRAM, "--server", url, "--submit", cesta};
+    const Skoncenie z = spusti(o, "", 30);
+    EXPECT_EQ(z.status, 0) << z.chyby;
+    EXPECT_NE(z.von.find("  Odlozeny  za"), std::string::npos) << z.von;
+    EXPECT_EQ(z.von.find("Svetovy"), std::string::npos) << z.von;
+    const json d = telo(server->klient().Get("/api/v1/denne"));
+    ASSERT_EQ(d["vysledky"].size(), 1u) << d;
+    EXPECT_EQ(d["vysledky"][0]["meno"], "Odlozeny");
+    EXPECT_EQ(d["vysledky"][0]["den"], d["den"]);
+}
