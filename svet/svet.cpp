@@ -350,7 +350,8 @@ class Svetovy final : public Svet {
     std::string z_desiatky(std::string &nahravka) override {
         const Vybavena v = posli(*st, {"GET", cesta_desiatky, "", "", "", 0});
         if (v.o.kod != 200) return povedz(zlyhanie(v));
-        const std::vector<Hodnota> *p = pole(citaj_json(v.o.telo), "desat");
+        const Hodnota j = citaj_json(v.o.telo); // what `p` points into
+        const std::vector<Hodnota> *p = pole(j, "desat");
         if (!p) return povedz(nezrozumitelna(v, "the server's answer is not the world top ten"));
         if (p->empty()) return "the world top ten is empty";
         const auto id = cislo((*p)[static_cast<size_t>(dalsia_z_desiatky++) % p->size()], kluc_id);
