@@ -182,6 +182,20 @@ void vykonaj(sqlite3 *db, const char *sql) {
     }
 }
 
+// A ticket as it is read: used once a result holds it (one row written a
+// submission), or once its replay was refused; live once it holds lines.
+constexpr char sql_listka[] =
+    "SELECT id, seed, plati_do,"
+    " pouzity != 0 OR EXISTS (SELECT 1 FROM vysledky WHERE listok = listky.id),"
+    " tabulka, EXISTS (SELECT 1 FROM zive WHERE listok = listky.id), vlastnik"
+    " FROM listky WHERE ";
+
+// A row of `sql_listka`.
+Listok listok_z(Prikaz &p) {
+    return Listok{p.t(0), static_cast<uint32_t>(p.c(1)), p.c(2), p.c(3) != 0, p.t(4), p.c(5) != 0,
+                  p.t(6)};
+}
+
 // A row of `stlpce_zoznamu` or `stlpce_vysledku`; a blanked name shown so,
 // unless it is read as stored (`surovy`).
 Overeny riadok(Prikaz &p, bool s_nahravkou = true, bool surovy = false) {
@@ -507,15 +521,10 @@ class Sqlite final : public Databaza {
     std::optional<Listok> pokus(const std::string &t, const std::string &v) const override {
         auto &c = sp->citac();
         std::lock_guard z(c.m);
-        Prikaz p(c.p, "SELECT id, seed, plati_do,"
-                      " pouzity != 0 OR EXISTS (SELECT 1 FROM vysledky WHERE listok = listky.id),"
-                      " tabulka, EXISTS (SELECT 1 FROM zive WHERE listok = listky.id), vlastnik"
-                      " FROM listky WHERE tabulka = ? AND vlastnik = ?");
+        Prikaz p(c.p, std::string(sql_listka) + "tabulka = ? AND vlastnik = ?");
         p.text(1, t).text(2, v);
         if (!p.krok()) return std::nullopt;
-        return Listok{
-            p.t(0), static_cast<uint32_t>(p.c(1)), p.c(2), p.c(3) != 0, p.t(4), p.c(5) != 0,
-            p.t(6)};
+        return listok_z(p);
     }
     uint32_t seed_tabulky(const std::string &t, uint32_t navrh) const override {
         {
@@ -547,15 +556,10 @@ class Sqlite final : public Databaza {
         std::lock_guard z(c.m);
         // A ticket is used once a result holds it (one row written a
         // submission), or once its replay was refused.
-        Prikaz p(c.p, "SELECT id, seed, plati_do,"
-                      " pouzity != 0 OR EXISTS (SELECT 1 FROM vysledky WHERE listok = listky.id),"
-                      " tabulka, EXISTS (SELECT 1 FROM zive WHERE listok = listky.id), vlastnik"
-                      " FROM listky WHERE id = ?");
+        Prikaz p(c.p, std::string(sql_listka) + "id = ?");
         p.text(1, id);
         if (!p.krok()) return std::nullopt;
-        return Listok{
-            p.t(0), static_cast<uint32_t>(p.c(1)), p.c(2), p.c(3) != 0, p.t(4), p.c(5) != 0,
-            p.t(6)};
+        return listok_z(p);
     }
     void spotrebuj(const std::string &listok) const override {
         auto c = std::make_unique<Cakajuce>();

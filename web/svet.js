@@ -32,6 +32,20 @@
   const predosla = document.getElementById('predosla');
   const dalsia = document.getElementById('dalsia');
 
+  // A name's cell: the name (text, or a link to its player's results), and
+  // "(ty)" when it is this browser's player's own.
+  function menoBunka(meno, ty) {
+    const td = document.createElement('td');
+    td.append(meno);
+    if (ty) {
+      const s = document.createElement('span');
+      s.className = 'ty';
+      s.textContent = ' (ty)';
+      td.append(s);
+    }
+    return td;
+  }
+
   function bunka(riadok, obsah) {
     const td = document.createElement('td');
     if (obsah instanceof Node) td.append(obsah);
@@ -103,16 +117,8 @@
         a.setAttribute('aria-label', 'Výsledky hráča ' + (v.meno || 'bez mena'));
         meno = a;
       }
-      const td = document.createElement('td');
-      td.append(meno);
-      if (hracov && v.hrac === moj) {
-        tr.classList.add('vlastny');
-        const ty = document.createElement('span');
-        ty.className = 'ty';
-        ty.textContent = ' (ty)';
-        td.append(ty);
-      }
-      tr.append(td);
+      if (hracov && v.hrac === moj) tr.classList.add('vlastny');
+      tr.append(menoBunka(meno, hracov && v.hrac === moj));
       bunka(tr, String(v.dni));
       bunka(tr, String(v.penazi));
       bunka(tr, new Date(v.cas * 1000).toLocaleDateString('sk-SK'));
@@ -209,15 +215,7 @@
     for (const v of j.vysledky.slice(0, KOLKO)) {
       const tr = document.createElement('tr');
       bunka(tr, v.poradie + '.');
-      const td = document.createElement('td');
-      td.textContent = v.meno || 'bez mena';
-      if (typeof v.hrac === 'string' && v.hrac === moj) {
-        const ty = document.createElement('span');
-        ty.className = 'ty';
-        ty.textContent = ' (ty)';
-        td.append(ty);
-      }
-      tr.append(td);
+      tr.append(menoBunka(v.meno || 'bez mena', typeof v.hrac === 'string' && v.hrac === moj));
       bunka(tr, String(v.dni));
       bunka(tr, String(v.penazi));
       bunka(tr, String(Number.isInteger(v.seria) ? v.seria : 1));

@@ -291,14 +291,9 @@ TEST(Kluc, ADaysJourneyKilledIsResumedForItsDaysBoard) {
     sp.argv = {PROGRAM, "--server", url, "--daily", "--record", "hra.vandrola"};
     sp.adresar = a.cesta;
     Proces p(sp);
-    std::string hlavicka;
-    for (int i = 0; i < 200 && hlavicka.find("\nterminal") == std::string::npos; ++i) {
-        usleep(25000); // bounded: five seconds for the ticket and the head
-        hlavicka = obsah(a.cesta + "/hra.vandrola");
-    }
-    const size_t i = hlavicka.find("seed ");
-    ASSERT_NE(i, std::string::npos) << hlavicka;
-    const std::string seed = hlavicka.substr(i + 5, hlavicka.find('\n', i) - i - 5);
+    const auto s = seed_nahravky(a.cesta + "/hra.vandrola");
+    ASSERT_TRUE(s);
+    const std::string seed = std::to_string(*s);
     const std::string listok = a.cesta + "/.local/state/vandrola/hra-" + seed + ".listok";
     const std::string vstup = nahraj_hru(static_cast<uint32_t>(std::stoul(seed)), "Vytrvaly").vstup;
     const size_t polovica = vstup.find('\n', vstup.size() / 2) + 1;
@@ -338,16 +333,11 @@ TEST(Kluc, ADaysJourneyKeptIsHandedOverToItsDaysBoard) {
     s.argv = {PROGRAM, "--server", url, "--daily", "--record", "hra.vandrola"};
     s.adresar = a.cesta;
     Proces p(s);
-    std::string n;
-    for (int i = 0; i < 200 && n.find("\nterminal") == std::string::npos; ++i) {
-        usleep(25000); // bounded: five seconds for the ticket and the head
-        n = obsah(a.cesta + "/hra.vandrola");
-    }
-    ASSERT_NE(n.find("seed "), std::string::npos) << n;
-    const uint32_t seed = static_cast<uint32_t>(std::stoul(n.substr(n.find("seed ") + 5)));
+    const auto seed = seed_nahravky(a.cesta + "/hra.vandrola");
+    ASSERT_TRUE(seed);
     kill(server->p->pid, SIGTERM);
     server->p->dokonci();
-    p.pis(nahraj_hru(seed, "Odlozeny").vstup);
+    p.pis(nahraj_hru(*seed, "Odlozeny").vstup);
     const Skoncenie k = p.dokonci(30);
     EXPECT_EQ(k.status, 1);
     const size_t i = k.chyby.find(" --submit ");

@@ -254,6 +254,19 @@ struct Svetova {
     std::string nahravka;
 };
 
+// The seed at the head of the recording `subor` a game is writing, once
+// the head is whole (bounded: five seconds); none when it never is.
+inline std::optional<uint32_t> seed_nahravky(const std::string &subor) {
+    std::string n;
+    for (int i = 0; i < 200 && n.find("\nterminal") == std::string::npos; ++i) {
+        usleep(25000);
+        n = obsah(subor);
+    }
+    const size_t i = n.find("seed ");
+    if (i == std::string::npos) return std::nullopt;
+    return static_cast<uint32_t>(std::stoul(n.substr(i + 5)));
+}
+
 inline Svetova hraj_so_serverom(const std::string &dir, const std::string &url,
                                 const std::string &meno = "Svetovy",
                                 std::vector<std::string> ako = {},
@@ -266,17 +279,12 @@ inline Svetova hraj_so_serverom(const std::string &dir, const std::string &url,
     unlink((dir + "/hra.vandrola").c_str()); // the last game's head is not this one's
     Proces p(s);
     Svetova h;
-    std::string n;
-    for (int i = 0; i < 200 && n.find("\nterminal") == std::string::npos; ++i) {
-        usleep(25000); // bounded: five seconds for the ticket and the head
-        n = obsah(dir + "/hra.vandrola");
-    }
-    const size_t i = n.find("seed ");
-    if (i == std::string::npos) {
+    const auto seed = seed_nahravky(dir + "/hra.vandrola");
+    if (!seed) {
         h.k = p.dokonci();
         return h;
     }
-    h.seed = static_cast<uint32_t>(std::stoul(n.substr(i + 5)));
+    h.seed = *seed;
     p.pis(nahraj_hru(h.seed, meno).vstup);
     h.k = p.dokonci(30);
     h.nahravka = obsah(dir + "/hra.vandrola");
