@@ -19,6 +19,10 @@
 // be resumed before any of them.
 enum class Cast : uint8_t { rano, hladaj, robota, cestuj, prostriedok, hodiny, vecer };
 
+// What befalls the player, for whoever draws the journey: riding the train
+// without a ticket, fined for it, jailed, collapsed from exhaustion.
+enum class Udalost : uint8_t { nacierno, pokuta, basa, kolaps };
+
 struct Hra {
     Stav s;
     Den d;
@@ -41,7 +45,14 @@ struct Hra {
     // Goes on from such a point instead of from the start (what was kept
     // there put back first).
     bool pokracuj = false;
+    // Told each event as it befalls the player; it changes nothing of the game.
+    std::function<void(Udalost)> udalost;
 };
+
+// An event told to `udalost`, if anyone listens.
+inline void udalost(Hra &h, Udalost u) {
+    if (h.udalost) h.udalost(u);
+}
 
 // The whole game, intro to the final wait. Returns when it is over or when
 // the input has ended: 0, or 1 when the table's store failed (`chyba`).

@@ -86,6 +86,7 @@ void vecer(Hra &h) {
     s.oddych += h.d.hodiny;
     zmaz(h.k);
     if (s.energia < 0) {
+        udalost(h, Udalost::kolaps);
         text(h.k, "Si úplne zničený. Posledné dni boli veľmi vyčerpávajúce.\nMusel si si dožičiť "
                   "deň voľna...");
         s.den += 1;

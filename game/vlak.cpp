@@ -42,7 +42,9 @@ void vlakom(Hra &h) {
         if (ano(static_cast<int>(d.bus))) {
             freebuff(h.k);
             if (h.k.dosiel) return;
+            udalost(h, Udalost::nacierno);
             if (random(h.r, 20) < zvysok) {
+                udalost(h, Udalost::pokuta);
                 text(h.k, "Oops. Nejako to nevyšlo. Chytil ťa revízor a cestu si musel uhradiť "
                           "spolu s\n");
                 text(h.k, "500 korunovou pokutou.");
@@ -53,6 +55,7 @@ void vlakom(Hra &h) {
                     text(h.k, " Ale toľko už bohužiaľ v banke nemáš. Ideš za mreže...\n\n     "
                               "Smola...");
                     h.basa = true;
+                    udalost(h, Udalost::basa);
                     return;
                 }
                 pis(h.k, " Prešiel si teda ešte %.0f km. Ale bola to drahá cesta.", km(d, zvysok));

@@ -359,6 +359,26 @@ struct Replay {
 
 } // namespace
 
+std::vector<DenCesty> cesta(long long seed, std::string_view vstup) {
+    std::vector<DenCesty> dni;
+    if (vstup.size() > strop_bajtov) return dni;
+    Replay r;
+    Postup p;
+    r.znova(vstup, p);
+    Hra &h = r.h;
+    h.semienko = static_cast<uint32_t>(seed);
+    // A day begins where the game shows its number, the kilometres and the cash.
+    h.stoj = [&] {
+        if (h.cast == Cast::rano && (dni.empty() || dni.back().den != h.s.den + 1))
+            dni.push_back({h.s.den + 1, h.s.ostava, h.s.hotovost, {}});
+    };
+    h.udalost = [&](Udalost u) {
+        if (!dni.empty()) dni.back().udalosti.push_back(u);
+    };
+    hraj(h);
+    return dni;
+}
+
 Overenie over(long long seed, std::string_view vstup, Postup &p) {
     Overenie o;
     if (vstup.size() > strop_bajtov) {

@@ -161,6 +161,15 @@ struct Postup {
 };
 Overenie over(long long seed, std::string_view vstup, Postup &p);
 
+// A journey day by day as its replay shows each day's start: the day, the
+// kilometres still to go and the money held; and what befell the player
+// during that day, in order. Within the verification's bounds.
+struct DenCesty {
+    int64_t den = 0, ostava = 0, penazi = 0;
+    std::vector<Udalost> udalosti;
+};
+std::vector<DenCesty> cesta(long long seed, std::string_view vstup);
+
 // asciicast v2, as terminal-recording players read it: the header (80x25,
 // the game's title) and one output event at `sekundy`. A line end goes out
 // as a terminal's output processing sends it (CR LF); bytes that are not

@@ -325,6 +325,7 @@ class Api final : public Aplikacia {
     Odpoved denne(Ziadost &q, int64_t den);
     Odpoved desat_dna(Ziadost &q, int64_t den);
     Odpoved nahravka(Ziadost &q, int64_t id);
+    Odpoved cesta_hry(Ziadost &q, int64_t id);
     Odpoved desat(Ziadost &q, int64_t);
     Odpoved desat_txt(Ziadost &q, int64_t);
     Odpoved pripisanie(Ziadost &q, int64_t);
@@ -365,6 +366,7 @@ const std::vector<Trasa> Api::trasy = {
     {"GET", cesta_dennych + s_den, false, Straz::nikto, &Api::denne},
     {"GET", cesta_dennych + s_den + cesta_desat, false, Straz::nikto, &Api::desat_dna},
     {"GET", cesta_vysledkov + s_id + "/nahravka", false, Straz::nikto, &Api::nahravka},
+    {"GET", cesta_vysledkov + s_id + "/cesta", false, Straz::nikto, &Api::cesta_hry},
     {"GET", cesta_desiatky, false, Straz::nikto, &Api::desat},
     {"GET", cesta_desat, false, Straz::nikto, &Api::desat_txt},
     {"POST", cesta_zivych, true, Straz::nikto, &Api::pripisanie},
@@ -676,6 +678,27 @@ Odpoved Api::nahravka(Ziadost &, int64_t id) {
     if (!v) return zle(404, "no such result");
     if (auto t = tajna(v->tabulka, n.teraz())) return *t;
     return text(v->nahravka, "text/plain; charset=utf-8");
+}
+
+// A result's journey day by day, drawn from its recording by the game's own
+// code: each day's start as its replay shows it, and what befell the player.
+Odpoved Api::cesta_hry(Ziadost &, int64_t id) {
+    const auto v = dbm->vysledok(id);
+    if (!v) return zle(404, "no such result");
+    if (auto t = tajna(v->tabulka, n.teraz())) return *t;
+    const Citanie c = precitaj(v->nahravka);
+    if (!c.n) return zle(500, "the stored recording can't be read");
+    std::string vstup;
+    for (const Vstup &x : c.n->vstupy) vstup += x.bajty;
+    static const char *mena[] = {"nacierno", "pokuta", "basa", "kolaps"};
+    json dni = json::array();
+    for (const DenCesty &d : ::cesta(c.n->seed, vstup)) {
+        json u = json::array();
+        for (Udalost x : d.udalosti) u.push_back(mena[static_cast<int>(x)]);
+        dni.push_back(json{
+            {kluc_dna, d.den}, {kluc_ostava, d.ostava}, {kluc_penazi, d.penazi}, {"udalosti", u}});
+    }
+    return odpoved(200, json{{kluc_id, id}, {"dni", dni}});
 }
 
 Odpoved Api::desat(Ziadost &, int64_t) {

@@ -243,6 +243,65 @@
   const denParam = parametre.get('den');
   ukazDen(/^\d{4}-\d{2}-\d{2}$/.test(denParam || '') ? denParam : null);
 
+  // A result's journey, day by day as the game's own code replays it: the
+  // kilometres left and the cash at each day's start, and what befell the
+  // player; drawn, and told in a table behind the drawing.
+  const UDALOSTI = { nacierno: 'načierno', pokuta: 'pokuta', basa: 'basa', kolaps: 'zrútil sa' };
+  async function ukazCestu(id) {
+    let j;
+    try {
+      j = await ziskaj('@CESTA_VYSLEDKOV@/' + id + '/cesta', 'dni');
+    } catch (e) {
+      return; // no journey to draw: the table of results says the rest
+    }
+    const dni = j.dni.filter((d) => Number.isInteger(d.den) && Number.isInteger(d.ostava) && Number.isInteger(d.penazi));
+    if (!dni.length) return;
+    const NS = 'http://www.w3.org/2000/svg';
+    const graf = document.getElementById('graf');
+    const S = 640, V = 220, O = 10;
+    const x = (i) => O + (dni.length > 1 ? (i * (S - 2 * O)) / (dni.length - 1) : (S - 2 * O) / 2);
+    const maxKm = Math.max(1, ...dni.map((d) => d.ostava));
+    const peniaze = dni.map((d) => d.penazi);
+    const lo = Math.min(0, ...peniaze), hi = Math.max(1, ...peniaze);
+    const yKm = (v) => V - O - ((V - 2 * O) * v) / maxKm;
+    const yP = (v) => V - O - ((V - 2 * O) * (v - lo)) / (hi - lo || 1);
+    const ciara = (trieda, y) => {
+      const c = document.createElementNS(NS, 'polyline');
+      c.setAttribute('class', trieda);
+      c.setAttribute('points', dni.map((d, i) => x(i).toFixed(1) + ',' + y(d).toFixed(1)).join(' '));
+      graf.append(c);
+    };
+    graf.replaceChildren();
+    ciara('km', (d) => yKm(d.ostava));
+    ciara('peniaze', (d) => yP(d.penazi));
+    const telo_ = document.querySelector('#dni tbody');
+    telo_.replaceChildren();
+    dni.forEach((d, i) => {
+      const u = Array.isArray(d.udalosti) ? d.udalosti.filter((x) => UDALOSTI[x]).map((x) => UDALOSTI[x]) : [];
+      if (u.length) {
+        const b = document.createElementNS(NS, 'circle');
+        b.setAttribute('class', 'udalost');
+        b.setAttribute('cx', x(i).toFixed(1));
+        b.setAttribute('cy', yKm(d.ostava).toFixed(1));
+        b.setAttribute('r', '4');
+        const t = document.createElementNS(NS, 'title');
+        t.textContent = d.den + '. deň: ' + u.join(', ');
+        b.append(t);
+        graf.append(b);
+      }
+      const tr = document.createElement('tr');
+      bunka(tr, String(d.den));
+      bunka(tr, String(d.ostava));
+      bunka(tr, String(d.penazi));
+      bunka(tr, u.join(', '));
+      telo_.append(tr);
+    });
+    document.getElementById('cesta-popis').textContent =
+      'Modrá: kilometre, ktoré ostávajú (zo ' + maxKm + '), žltá: peniaze pri sebe (od ' + lo + ' do ' + hi + '), červené body: dni, keď sa niečo stalo. ' +
+      dni.length + (dni.length === 1 ? ' deň' : dni.length < 5 ? ' dni' : ' dní') + ', po ' + dni[dni.length - 1].den + '. deň.';
+    document.getElementById('cesta').hidden = false;
+  }
+
   // The player's own result: its page found by its rank.
   const hladany = Number(parametre.get('vysledok'));
   const tvoj = Number.isInteger(hladany) && hladany > 0 ? hladany : null;
@@ -253,6 +312,7 @@
         const j = await ziskaj('@CESTA_VYSLEDKOV@/' + tvoj);
         if (j && Number.isInteger(j.poradie)) n = Math.ceil(j.poradie / KOLKO);
       } catch (e) {}
+    if (tvoj !== null) ukazCestu(tvoj);
     ukaz(n);
   })();
 })();

@@ -3,6 +3,9 @@
 // replayed byte for byte, and the verification core against played games.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
+
 #include "nahravka/nahravka.h"
 #include "tests/spolocne/hrac.h"
 
@@ -279,6 +282,64 @@ TEST(Nahravka, TheCoreGoesOnFromWhereItStoodWithTheVerdictOfAWholeReplay) {
             }
             EXPECT_EQ(over(seed, vstup, p).ako, Overenie::Ako::dohrana);
             EXPECT_GT(dalej, 0u) << "never went on from a later day";
+        }
+    }
+}
+
+// A journey drawn day by day is what its replay shows at each day's start
+// (the day, the kilometres left, the cash), and what befell the player is
+// told on the day the game tells it.
+TEST(Cesta, EachDayIsWhatTheReplayShowsAtItsStartWithItsEvents) {
+    for (uint32_t seed : {1009u, 7u, 4242u, 2u}) {
+        SCOPED_TRACE(seed);
+        const Nahrata n = nahraj_hru(seed);
+        Hra h;
+        Pamat t;
+        h.sklad = t.sklad();
+        h.semienko = seed;
+        const std::string von = zahraj(h, n.vstup, seed);
+        const std::vector<DenCesty> c = cesta(seed, n.vstup);
+        // Each day's screen, and the texts of its events up to the next one.
+        size_t i = 0, d = 0;
+        int udalosti = 0;
+        while ((i = von.find(". deň.\n\nEšte ti ostáva ", i)) != std::string::npos) {
+            size_t zac = i; // the day's number, just before
+            while (zac > 0 && von[zac - 1] >= '0' && von[zac - 1] <= '9') --zac;
+            long long den = 0, km = 0, cash = 0;
+            ASSERT_EQ(
+                std::sscanf(von.c_str() + zac,
+                            "%lld. deň.\n\nEšte ti ostáva %lld km.\nMáš pri sebe %lld peňazí.",
+                            &den, &km, &cash),
+                3)
+                << von.substr(zac, 80);
+            ASSERT_LT(d, c.size());
+            EXPECT_EQ(c[d].den, den);
+            EXPECT_EQ(c[d].ostava, km);
+            EXPECT_EQ(c[d].penazi, cash);
+            const size_t dalsi = von.find(". deň.\n\nEšte ti ostáva ", i + 1);
+            const std::string den_text =
+                von.substr(i, dalsi == std::string::npos ? std::string::npos : dalsi - i);
+            auto kolko = [&](const char *s) {
+                int k = 0;
+                for (size_t j = 0; (j = den_text.find(s, j)) != std::string::npos; ++j) ++k;
+                return k;
+            };
+            auto ma = [&](Udalost u) {
+                return static_cast<int>(std::count(c[d].udalosti.begin(), c[d].udalosti.end(), u));
+            };
+            EXPECT_EQ(ma(Udalost::pokuta), kolko("Chytil ťa revízor"));
+            EXPECT_EQ(ma(Udalost::nacierno),
+                      kolko("Chytil ťa revízor") + kolko("Mal si ty šťastie"));
+            EXPECT_EQ(ma(Udalost::basa), kolko("Ideš za mreže"));
+            EXPECT_EQ(ma(Udalost::kolaps), kolko("Si úplne zničený"));
+            udalosti += static_cast<int>(c[d].udalosti.size());
+            ++d;
+            i += 1;
+        }
+        EXPECT_EQ(d, c.size());
+        EXPECT_LE(c.back().den, n.dni); // the last day begun, of the journey's days
+        if (seed == 1009) {
+            EXPECT_GT(udalosti, 0) << "the scripted player rides without a ticket";
         }
     }
 }

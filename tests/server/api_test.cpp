@@ -204,6 +204,7 @@ TEST(Denne, TheDaysBoardRanksByTheGameCountsStreaksAndShowsNothingBeforeItsEnd) 
 
         // No spoilers: its recording opens at the day's end.
         const std::string n = "/api/v1/vysledky/" + std::to_string(id);
+        EXPECT_EQ(sv.ziadaj("GET", n + "/cesta").kod, 403);
         o = sv.ziadaj("GET", n + "/nahravka");
         EXPECT_EQ(o.kod, 403);
         EXPECT_EQ(json::parse(o.telo)["otvori"], D + 86400);
@@ -212,6 +213,11 @@ TEST(Denne, TheDaysBoardRanksByTheGameCountsStreaksAndShowsNothingBeforeItsEnd) 
         EXPECT_EQ(v["otvori"], D + 86400);
         sv.teraz = D + 86400;
         EXPECT_EQ(sv.ziadaj("GET", n + "/nahravka").kod, 200);
+        // Its journey day by day, as the game's own code replays it.
+        const json c = json::parse(sv.ziadaj("GET", n + "/cesta").telo);
+        EXPECT_EQ(c["dni"][0]["den"], 1) << c;
+        EXPECT_EQ(c["dni"][0]["ostava"], 40000);
+        EXPECT_LE(c["dni"].back()["den"].get<int64_t>(), v["dni"].get<int64_t>());
         EXPECT_TRUE(json::parse(sv.ziadaj("GET", n).telo).contains("nahravka"));
         // A day's finished journey answers the second ask with its result.
         sv.teraz = D + 86399;

@@ -615,6 +615,22 @@ async function main() {
       return r ? r.cells[1].textContent : null;
     });
     over(moj === 'Svet1 (ty)', `"your result" opens its page with its row marked, as its player's (${moj})`);
+    // Its journey drawn, day by day, with the table behind the drawing.
+    await caka(page, 'the journey drawn', () => !document.getElementById('cesta').hidden, 60000);
+    const cesta = (await json(adresa, 'api/v1/vysledky/' + new URL(tvoj).searchParams.get('vysledok') + '/cesta')).dni;
+    const nakreslena = await page.evaluate(() => ({
+      riadky: [...document.querySelectorAll('#dni tbody tr')].map((r) => [...r.cells].map((c) => c.textContent)),
+      body: document.querySelector('#graf .km').getAttribute('points').split(' ').length,
+      udalosti: document.querySelectorAll('#graf .udalost').length,
+    }));
+    over(
+      cesta.length > 0 &&
+        nakreslena.body === cesta.length &&
+        nakreslena.riadky.length === cesta.length &&
+        nakreslena.riadky.every((r, i) => r[0] === String(cesta[i].den) && r[1] === String(cesta[i].ostava) && r[2] === String(cesta[i].penazi)) &&
+        nakreslena.udalosti === cesta.filter((d) => d.udalosti.length).length,
+      `the result's journey drawn and told day by day (${cesta.length} days, ${nakreslena.udalosti} with events)`,
+    );
     await ovladace(page, "the world table's page on a 390-pixel phone");
     await page.setViewport({ width: 800, height: 600 });
     await page.goto(adresa + 'svet.html');
