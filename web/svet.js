@@ -220,11 +220,18 @@
       bunka(tr, String(v.penazi));
       bunka(tr, String(Number.isInteger(v.seria) ? v.seria : 1));
       if (skoncil) {
+        // Its replay, and its journey drawn on its own page.
+        const td = document.createElement('td');
         const a = document.createElement('a');
         a.href = 'index.html?replay=' + encodeURIComponent('@CESTA_VYSLEDKOV@/' + v.id + '/nahravka');
         a.textContent = 'Pozrieť';
         a.setAttribute('aria-label', 'Pozrieť hru ' + v.poradie + '. miesta dňa ' + d);
-        bunka(tr, a);
+        const c = document.createElement('a');
+        c.href = 'svet.html?vysledok=' + v.id + '#cesta';
+        c.textContent = 'Cesta';
+        c.setAttribute('aria-label', 'Cesta hry ' + v.poradie + '. miesta dňa ' + d + ' deň po dni');
+        td.append(a, ' ', c);
+        tr.append(td);
       } else bunka(tr, 'po skončení dňa');
       denne.append(tr);
     }
@@ -310,7 +317,9 @@
     if (tvoj !== null)
       try {
         const j = await ziskaj('@CESTA_VYSLEDKOV@/' + tvoj);
-        if (j && Number.isInteger(j.poradie)) n = Math.ceil(j.poradie / KOLKO);
+        // A day's journey is ranked on its day's board, which is shown.
+        if (j && typeof j.den === 'string' && /^\d{4}-\d{2}-\d{2}$/.test(j.den)) ukazDen(j.den);
+        else if (j && Number.isInteger(j.poradie)) n = Math.ceil(j.poradie / KOLKO);
       } catch (e) {}
     if (tvoj !== null) ukazCestu(tvoj);
     ukaz(n);
