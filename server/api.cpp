@@ -292,6 +292,15 @@ class Api final : public Aplikacia {
     Rozpocet rozpocet{n_jadier, n.podiel};
     Vysielac vysielac;
     Overene overene;
+    // Journeys drawn, by result: a result's days never change, and a replay
+    // for each request would let anyone keep the cores busy. The oldest
+    // drawn goes first once `najviac_ciest` are kept.
+    struct Cesty {
+        std::mutex m;
+        std::map<int64_t, std::string> podla_id;
+        std::deque<int64_t> poradie;
+    } cesty;
+    static constexpr size_t najviac_ciest = 4096;
     std::shared_ptr<Databaza> dbm;
     std::string ja; // this server, in its news to the others
     Overovac overuj;
@@ -686,6 +695,11 @@ Odpoved Api::cesta_hry(Ziadost &, int64_t id) {
     const auto v = dbm->vysledok(id);
     if (!v) return zle(404, "no such result");
     if (auto t = tajna(v->tabulka, n.teraz())) return *t;
+    {
+        std::lock_guard z(cesty.m);
+        if (const auto i = cesty.podla_id.find(id); i != cesty.podla_id.end())
+            return text(i->second, "application/json");
+    }
     const Citanie c = precitaj(v->nahravka);
     if (!c.n) return zle(500, "the stored recording can't be read");
     std::string vstup;
@@ -698,7 +712,16 @@ Odpoved Api::cesta_hry(Ziadost &, int64_t id) {
         dni.push_back(json{
             {kluc_dna, d.den}, {kluc_ostava, d.ostava}, {kluc_penazi, d.penazi}, {"udalosti", u}});
     }
-    return odpoved(200, json{{kluc_id, id}, {"dni", dni}});
+    Odpoved o = odpoved(200, json{{kluc_id, id}, {"dni", dni}});
+    std::lock_guard z(cesty.m);
+    if (cesty.podla_id.emplace(id, o.telo).second) {
+        cesty.poradie.push_back(id);
+        if (cesty.poradie.size() > najviac_ciest) {
+            cesty.podla_id.erase(cesty.poradie.front());
+            cesty.poradie.pop_front();
+        }
+    }
+    return o;
 }
 
 Odpoved Api::desat(Ziadost &, int64_t) {

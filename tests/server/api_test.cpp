@@ -214,7 +214,9 @@ TEST(Denne, TheDaysBoardRanksByTheGameCountsStreaksAndShowsNothingBeforeItsEnd) 
         sv.teraz = D + 86400;
         EXPECT_EQ(sv.ziadaj("GET", n + "/nahravka").kod, 200);
         // Its journey day by day, as the game's own code replays it.
-        const json c = json::parse(sv.ziadaj("GET", n + "/cesta").telo);
+        const Odpoved prva = sv.ziadaj("GET", n + "/cesta");
+        EXPECT_EQ(sv.ziadaj("GET", n + "/cesta").telo, prva.telo); // drawn once, kept
+        const json c = json::parse(prva.telo);
         EXPECT_EQ(c["dni"][0]["den"], 1) << c;
         EXPECT_EQ(c["dni"][0]["ostava"], 40000);
         EXPECT_LE(c["dni"].back()["den"].get<int64_t>(), v["dni"].get<int64_t>());
