@@ -715,13 +715,19 @@ TEST_P(Databazy, AResultHiddenWhileClientsSubmitLeavesRanksWithoutGaps) {
         EXPECT_NE(vsetky[i]["id"], skryty);
     }
     EXPECT_EQ(kod(c.Get("/api/v1/vysledky/" + std::to_string(skryty))), 404);
-    // The server's ten are read again within a second of the change.
+    // The server's ten are read again within a second of the change: the
+    // whole ten, which the hidden result may have left anywhere in.
     Tabulka d;
+    auto desat_zo_zoznamu = [&](const Tabulka &t) {
+        for (size_t i = 0; i < 10; ++i)
+            if (t.dni[i] != vsetky[i]["dni"] || t.penazi[i] != vsetky[i]["penazi"]) return false;
+        return true;
+    };
     for (int i = 0; i < 100; ++i) {
         auto r = c.Get("/desat.txt");
         ASSERT_EQ(kod(r), 200);
         d = z_obrazu(r->body);
-        if (d.dni[2] == vsetky[2]["dni"] && d.penazi[2] == vsetky[2]["penazi"]) break;
+        if (desat_zo_zoznamu(d)) break;
         usleep(50000); // bounded: five seconds
     }
     for (size_t i = 0; i < 10; ++i) {
