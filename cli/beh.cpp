@@ -243,15 +243,14 @@ int televizia(Hra &h, Svet &svet, const Volby &v, const Sluzby &sl, const Hlas &
             return 1;
         }
         std::string n;
+        Citanie c;
         if (!hry.empty()) {
             if (sleduj_hru(g, svet, hry.front().id, v, sl, hlas) != 0) sl.spi(1000);
-        } else if (svet.z_desiatky(n).empty()) {
-            if (Citanie c = precitaj(n); c.chyba.empty()) {
-                auto cas = std::make_shared<double>(0);
-                prehraj(g, *c.n, 1, sl, {}, cas);
-            }
+        } else if (svet.z_desiatky(n).empty() && (c = precitaj(n)).chyba.empty()) {
+            auto cas = std::make_shared<double>(0);
+            prehraj(g, *c.n, 1, sl, {}, cas);
         } else {
-            sl.spi(10000); // nothing to show yet: asked again in a while
+            sl.spi(10000); // nothing to show yet (or nothing it can): asked again in a while
         }
         vyprazdni(g.k);
         if (g.k.chyba_vystupu) {

@@ -509,9 +509,8 @@ std::optional<int64_t> otvori(const std::string &tabulka) {
 std::optional<Odpoved> tajna(const std::string &tabulka, int64_t teraz) {
     const auto o = otvori(tabulka);
     if (!o || *o <= teraz) return std::nullopt;
-    Odpoved r = odpoved(403, json{{kluc_chyby, "a day's journey is shown once its day has ended"},
-                                  {kluc_otvori, *o}});
-    return r;
+    return odpoved(403, json{{kluc_chyby, "a day's journey is shown once its day has ended"},
+                             {kluc_otvori, *o}});
 }
 
 } // namespace
@@ -535,7 +534,7 @@ Odpoved Api::denne(Ziadost &q, int64_t d) {
         int64_t seria = 0;
         if (!v[i].hrac.empty()) {
             std::set<int64_t> dni;
-            for (const std::string &x : dbm->tabulky_hraca(v[i].hrac, "den "))
+            for (const std::string &x : dbm->tabulky_hraca(v[i].hrac, predpona_dna))
                 if (const auto k = den_tabulky(x)) dni.insert(*k);
             while (dni.contains(d - seria)) ++seria;
         }

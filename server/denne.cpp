@@ -27,8 +27,6 @@ int64_t do_dna(int64_t r, int m, int d) {
     return era * 146097 + doe - 719468;
 }
 
-const char predpona[] = "den ";
-
 } // namespace
 
 int64_t den(int64_t unix) {
@@ -57,11 +55,12 @@ std::optional<int64_t> z_datumu(const std::string &s) {
 }
 
 std::string tabulka_dna(int64_t den) {
-    return predpona + datum(den);
+    return predpona_dna + datum(den);
 }
 
 std::optional<int64_t> den_tabulky(const std::string &t) {
-    if (t.size() != sizeof predpona - 1 + 10 || t.compare(0, sizeof predpona - 1, predpona) != 0)
+    if (t.size() != sizeof predpona_dna - 1 + 10 ||
+        t.compare(0, sizeof predpona_dna - 1, predpona_dna) != 0)
         return std::nullopt;
-    return z_datumu(t.substr(sizeof predpona - 1));
+    return z_datumu(t.substr(sizeof predpona_dna - 1));
 }

@@ -15,6 +15,7 @@ std::string datum(int64_t den);
 std::optional<int64_t> z_datumu(const std::string &d);
 // The table a day's journeys are ranked in: "den YYYY-MM-DD", apart from
 // the world's, so that none of them ever enters the world top ten.
+inline constexpr char predpona_dna[] = "den ";
 std::string tabulka_dna(int64_t den);
 // The day of such a table; none for any other table.
 std::optional<int64_t> den_tabulky(const std::string &tabulka);
