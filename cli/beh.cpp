@@ -287,7 +287,7 @@ int sleduj(Hra &h, const Volby &v, const Sluzby &sl, const Hlas &hlas) {
                           z.divaci);
             text(h.k, r);
         }
-        text(h.k, "Sleduj jednu: " + prikaz(v, {"--server", v.server, "--watch"}) + " ČÍSLO\n");
+        surovo(h.k, "Sleduj jednu: " + prikaz(v, {"--server", v.server, "--watch"}) + " ČÍSLO\n");
         return vypisane(h, hlas);
     }
     if (v.tv) return televizia(h, *svet, v, sl, hlas);
@@ -336,7 +336,7 @@ int kluc_von(Hra &h, const Volby &v, const Sluzby &sl, const Hlas &hlas) {
         hlas("vandrola: " + e + "\n");
         return 1;
     }
-    text(h.k, riadok_kluca(k) + "\n");
+    surovo(h.k, riadok_kluca(k) + "\n");
     return vypisane(h, hlas);
 }
 
@@ -375,7 +375,7 @@ int kluc_dnu(Hra &h, const Volby &v, const Sluzby &sl, const Hlas &hlas) {
                  "first)\n");
             return 1;
         }
-        text(h.k, riadok_kluca(stary) + "\n");
+        surovo(h.k, riadok_kluca(stary) + "\n");
         if (const int r = vypisane(h, hlas); r != 0) return r; // kept, not lost unseen
     }
     if (e = o.vloz_kluc(v.server, k); !e.empty()) {
@@ -402,8 +402,8 @@ int beh(Hra &h, const Volby &v, const std::string &predvolena, const Sluzby &slu
         const Hlas &hlas) {
     switch (v.co) {
     case Volby::Co::zle: hlas("vandrola: " + v.chyba + "\nSkús 'vandrola --help'.\n"); return 2;
-    case Volby::Co::pomoc: text(h.k, pomoc(predvolena)); return vypisane(h, hlas);
-    case Volby::Co::verzia: text(h.k, verzia()); return vypisane(h, hlas);
+    case Volby::Co::pomoc: surovo(h.k, pomoc(predvolena)); return vypisane(h, hlas);
+    case Volby::Co::verzia: surovo(h.k, verzia()); return vypisane(h, hlas);
     case Volby::Co::prehraj: return prehraj(h, v, sluzby, hlas);
     case Volby::Co::odovzdaj: return odovzdaj(h, v, sluzby, hlas);
     case Volby::Co::sleduj: return sleduj(h, v, sluzby, hlas);

@@ -30,7 +30,18 @@ add_library(vandrola_protokol INTERFACE)
 vrstva(vandrola_protokol protokol)
 target_compile_features(vandrola_protokol INTERFACE cxx_std_20)
 
-add_library(vandrola_konzola STATIC konzola/konzola.cpp konzola/text.cpp)
+# Every language but Slovak from its catalog, compiled in as a table.
+file(GLOB KATALOGY CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/po/*.po)
+list(SORT KATALOGY)
+list(JOIN KATALOGY "|" katalogy_)
+set(KATALOGY_CPP ${PROJECT_BINARY_DIR}/katalogy.cpp)
+add_custom_command(OUTPUT ${KATALOGY_CPP}
+  COMMAND ${CMAKE_COMMAND} -DPO=${katalogy_} -DVYSTUP=${KATALOGY_CPP}
+          -P ${PROJECT_SOURCE_DIR}/cmake/katalogy.cmake
+  DEPENDS ${KATALOGY} ${PROJECT_SOURCE_DIR}/cmake/katalogy.cmake
+  COMMENT "The catalogs' table" VERBATIM)
+add_library(vandrola_konzola STATIC konzola/konzola.cpp konzola/text.cpp konzola/jazyk.cpp
+  ${KATALOGY_CPP})
 vrstva(vandrola_konzola konzola)
 target_compile_features(vandrola_konzola PUBLIC cxx_std_20)
 

@@ -5,7 +5,8 @@
 
 void bankomat(Hra &h) {
     Stav &s = h.s;
-    pis(h.k, "Máš tam %ld peňazí. Koľko si vezmeš? > ", static_cast<long>(s.banka));
+    pis_n(h.k, s.banka, "Máš tam %ld peňazí. Koľko si vezmeš? > ",
+          "Máš tam %ld peňazí. Koľko si vezmeš? > ", static_cast<long>(s.banka));
     // Saturated: an amount beyond any balance is refused, never wrapped.
     auto x = cislo(h.k, LONG_MIN, LONG_MAX);
     freebuff(h.k);
@@ -13,7 +14,8 @@ void bankomat(Hra &h) {
     if (x && *x >= 0 && *x <= s.banka) {
         s.hotovost += *x;
         s.banka -= *x;
-        pis(h.k, "Teraz máš pri sebe %ld peňazí.\n\n", static_cast<long>(s.hotovost));
+        pis_n(h.k, s.hotovost, "Teraz máš pri sebe %ld peňazí.\n\n",
+              "Teraz máš pri sebe %ld peňazí.\n\n", static_cast<long>(s.hotovost));
     } else {
         text(h.k, "Nejak si to netrafil.\n\n");
         freebuff(h.k);
@@ -30,11 +32,11 @@ struct Hladanie {
 
 // By the hours the search took.
 const Hladanie hladania[3] = {
-    {11, "Za takú hodinku si našiel fungujúci bankomat.\n", 5},
-    {10, "Dve hodiny si strávil v tej blbej banke plnej tupcov.\n", 20},
+    {11, N_("Za takú hodinku si našiel fungujúci bankomat.\n"), 5},
+    {10, N_("Dve hodiny si strávil v tej blbej banke plnej tupcov.\n"), 20},
     {9,
-     "Bankomaty tu asi nepoznajú a kým si našiel jedinú banku tu na okolí,\ntri hodiny boli "
-     "fuč. ",
+     N_("Bankomaty tu asi nepoznajú a kým si našiel jedinú banku tu na okolí,\ntri hodiny boli "
+        "fuč. "),
      25},
 };
 
@@ -43,7 +45,7 @@ const Hladanie hladania[3] = {
 void hladaj(Hra &h) {
     text(h.k, "Chceš nájsť bankomat ?(A/N) > ");
     h.d.c = static_cast<int16_t>(znak(h.k));
-    if (!ano(h.d.c)) {
+    if (!ano(h.k, h.d.c)) {
         freebuff(h.k);
         return;
     }

@@ -12,10 +12,10 @@ void cestuj(Hra &h) {
     default:
         pis(h.k,
             "Na cestovanie máš ešte %d %s. Posunieš sa ešte o nejaký\nten kilometrík? (A/N) > ",
-            d.hodiny, cas(d.hodiny));
+            d.hodiny, cas(h.k, d.hodiny));
         d.c = static_cast<int16_t>(znak(h.k));
         if (h.k.dosiel) return;
-        if (!ano(d.c)) {
+        if (!ano(h.k, d.c)) {
             text(h.k, "Máš recht. Aj oddychovať sa musí.\n");
             freebuff(h.k);
             return;
@@ -41,8 +41,8 @@ static void prostriedok(Hra &h) {
     d.c = static_cast<int16_t>(znak(h.k));
     if (h.k.dosiel) return;
     // A means not running today becomes a letter that names none.
-    if ((!d.bus && (d.c == 'b' || d.c == 'B')) || (!d.vlak && (d.c == 'v' || d.c == 'V')))
-        d.c = 'a';
+    const Pismena &p = h.k.jazyk->pismena;
+    if ((!d.bus && je_pismeno(d.c, p.bus)) || (!d.vlak && je_pismeno(d.c, p.vlak))) d.c = 0;
     freebuff(h.k);
     if (h.k.dosiel) return;
     stoj(h, Cast::hodiny);
@@ -63,17 +63,16 @@ static void hodiny(Hra &h) {
         return;
     }
 
-    switch (d.c) {
-    case 'B':
-    case 'b': autobus(h); break;
-    case 'V':
-    case 'v': vlakom(h); break;
-    case 'N':
-    case 'n': pesi(h); break;
-    default:
+    const Pismena &p = h.k.jazyk->pismena;
+    if (je_pismeno(d.c, p.bus)) {
+        autobus(h);
+    } else if (je_pismeno(d.c, p.vlak)) {
+        vlakom(h);
+    } else if (je_pismeno(d.c, p.nohy)) {
+        pesi(h);
+    } else {
         text(h.k, "Počkať... Ty si si vybral nejaký neexistujúci dop. prostriedok...\n");
         text(h.k, "Takže nikam.\n");
-        break;
     }
 }
 
@@ -90,8 +89,8 @@ void autobus(Hra &h) {
     case Vysledok::dokoncena: {
         hodin = d.k;
         double suma = cena(d, hodin, d.buscena);
-        pis(h.k, ", takže si úspešne\nzdolal %.0f km a stálo ťa to %.0f peňazí.", km(d, hodin),
-            suma);
+        pis_n(h.k, zaokruhli(suma), ", takže si úspešne\nzdolal %.0f km a stálo ťa to %.0f peňazí.",
+              ", takže si úspešne\nzdolal %.0f km a stálo ťa to %.0f peňazí.", km(d, hodin), suma);
         zaplat(s, suma);
         break;
     }
@@ -100,7 +99,7 @@ void autobus(Hra &h) {
         hodin = d.n;
         pis(h.k,
             ". Avšak za %d %s sa mu začalo\nzozadu kadiť a vy ste museli predčasne ukončiť cestu.",
-            hodin, cas(hodin));
+            hodin, cas(h.k, hodin));
         pis(h.k,
             " Prešli ste zatiaľ\n%.0f km. A vrátili ti cestovné, takže ťa to nestálo ani korunu.",
             km(d, hodin));
@@ -108,7 +107,7 @@ void autobus(Hra &h) {
     case Vysledok::peniaze:
         hodin = static_cast<int16_t>(d.bus); // fewer than chosen, so it fits
         pis(h.k, ", takže ti už nevyšli\npeniaze, cestoval si iba %d %s a prešiel %.0f km.", hodin,
-            cas(hodin), km(d, hodin));
+            cas(h.k, hodin), km(d, hodin));
         s.hotovost = 0; // the change smaller than an hour's fare is gone too
         break;
     }

@@ -83,7 +83,7 @@ static void hra(Hra &h) {
 int hraj(Hra &h) {
     hra(h);
     // Input has ended: leave the screen as it is, on a line of its own.
-    if (h.k.dosiel) text(h.k, "\n");
+    if (h.k.dosiel) surovo(h.k, "\n");
     vyprazdni(h.k);
     return h.chyba.empty() ? 0 : 1;
 }

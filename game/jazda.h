@@ -15,11 +15,17 @@
 //   5. tests/game/cesta_test.cpp: its rows in the trip tables.
 #pragma once
 
+#include <cmath>
 #include <cstdint>
 
 #include "game/stav.h"
 
 enum class Vysledok { dokoncena, nehoda, peniaze };
+
+// A sum as "%.0f" shows it, for the plural form of the word after it.
+inline long long zaokruhli(double suma) {
+    return static_cast<long long>(std::nearbyint(suma));
+}
 
 inline double km(const Den &d, int64_t hodin) {
     return static_cast<double>(hodin) * static_cast<double>(d.rychlost);

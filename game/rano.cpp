@@ -6,13 +6,15 @@ void rano(Hra &h) {
     Den &d = h.d;
     pis(h.k, "%lld. deň.\n\n", static_cast<long long>(s.den));
     pis(h.k, "Ešte ti ostáva %ld km.\n", static_cast<long>(s.ostava));
-    pis(h.k, "Máš pri sebe %ld peňazí.\n", static_cast<long>(s.hotovost));
+    pis_n(h.k, s.hotovost, "Máš pri sebe %ld peňazí.\n", "Máš pri sebe %ld peňazí.\n",
+          static_cast<long>(s.hotovost));
 
     d.zarobok = static_cast<int16_t>(random(h.r, 101));
     if (d.zarobok < 20)
         text(h.k, "Momentálne sa na tomto mieste nedá nič zarobiť...\n");
     else
-        pis(h.k, "Je tu nejaká prácička za %d peňazí na hodinu.\n", d.zarobok);
+        pis_n(h.k, d.zarobok, "Je tu nejaká prácička za %d peňazí na hodinu.\n",
+              "Je tu nejaká prácička za %d peňazí na hodinu.\n", d.zarobok);
 
     text(h.k, "Ďalej sa dá ísť pešo");
     // The train is rolled first, yet the bus is listed first.

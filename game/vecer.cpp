@@ -4,8 +4,10 @@
 static void kradez(Hra &h) {
     Stav &s = h.s;
     if (s.hotovost > 0) {
-        pis(h.k, "Ukradli ti %ld peňazí, čo si mal pri sebe.\nĽudia sú proste svine.\a\n",
-            static_cast<long>(s.hotovost));
+        pis_n(h.k, s.hotovost,
+              "Ukradli ti %ld peňazí, čo si mal pri sebe.\nĽudia sú proste svine.\a\n",
+              "Ukradli ti %ld peňazí, čo si mal pri sebe.\nĽudia sú proste svine.\a\n",
+              static_cast<long>(s.hotovost));
         s.hotovost = 0;
     } else {
         text(h.k, "Chcel ťa okradnúť taký chlapčisko, ale mal smolu.\nTeraz nemáš u seba "
@@ -27,15 +29,18 @@ static void kasino(Hra &h) {
     if (s.hotovost < 200) return;
     int64_t strata = s.hotovost < h.d.n ? s.hotovost : h.d.n;
     text(h.k, "Povedal si si, že to dnes roztočíš v kasíne. Bohužiaľ to nedopadlo tak,\n");
-    pis(h.k, "ako si si predstavoval a prehral si tam %d peňazí...\n\a", static_cast<int>(strata));
+    pis_n(h.k, strata, "ako si si predstavoval a prehral si tam %d peňazí...\n\a",
+          "ako si si predstavoval a prehral si tam %d peňazí...\n\a", static_cast<int>(strata));
     s.hotovost -= strata;
     freebuff(h.k);
 }
 
 static void penazenka(Hra &h) {
     h.d.n = static_cast<int16_t>(random(h.r, 1001) + 100);
-    pis(h.k, "Našiel si peňaženku, v ktorej bolo %d peňazí.\nŽiadnu adresu si vnútri nenašiel,",
-        h.d.n);
+    pis_n(h.k, h.d.n,
+          "Našiel si peňaženku, v ktorej bolo %d peňazí.\nŽiadnu adresu si vnútri nenašiel,",
+          "Našiel si peňaženku, v ktorej bolo %d peňazí.\nŽiadnu adresu si vnútri nenašiel,",
+          h.d.n);
     text(h.k, " takže tie prachy sú tvoje.\n");
     h.s.hotovost += h.d.n;
     freebuff(h.k);
@@ -50,8 +55,10 @@ static void kraska(Hra &h) {
         text(h.k, "romantika bola v prdeli...\n");
         s.hotovost -= 500;
     } else if (s.hotovost >= 100) {
-        pis(h.k, "keďže ty toľko nemáš, vzala si tvojich %ld peňazí a vraj ťa už nechce ani\n",
-            static_cast<long>(s.hotovost));
+        pis_n(h.k, s.hotovost,
+              "keďže ty toľko nemáš, vzala si tvojich %ld peňazí a vraj ťa už nechce ani\n",
+              "keďže ty toľko nemáš, vzala si tvojich %ld peňazí a vraj ťa už nechce ani\n",
+              static_cast<long>(s.hotovost));
         text(h.k, "vidieť.\n");
         s.hotovost = 0;
     } else {

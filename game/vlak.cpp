@@ -15,7 +15,8 @@ void vlakom(Hra &h) {
     switch (vysledok(d.k, d.n, d.vlak)) {
     case Vysledok::dokoncena: {
         double suma = cena(d, d.k, d.vlakcena);
-        pis(h.k, ", takže si úspešne\nzdolal %.0f km a stálo ťa to %.0f peňazí.", km(d, d.k), suma);
+        pis_n(h.k, zaokruhli(suma), ", takže si úspešne\nzdolal %.0f km a stálo ťa to %.0f peňazí.",
+              ", takže si úspešne\nzdolal %.0f km a stálo ťa to %.0f peňazí.", km(d, d.k), suma);
         zaplat(s, suma);
         odjazdi(s, d, s.vkm, d.k);
         break;
@@ -25,7 +26,7 @@ void vlakom(Hra &h) {
         pis(h.k,
             ". Avšak za %d %s rušňovodič\noznámil, že pred vlakom chýbajú koľajnice. Asi ich "
             "ukradli.",
-            d.n, cas(d.n));
+            d.n, cas(h.k, d.n));
         pis(h.k, "Prešli ste\nzatiaľ %.0f km. Železnice sa ospravedlnili a vrátili cestovné.",
             km(d, d.n));
         odjazdi(s, d, s.vkm, d.n);
@@ -35,11 +36,11 @@ void vlakom(Hra &h) {
         int16_t platene = static_cast<int16_t>(d.vlak); // fewer than the hours chosen
         int16_t zvysok = static_cast<int16_t>(d.k - platene);
         pis(h.k, ", takže ti už nevyšli\npeniaze, cestoval si iba %d %s a prešiel %.0f km.\n",
-            platene, cas(platene), km(d, platene));
-        pis(h.k, "Ešte ti ostáva %d %s. Riskneš to na čierno? (A/N) > ", zvysok, cas(zvysok));
+            platene, cas(h.k, platene), km(d, platene));
+        pis(h.k, "Ešte ti ostáva %d %s. Riskneš to na čierno? (A/N) > ", zvysok, cas(h.k, zvysok));
         d.bus = znak(h.k);
         if (h.k.dosiel) return;
-        if (ano(static_cast<int>(d.bus))) {
+        if (ano(h.k, static_cast<int>(d.bus))) {
             freebuff(h.k);
             if (h.k.dosiel) return;
             udalost(h, Udalost::nacierno);

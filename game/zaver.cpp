@@ -8,7 +8,7 @@ static void verdikt(Hra &h, int64_t dni) {
         text(h.k, "Bolo to tesné, čo? Ale 25 tácov je tvojich.");
     else if (dni <= 82) {
         text(h.k, "To vie človeka nasrať. A 5 litrov je v čudu.\nKvôli ");
-        pis(h.k, "%s.", dni == 81 ? "jednému blbému dňu" : "dvom blbým dňom");
+        text(h.k, dni == 81 ? N_("jednému blbému dňu.") : N_("dvom blbým dňom."));
     } else if (dni <= 85)
         text(h.k, "To nie je tak veľa od tej osemdesiatky. Ale tých\n5 litrov vie naštvať.");
     else if (dni <= 99)
@@ -25,9 +25,11 @@ static void verdikt(Hra &h, int64_t dni) {
 void zaver(Hra &h) {
     const Stav &s = h.s;
     zmaz(h.k);
-    pis(h.k, "Takže si to spravil za %lld dní. ", static_cast<long long>(s.den));
+    pis_n(h.k, s.den, "Takže si to spravil za %lld dní. ", "Takže si to spravil za %lld dní. ",
+          static_cast<long long>(s.den));
     verdikt(h, s.den);
-    pis(h.k, "\nMáš teraz %ld peňazí.\n\n", static_cast<long>(s.hotovost + s.banka));
+    pis_n(h.k, s.hotovost + s.banka, "\nMáš teraz %ld peňazí.\n\n", "\nMáš teraz %ld peňazí.\n\n",
+          static_cast<long>(s.hotovost + s.banka));
 
     text(h.k, "Ale ak ťa ešte zaujímajú nejaké tie štatistické údaje ohľadom tvojej\n");
     text(h.k, "veľkej cesty, tak tu sú:\n");

@@ -8,22 +8,25 @@
 #include <cstdio>
 #include <vector>
 
-void text(Konzola &k, std::string_view s) {
+void surovo(Konzola &k, std::string_view s) {
     if (k.nemy) return;
     k.von.append(s);
 }
 
-void pis(Konzola &k, const char *format, ...) {
-    if (k.nemy) return;
+void text(Konzola &k, const char *s) {
+    if (k.nemy) return; // a replay for its verdict looks nothing up
+    k.von.append(k.jazyk->vety ? preloz(*k.jazyk, s) : s);
+}
+
+namespace {
+
+void vpis(Konzola &k, const char *format, va_list a) {
     // One pass into the stack for every text the game prints; a second,
     // into the heap, only for one that does not fit.
     char kratky[512];
-    va_list a;
-    va_start(a, format);
     va_list b;
     va_copy(b, a);
     int dlzka = std::vsnprintf(kratky, sizeof kratky, format, a);
-    va_end(a);
     if (dlzka > 0 && static_cast<size_t>(dlzka) < sizeof kratky) {
         k.von.append(kratky, static_cast<size_t>(dlzka));
     } else if (dlzka > 0) {
@@ -34,8 +37,37 @@ void pis(Konzola &k, const char *format, ...) {
     va_end(b);
 }
 
+} // namespace
+
+// The formats come from the catalog, which keeps their directives in the
+// original's order and types (msgfmt --check-format holds it).
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wformat-nonliteral"
+void pis(Konzola &k, const char *format, ...) {
+    if (k.nemy) return;
+    va_list a;
+    va_start(a, format);
+    vpis(k, k.jazyk->vety ? preloz(*k.jazyk, format) : format, a);
+    va_end(a);
+}
+
+void pis_n(Konzola &k, long long n, const char *format, const char *mnozne, ...) {
+    if (k.nemy) return;
+    // A count's form is its size's: a debt of one is one too.
+    const unsigned long long velkost =
+        n < 0 ? 0ull - static_cast<unsigned long long>(n) : static_cast<unsigned long long>(n);
+    va_list a;
+    va_start(a, mnozne);
+    if (k.jazyk->vety)
+        vpis(k, preloz(*k.jazyk, format, mnozne, static_cast<unsigned long>(velkost)), a);
+    else
+        vpis(k, format, a); // Slovak: the original as it stands, whatever the count
+    va_end(a);
+}
+#pragma GCC diagnostic pop
+
 void zmaz(Konzola &k) {
-    text(k, k.terminal ? kody_zmazania : "\f");
+    surovo(k, k.terminal ? kody_zmazania : "\f");
 }
 
 void vyprazdni(Konzola &k) {
@@ -107,7 +139,13 @@ std::optional<long> cislo(Konzola &k, long lo, long hi) {
     return static_cast<long>(v);
 }
 
-const char *cas(int pocet) {
+const char *cas(const Konzola &k, int pocet) {
+    if (k.jazyk->vety) {
+        const unsigned long n =
+            pocet < 0 ? 0ul - static_cast<unsigned long>(pocet) : static_cast<unsigned long>(pocet);
+        // TRANSLATORS: the word for hours after a count of them.
+        return preloz(*k.jazyk, "hodinu", "hodín", n);
+    }
     if (pocet == 1) return "hodinu";
     if (pocet >= 2 && pocet <= 4) return "hodiny";
     return "hodín";

@@ -11,6 +11,8 @@
 #include <string>
 #include <string_view>
 
+#include "konzola/jazyk.h"
+
 struct Konzola {
     // Delivers up to n bytes of input, blocking like a terminal; 0 is the
     // end of input, below 0 a read error (errno).
@@ -23,14 +25,23 @@ struct Konzola {
     int chyba_vstupu = 0;  // the errno that ended the input, 0: its end
     int chyba_vystupu = 0; // the errno of the first output lost, 0: none
 
-    std::string von;      // output not yet written
-    std::string vstup;    // input received and not yet read
-    size_t poz = 0;       // next byte of `vstup`
-    long long zapisy = 0; // calls of `zapis`, one per wait at most
+    std::string von;                  // output not yet written
+    std::string vstup;                // input received and not yet read
+    size_t poz = 0;                   // next byte of `vstup`
+    long long zapisy = 0;             // calls of `zapis`, one per wait at most
+    const Jazyk *jazyk = &slovencina; // what the game's texts are shown in
 };
 
-void text(Konzola &k, std::string_view s);
+// A text of the game, and one printed with a format: each an original, shown
+// in the console's language.
+void text(Konzola &k, const char *s);
 void pis(Konzola &k, const char *format, ...) __attribute__((format(printf, 2, 3)));
+// One that counts `n` things, with its original singular and plural (the
+// same where Slovak says it one way for any count).
+void pis_n(Konzola &k, long long n, const char *format, const char *mnozne, ...)
+    __attribute__((format(printf, 3, 5))) __attribute__((format(printf, 4, 5)));
+// Bytes of no language: line ends, terminal codes, names.
+void surovo(Konzola &k, std::string_view s);
 // How a terminal is told to clear its screen and home its cursor.
 inline constexpr char kody_zmazania[] = "\x1b[H\x1b[2J";
 void zmaz(Konzola &k);
@@ -50,12 +61,13 @@ void freebuff(Konzola &k);
 // The byte that ended it stays pending.
 std::optional<long> cislo(Konzola &k, long lo, long hi);
 
-inline bool ano(int c) {
-    return c == 'a' || c == 'A';
+// Whether `c` answers yes, in the console's language.
+inline bool ano(const Konzola &k, int c) {
+    return je_pismeno(c, k.jazyk->pismena.ano);
 }
 
-// The word for hour after a count: "hodinu", "hodiny" or "hodín".
-const char *cas(int pocet);
+// The word for hour after a count: in Slovak "hodinu", "hodiny" or "hodín".
+const char *cas(const Konzola &k, int pocet);
 
 // Bytes from elsewhere (a recording, a server, a client) as they may reach
 // a terminal or a log line. The length of the well-formed UTF-8 sequence at

@@ -5,7 +5,7 @@
 
 namespace {
 
-const char nenajdeny[] = "\nNemôžem nájsť ani vytvoriť súbor desat.txt...\n";
+const char *const nenajdeny = N_("\nNemôžem nájsť ani vytvoriť súbor desat.txt...\n");
 
 // One UTF-8 character as its code point, or -1 for bytes that are not UTF-8.
 long znak_utf8(Konzola &k) {
@@ -61,9 +61,11 @@ void ukaz(Konzola &k, const Tabulka &t, bool zmazat) {
         // One byte a character, so the padding right-aligns by characters.
         std::string meno(10 - std::min<size_t>(t.meno[i].size(), 10), ' ');
         meno += z852(t.meno[i]);
-        pis(k, "           %2d. %s  za %3lld dní a ostalo mu %5lld peňazí...\n\n",
-            static_cast<int>(i + 1), meno.c_str(), static_cast<long long>(t.dni[i]),
-            static_cast<long long>(t.penazi[i]));
+        // TRANSLATORS: counted by the days; 10 characters of name before them.
+        pis_n(k, t.dni[i], "           %2d. %s  za %3lld dní a ostalo mu %5lld peňazí...\n\n",
+              "           %2d. %s  za %3lld dní a ostalo mu %5lld peňazí...\n\n",
+              static_cast<int>(i + 1), meno.c_str(), static_cast<long long>(t.dni[i]),
+              static_cast<long long>(t.penazi[i]));
     }
 }
 
@@ -84,8 +86,9 @@ bool vloz(Tabulka &t, long long d, long long p, const std::string &m) {
 
 void ukaz_miesto(Konzola &k, const std::optional<Miesto> &m) {
     if (m && m->poradie > 0)
-        pis(k, "           Vo svete si na %lld. mieste z %lld cestovateľov.\n\n", m->poradie,
-            m->spolu);
+        pis_n(k, m->spolu, "           Vo svete si na %lld. mieste z %lld cestovateľov.\n\n",
+              "           Vo svete si na %lld. mieste z %lld cestovateľov.\n\n", m->poradie,
+              m->spolu);
     if (m && m->bez_mena)
         text(k, "     To meno patrí inému hráčovi: si v tabuľke ako \"bez mena\".\n\n");
 }

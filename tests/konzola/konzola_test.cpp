@@ -53,7 +53,7 @@ TEST(Konzola, OneLetterAnswersAndTheDiscard) {
     // Enter alone answers with a line end; the discard then swallows a whole line.
     Terminal t{"ano\n\nzjedene\nN\n"};
     pripoj(h.k, t);
-    EXPECT_TRUE(ano(znak(h.k)));
+    EXPECT_TRUE(ano(h.k, znak(h.k)));
     freebuff(h.k);
     EXPECT_EQ(znak(h.k), '\n');
     freebuff(h.k);
@@ -61,11 +61,16 @@ TEST(Konzola, OneLetterAnswersAndTheDiscard) {
     EXPECT_EQ(nevycitane(h, t), "\n");
 }
 
-TEST(Konzola, YesIsOnlyAOrCapitalA) {
-    for (std::string odpoved : {"á", "n", "x", "1", " a", "\n"})
-        EXPECT_FALSE(ano(static_cast<unsigned char>(odpoved[0]))) << odpoved;
-    EXPECT_TRUE(ano('a'));
-    EXPECT_TRUE(ano('A'));
+TEST(Konzola, YesIsOnlyAOrCapitalAAndInEnglishY) {
+    Konzola sk, en;
+    en.jazyk = jazyk("en");
+    ASSERT_NE(en.jazyk, nullptr);
+    for (std::string odpoved : {"á", "n", "x", "1", " a", "\n", "y", "Y"})
+        EXPECT_FALSE(ano(sk, static_cast<unsigned char>(odpoved[0]))) << odpoved;
+    for (std::string odpoved : {"a", "A", "n", "ý", " y", "\n"})
+        EXPECT_FALSE(ano(en, static_cast<unsigned char>(odpoved[0]))) << odpoved;
+    EXPECT_TRUE(ano(sk, 'a') && ano(sk, 'A'));
+    EXPECT_TRUE(ano(en, 'y') && ano(en, 'Y'));
 }
 
 TEST(Konzola, PushedBackByteIsReadFirst) {
@@ -133,7 +138,14 @@ TEST(Konzola, HourWord) {
     const std::pair<int, const char *> tvary[] = {{0, "hodín"},  {1, "hodinu"}, {2, "hodiny"},
                                                   {4, "hodiny"}, {5, "hodín"},  {21, "hodín"},
                                                   {-1, "hodín"}, {-2, "hodín"}};
-    for (auto [pocet, slovo] : tvary) EXPECT_STREQ(cas(pocet), slovo) << pocet;
+    const Konzola sk;
+    for (auto [pocet, slovo] : tvary) EXPECT_STREQ(cas(sk, pocet), slovo) << pocet;
+    // English by its catalog's rule: one is singular, any other count plural.
+    Konzola en;
+    en.jazyk = jazyk("en");
+    const std::pair<int, const char *> anglicky[] = {{1, "hour"},   {2, "hours"}, {5, "hours"},
+                                                     {21, "hours"}, {0, "hours"}, {-1, "hour"}};
+    for (auto [pocet, slovo] : anglicky) EXPECT_STREQ(cas(en, pocet), slovo) << pocet;
 }
 
 TEST(Konzola, BytesFromElsewhereAreShownAsAnEchoOrAsOneLineThatSteersNothing) {
