@@ -108,6 +108,7 @@ void prehraj(Hra &h, const Nahravka &n, double rychlost_, const Sluzby &sl, cons
     });
     h.sklad = prehravany(n);
     h.semienko = static_cast<uint32_t>(n.seed);
+    h.k.jazyk = &jazyk_nahravky(n);
     hraj(h); // the recorded game's own failures are part of its screen, not this run's
 }
 
@@ -197,6 +198,7 @@ int sleduj_hru(Hra &h, Svet &svet, long long id, const Volby &v, const Sluzby &s
         return 1;
     }
     h.semienko = static_cast<uint32_t>(z->r.n.seed);
+    h.k.jazyk = &jazyk_nahravky(z->r.n);
     const auto echo = [&sl](const Vstup &x) { sl.ozvena(ozvena(x.bajty)); };
     h.k.citaj = [z, echo](char *b, size_t kolko) -> long {
         while (z->c.minute())
@@ -413,6 +415,7 @@ int beh(Hra &h, const Volby &v, const std::string &predvolena, const Sluzby &slu
     case Volby::Co::skore: break;
     }
     if (v.seed) h.semienko = static_cast<uint32_t>(*v.seed);
+    if (v.jazyk) h.k.jazyk = v.jazyk;
     // A game resumed: its recording so far, played at once, then the
     // keyboard, its file added to. A journey that reached its end is not.
     std::optional<Nahravka> stara;
@@ -425,7 +428,7 @@ int beh(Hra &h, const Volby &v, const std::string &predvolena, const Sluzby &slu
         if (c.n) {
             std::string vstup;
             for (const Vstup &x : c.n->vstupy) vstup += x.bajty;
-            const Overenie o = over(c.n->seed, vstup);
+            const Overenie o = over(c.n->seed, vstup, jazyk_nahravky(*c.n));
             if (c.n->tab != Nahravka::Tab::ziadna || o.ako == Overenie::Ako::dohrana)
                 c.chyba = "the journey in it has ended";
             else if (o.ako == Overenie::Ako::basa)
@@ -442,6 +445,7 @@ int beh(Hra &h, const Volby &v, const std::string &predvolena, const Sluzby &slu
         stare = data.substr(0, nechaj);
         stara = std::move(*c.n);
         h.semienko = static_cast<uint32_t>(stara->seed);
+        h.k.jazyk = &jazyk_nahravky(*stara);
     }
     // For the world's table: the server's game, recorded to be handed over.
     std::shared_ptr<Svet> svet; // none: an offline game
@@ -511,7 +515,7 @@ int beh(Hra &h, const Volby &v, const std::string &predvolena, const Sluzby &slu
         // The seed the game will take, taken now, so that it heads the recording.
         const uint32_t seed = h.semienko ? *h.semienko : h.hodinky() & 0xFFFF;
         h.semienko = seed;
-        if (!stara) zapis(hlavicka(seed, h.k.terminal));
+        if (!stara) zapis(hlavicka(seed, h.k.terminal, *h.k.jazyk));
         // A resumed game's clock goes on from its last read.
         const int64_t zaciatok =
             sluzby.ms() - (stara && !stara->vstupy.empty() ? stara->vstupy.back().ms : 0);

@@ -31,7 +31,8 @@ enum {
     VON,
     DNU,
     NAHRAD,
-    DENNA
+    DENNA,
+    JAZYK
 };
 
 const option dlhe[] = {
@@ -52,6 +53,7 @@ const option dlhe[] = {
     {"import-key", no_argument, nullptr, DNU},
     {"force", no_argument, nullptr, NAHRAD},
     {"daily", no_argument, nullptr, DENNA},
+    {"language", required_argument, nullptr, JAZYK},
     {nullptr, 0, nullptr, 0},
 };
 
@@ -170,6 +172,11 @@ Volby volby(int argc, char *const argv[]) {
         case DNU: dnu = true; break;
         case NAHRAD: v.nahrad = true; break;
         case DENNA: v.denna = true; break;
+        case JAZYK:
+            if (!(v.jazyk = jazyk(optarg)))
+                return zle(std::string("voľba --language chce jazyk hry (") + jazyky() + "), nie '" +
+                           optarg + "'");
+            break;
         case ':': return zle("voľba '" + meno_volby(argv) + "' chce argument");
         default: return zle(odmietnuta(argv));
         }
@@ -202,6 +209,9 @@ Volby volby(int argc, char *const argv[]) {
         return v;
     }
     if (v.nahrad) return zle("voľba --force patrí k --import-key");
+    // A recorded or followed game is shown in the language it was played in.
+    if (v.jazyk && (sleduj || !v.prehraj.empty() || !v.pokracuj.empty() || !v.odovzdaj.empty()))
+        return zle("voľba --language je jazyk novej hry: hra z nahrávky či zo servera má svoj");
     if (sleduj) {
         if (v.co != Volby::Co::hraj || !v.prehraj.empty() || !v.nahraj.empty() || v.seed ||
             !v.subor.empty() || !v.cast.empty() || rychlost || !v.odovzdaj.empty())

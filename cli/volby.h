@@ -5,6 +5,8 @@
 #include <optional>
 #include <string>
 
+#include "konzola/jazyk.h"
+
 struct Volby {
     enum class Co {
         hraj,
@@ -31,6 +33,7 @@ struct Volby {
     std::string pokracuj;          // --resume: a recorded game played on, its file added to
     bool nahrad = false;           // --force: --import-key replaces a different key
     bool denna = false;            // --daily: with --server, the day's journey
+    const Jazyk *jazyk = nullptr;  // --language: the game's; none given: Slovak
     std::string chyba;             // what was wrong, for Co::zle
     std::string program = "vandrola"; // as it was invoked, for commands it prints
 };

@@ -48,14 +48,22 @@ std::string riadok_tabulky(const Nacitanie &n) {
 
 } // namespace
 
-std::string hlavicka(long long seed, bool terminal) {
-    return hlavicka(seed, terminal, verzia_pravidiel);
+std::string hlavicka(long long seed, bool terminal, const Jazyk &j) {
+    return hlavicka(seed, terminal, verzia_pravidiel,
+                    &j == &slovencina ? std::nullopt : std::optional<std::string>(j.kod));
 }
 
-std::string hlavicka(long long seed, bool terminal, std::optional<long long> pravidla) {
+std::string hlavicka(long long seed, bool terminal, std::optional<long long> pravidla,
+                     const std::optional<std::string> &jazyk) {
     return std::string(MAGIA) + " " + std::to_string(verzia_nahravky) + "\nseed " +
            std::to_string(seed) + "\nterminal " + (terminal ? "1" : "0") + "\n" +
-           (pravidla ? "pravidla " + std::to_string(*pravidla) + "\n" : "");
+           (pravidla ? "pravidla " + std::to_string(*pravidla) + "\n" : "") +
+           (jazyk ? "jazyk " + *jazyk + "\n" : "");
+}
+
+const Jazyk &jazyk_nahravky(const Nahravka &n) {
+    const Jazyk *j = n.jazyk ? jazyk(*n.jazyk) : nullptr;
+    return j ? *j : slovencina;
 }
 
 namespace {
@@ -113,6 +121,11 @@ std::string riadok_nahravky(Nahravka &n, size_t cislo_riadku, std::string_view r
             return chyba(4, "rules version " + std::to_string(p) + ", this program plays version " +
                                 std::to_string(verzia_pravidiel));
         n.pravidla = p;
+    } else if (cislo_riadku == (n.pravidla ? 5u : 4u) && je(r, "jazyk", z)) {
+        if (!jazyk(z))
+            return chyba(cislo_riadku, "a game in language '" + bez_riadiacich(z) +
+                                           "', this program plays " + jazyky());
+        n.jazyk = std::string(z);
     } else if (je(r, "v", z)) {
         const size_t medzera = z.find(' ');
         Vstup v;
@@ -189,7 +202,7 @@ Citanie precitaj(std::string_view data) {
 }
 
 std::string kanonicka(const Nahravka &n) {
-    std::string s = hlavicka(n.seed, n.terminal, n.pravidla);
+    std::string s = hlavicka(n.seed, n.terminal, n.pravidla, n.jazyk);
     size_t dlzka = s.size() + 4 * dlzka_suboru + 64;
     for (const Vstup &v : n.vstupy) dlzka += 24 + 2 * v.bajty.size();
     s.reserve(dlzka);
@@ -272,9 +285,9 @@ Sklad prehravany(const Nahravka &n) {
     return s;
 }
 
-Overenie over(long long seed, std::string_view vstup) {
+Overenie over(long long seed, std::string_view vstup, const Jazyk &j) {
     Postup p;
-    return over(seed, vstup, p);
+    return over(seed, vstup, p, j);
 }
 
 namespace {
@@ -301,7 +314,7 @@ struct Replay {
     // Every field of the game as a new one has it, the hooks kept: set
     // one by one, which costs a part of a day's replay less than a new
     // game (a field added to `Hra` is set here too).
-    void znova(std::string_view v, Postup &pp) {
+    void znova(std::string_view v, Postup &pp, const Jazyk &j) {
         vstup = v;
         poz = 0;
         strop = false;
@@ -316,6 +329,7 @@ struct Replay {
         h.k.vstup.clear();
         h.k.poz = 0;
         h.k.zapisy = 0;
+        h.k.jazyk = &j;
         h.semienko.reset();
         h.basa = h.dohrana = false;
         h.meno.reset();
@@ -339,6 +353,7 @@ struct Replay {
         p->nahoda = h.r.stav;
         p->cakajuce.assign(h.k.vstup, h.k.poz);
         p->poz = poz;
+        p->jazyk = h.k.jazyk;
     }
     long citaj(char *b, size_t n) {
         if (h.s.den > strop_dni) {
@@ -359,12 +374,12 @@ struct Replay {
 
 } // namespace
 
-std::vector<DenCesty> cesta(long long seed, std::string_view vstup) {
+std::vector<DenCesty> cesta(long long seed, std::string_view vstup, const Jazyk &j) {
     std::vector<DenCesty> dni;
     if (vstup.size() > strop_bajtov) return dni;
     Replay r;
     Postup p;
-    r.znova(vstup, p);
+    r.znova(vstup, p, j);
     Hra &h = r.h;
     h.semienko = static_cast<uint32_t>(seed);
     // A day begins where the game shows its number, the kilometres and the cash.
@@ -379,7 +394,7 @@ std::vector<DenCesty> cesta(long long seed, std::string_view vstup) {
     return dni;
 }
 
-Overenie over(long long seed, std::string_view vstup, Postup &p) {
+Overenie over(long long seed, std::string_view vstup, Postup &p, const Jazyk &j) {
     Overenie o;
     if (vstup.size() > strop_bajtov) {
         o.ako = Overenie::Ako::strop;
@@ -387,10 +402,10 @@ Overenie over(long long seed, std::string_view vstup, Postup &p) {
         return o;
     }
     thread_local Replay r;
-    r.znova(vstup, p);
+    r.znova(vstup, p, j);
     Hra &h = r.h;
     h.semienko = static_cast<uint32_t>(seed);
-    if (p.ma && p.poz <= vstup.size()) {
+    if (p.ma && p.poz <= vstup.size() && p.jazyk == &j) {
         h.s = p.s;
         h.d = p.d;
         h.r.stav = p.nahoda;

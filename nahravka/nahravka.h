@@ -17,6 +17,9 @@
 //                                played by (a recording without the line is
 //                                of version 1); a build plays only the rules
 //                                it knows, and refuses others with the reason
+//   jazyk CODE                   the language it was played in (none:
+//                                Slovak), which gives its prompts' letters;
+//                                a language this build lacks is refused
 //   v MS HEX                     one read of input: milliseconds since the
 //                                start, the bytes as lowercase hex
 //   t HEX | t nova | t chyba TEXT
@@ -30,8 +33,9 @@
 //                                alone, until the world has taken it; never
 //                                sent or published as part of the recording
 //
-// The first three lines (four with the rules) are the header; a later
-// version keeps reading version 1 as it is.
+// The first three lines (and the rules' and the language's, in that order,
+// where they are) are the header; a later version keeps reading version 1
+// as it is.
 #pragma once
 
 #include <cstdint>
@@ -60,6 +64,7 @@ struct Nahravka {
     long long seed = 0;
     bool terminal = false;
     std::optional<long long> pravidla; // its "pravidla" line, if it has one
+    std::optional<std::string> jazyk;  // its "jazyk" line's code, if it has one
     std::vector<Vstup> vstupy;
     // What the end read: nothing (it was not reached), a table, no table
     // yet, or a failure (its reason in `tabulka`).
@@ -97,8 +102,12 @@ struct Citac {
 bool citaj_dalej(Citac &c, std::string_view riadky);
 
 // The lines of a recording, each ended by its line end.
-std::string hlavicka(long long seed, bool terminal); // with this build's rules
-std::string hlavicka(long long seed, bool terminal, std::optional<long long> pravidla);
+// With this build's rules, in `j` (a Slovak game's header names none).
+std::string hlavicka(long long seed, bool terminal, const Jazyk &j = slovencina);
+std::string hlavicka(long long seed, bool terminal, std::optional<long long> pravidla,
+                     const std::optional<std::string> &jazyk = std::nullopt);
+// The language a recording was played in.
+const Jazyk &jazyk_nahravky(const Nahravka &n);
 std::string riadok_vstupu(int64_t ms, std::string_view bajty);
 
 // Where the lines go, one call a line.
@@ -142,7 +151,7 @@ struct Overenie {
     std::optional<std::string> meno; // the name typed, code page 852
     std::string chyba;               // for `strop`: which bound was passed
 };
-Overenie over(long long seed, std::string_view vstup);
+Overenie over(long long seed, std::string_view vstup, const Jazyk &j = slovencina);
 
 // Where the verification of a game still being played stands: the game as
 // it was before the last part of a day its input so far reached (none yet
@@ -158,8 +167,9 @@ struct Postup {
     uint32_t nahoda = 0;  // the generator's state
     std::string cakajuce; // read by the console, not yet by the game
     size_t poz = 0;       // of the input, handed to the console by then
+    const Jazyk *jazyk = &slovencina; // what its letters were read by: another goes from the start
 };
-Overenie over(long long seed, std::string_view vstup, Postup &p);
+Overenie over(long long seed, std::string_view vstup, Postup &p, const Jazyk &j = slovencina);
 
 // A journey day by day as its replay shows each day's start: the day, the
 // kilometres still to go and the money held; and what befell the player
@@ -168,7 +178,8 @@ struct DenCesty {
     int64_t den = 0, ostava = 0, penazi = 0;
     std::vector<Udalost> udalosti;
 };
-std::vector<DenCesty> cesta(long long seed, std::string_view vstup);
+std::vector<DenCesty> cesta(long long seed, std::string_view vstup,
+                            const Jazyk &j = slovencina);
 
 // asciicast v2, as terminal-recording players read it: the header (80x25,
 // the game's title) and one output event at `sekundy`. A line end goes out

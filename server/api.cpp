@@ -409,7 +409,7 @@ Api::Api(std::shared_ptr<Databaza> db, Nastavenie nast) : n(std::move(nast)) {
     // over it, a request that would replay is told to wait (its ticket
     // unspent), while one answered without a replay (a spent ticket, an
     // unknown one, a bad recording) is answered as ever.
-    overuj = [this](long long seed, std::string_view vstup, Postup &p) {
+    overuj = [this](long long seed, std::string_view vstup, Postup &p, const Jazyk &j) {
         if (int cakaj = rozpocet.pust()) throw Zaneprazdneny{cakaj};
         const auto od = std::chrono::steady_clock::now();
         rady.acquire();
@@ -418,7 +418,7 @@ Api::Api(std::shared_ptr<Databaza> db, Nastavenie nast) : n(std::move(nast)) {
             ~Pusti() { r.release(); } // also when the replay throws
         } pusti{rady};
         const auto zaciatok = std::chrono::steady_clock::now();
-        Overenie o = over(seed, vstup, p);
+        Overenie o = over(seed, vstup, p, j);
         rozpocet.minul(sekundy(zaciatok));
         metriky.cas(metriky.replay, metriky.replayov, sekundy(od));
         return o;
@@ -705,7 +705,7 @@ Odpoved Api::cesta_hry(Ziadost &, int64_t id) {
     for (const Vstup &x : c.n->vstupy) vstup += x.bajty;
     static const char *mena[] = {"nacierno", "pokuta", "basa", "kolaps"};
     json dni = json::array();
-    for (const DenCesty &d : ::cesta(c.n->seed, vstup)) {
+    for (const DenCesty &d : ::cesta(c.n->seed, vstup, jazyk_nahravky(*c.n))) {
         json u = json::array();
         for (Udalost x : d.udalosti) u.push_back(mena[static_cast<int>(x)]);
         dni.push_back(json{

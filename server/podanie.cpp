@@ -119,7 +119,7 @@ Verdikt podaj(const Databaza &db, const std::optional<Listok> &l, const std::str
         return odmietnuty(422, "other_game", "the recording is of another game than its ticket's");
     std::string vstup;
     for (const Vstup &v : c.n->vstupy) vstup += v.bajty;
-    const Overenie o = overuj(l->seed, vstup, od);
+    const Overenie o = overuj(l->seed, vstup, od, jazyk_nahravky(*c.n));
     // A replay is paid for by its ticket, whatever it finds: one ticket buys
     // one, so that the costliest recording the bounds allow can't be sent
     // again and again.
@@ -195,7 +195,7 @@ Prepis prepis_mena(const Overeny &u) {
                 b = std::string(bez_mena) + "\n";
                 std::string vstup;
                 for (const Vstup &x : n.vstupy) vstup += x.bajty;
-                const Overenie o = over(n.seed, vstup);
+                const Overenie o = over(n.seed, vstup, jazyk_nahravky(n));
                 if (o.ako == Overenie::Ako::dohrana && o.meno == std::string(bez_mena) &&
                     o.dni == u.dni && o.penazi == u.penazi) {
                     zmena = true;

@@ -34,7 +34,8 @@ std::string nahodne(size_t n);
 
 // How a recording is replayed (the verification core, or it with a bound
 // on how many run at once), going on from `p`.
-using Overovac = std::function<Overenie(long long seed, std::string_view vstup, Postup &p)>;
+using Overovac =
+    std::function<Overenie(long long seed, std::string_view vstup, Postup &p, const Jazyk &j)>;
 
 // A submission's verdict: the HTTP status it is answered with, its outcome
 // as the metrics count it ("accepted", or why it was refused), the reason

@@ -174,7 +174,7 @@ Pripisane pripis(const Databaza &db, const std::string &listok, int64_t od,
         // decide, which the input put back still holds.
         Overenie o;
         try {
-            o = overuj(l->seed, g.vstup, g.p);
+            o = overuj(l->seed, g.vstup, g.p, jazyk_nahravky(n));
         } catch (...) {
             spat({});
             throw;

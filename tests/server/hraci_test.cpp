@@ -15,8 +15,8 @@ namespace {
 
 const int64_t TERAZ = 1800000000, DEN = 86400;
 
-const Overovac naozaj = [](long long seed, std::string_view vstup, Postup &p) {
-    return over(seed, vstup, p);
+const Overovac naozaj = [](long long seed, std::string_view vstup, Postup &p, const Jazyk &j) {
+    return over(seed, vstup, p, j);
 };
 
 std::string kluc(char c) {

@@ -33,11 +33,11 @@ namespace {
 const int64_t TERAZ = 1800000000;
 
 // The real core, or one that hands back a verdict of the test's.
-const Overovac naozaj = [](long long seed, std::string_view vstup, Postup &p) {
-    return over(seed, vstup, p);
+const Overovac naozaj = [](long long seed, std::string_view vstup, Postup &p, const Jazyk &j) {
+    return over(seed, vstup, p, j);
 };
 Overovac pevny(Overenie o) {
-    return [o](long long, std::string_view, Postup &) { return o; };
+    return [o](long long, std::string_view, Postup &, const Jazyk &) { return o; };
 }
 
 } // namespace
@@ -120,9 +120,9 @@ TEST(Podanie, EveryVerdictOfTheCore) {
             if (p.kod == 422 && p.ako != "other_game") {
                 int replayov = 0;
                 const Verdikt z = podaj(db, p.listok, hra, TERAZ,
-                                        [&](long long s, std::string_view v, Postup &od) {
+                                        [&](long long s, std::string_view v, Postup &od, const Jazyk &j) {
                                             ++replayov;
-                                            return over(s, v, od);
+                                            return over(s, v, od, j);
                                         });
                 EXPECT_EQ(z.kod, 409);
                 EXPECT_FALSE(z.id);
@@ -319,15 +319,15 @@ TEST(Zive, ALiveGameIsReplayedFromWhereItsLastBatchLeftIt) {
         const std::string odohrana = nahraj_hru(l.seed).nahravka;
         const std::string h = hra_nahravky(*precitaj(odohrana).n);
         size_t najviac = 0; // bytes of input a replay began before the end
-        const Overovac meria = [&](long long seed, std::string_view v, Postup &p) {
+        const Overovac meria = [&](long long seed, std::string_view v, Postup &p, const Jazyk &j) {
             najviac = std::max(najviac, v.size() - (p.ma ? p.poz : 0));
-            return over(seed, v, p);
+            return over(seed, v, p, j);
         };
         Overene prvy, druhy;
         size_t po = h.find("\nv ") + 1, batchov = 0;
         ASSERT_EQ(pripis(db, l.id, 0, h.substr(0, po), TERAZ, meria, "a", 0, prvy).kod, 200);
         // A batch refused, and one told to wait, leave the replay where it was.
-        const Overovac caka = [](long long, std::string_view, Postup &) -> Overenie { throw 7; };
+        const Overovac caka = [](long long, std::string_view, Postup &, const Jazyk &) -> Overenie { throw 7; };
         while (po < h.size()) {
             const size_t dalej = h.find('\n', po) + 1;
             Overene &ktory = ++batchov % 2 ? prvy : druhy;

@@ -21,9 +21,9 @@ static void ziva_cez_server(benchmark::State &st) {
         meranie += std::chrono::duration<double>(hodiny::now() - od).count();
     }
     meranie /= 100000;
-    const Overovac meria = [&](long long seed, std::string_view v, Postup &p) {
+    const Overovac meria = [&](long long seed, std::string_view v, Postup &p, const Jazyk &j) {
         const auto od = hodiny::now();
-        Overenie o = over(seed, v, p);
+        Overenie o = over(seed, v, p, j);
         jadro += std::chrono::duration<double>(hodiny::now() - od).count() - meranie;
         return o;
     };

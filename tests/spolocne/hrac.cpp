@@ -87,25 +87,36 @@ void zapis_subor(const std::string &cesta, const std::string &data) {
 std::string rozumny(const Hra &h, const std::string &von) {
     const Stav &s = h.s;
     const Den &d = h.d;
-    auto konci = [&](const std::string &vyzva) { return von.ends_with(vyzva); };
+    // The prompts' ends in the game's language, and its letters.
+    const bool en = h.k.jazyk->kod == std::string("en");
+    auto konci = [&](const std::string &sk, const std::string &anglicky) {
+        return von.ends_with(en ? anglicky : sk);
+    };
+    const Pismena &p = h.k.jazyk->pismena;
+    const std::string ano(1, p.ano), nie = "n";
     const std::string hodin = std::to_string(d.hodiny);
     const bool chudobny = s.hotovost + s.banka < 3000;
-    if (konci("Koľko si vezmeš? > ")) return std::to_string(s.banka) + "\n";
-    if (konci("Chceš nájsť bankomat ?(A/N) > "))
-        return s.hotovost < 2500 && s.banka > 500 ? "a\n" : "n\n";
-    if (konci("Budeš dnes aj pracovať? (A/N) > "))
-        return chudobny || (!d.vlak && !d.bus) ? "ano\n" : "nie\n";
-    if (konci("venovať? (1 - " + hodin + ") > ")) return hodin + "\n";
-    if (konci("(B/H) > ")) return "h\n";
-    if (konci("kilometrík? (A/N) > ")) return d.vlak || d.bus ? "a\n" : "n\n";
-    if (konci("N) > ")) {
+    if (konci("Koľko si vezmeš? > ", "How much will you take? > "))
+        return std::to_string(s.banka) + "\n";
+    if (konci("Chceš nájsť bankomat ?(A/N) > ", "Do you want to find an ATM ?(Y/N) > "))
+        return s.hotovost < 2500 && s.banka > 500 ? ano + "\n" : nie + "\n";
+    if (konci("Budeš dnes aj pracovať? (A/N) > ", "Will you work today as well? (Y/N) > "))
+        return chudobny || (!d.vlak && !d.bus) ? (en ? "yes\n" : "ano\n") : (en ? "no\n" : "nie\n");
+    if (konci("venovať? (1 - " + hodin + ") > ", "give it? (1 - " + hodin + ") > "))
+        return hodin + "\n";
+    if (konci("(B/H) > ", "(B/C) > ")) return en ? "c\n" : "h\n";
+    if (konci("kilometrík? (A/N) > ", "kilometre or two? (Y/N) > "))
+        return d.vlak || d.bus ? ano + "\n" : nie + "\n";
+    if (konci("N) > ", "F) > ")) {
         // The cheaper fare of what runs.
-        if (d.vlak && (!d.bus || d.vlakcena <= d.buscena)) return "v\n";
-        return d.bus ? "b\n" : "n\n";
+        if (d.vlak && (!d.bus || d.vlakcena <= d.buscena)) return std::string(1, p.vlak) + "\n";
+        return std::string(1, d.bus ? p.bus : p.nohy) + "\n";
     }
-    if (konci("pôjdeš? (1 - " + hodin + ") > ")) return hodin + "\n";
-    if (konci("Riskneš to na čierno? (A/N) > ")) return s.banka > 3500 ? "a\n" : "n\n";
-    if (konci("ctené meno: ")) return "Automat\n";
+    if (konci("pôjdeš? (1 - " + hodin + ") > ", "go this way? (1 - " + hodin + ") > "))
+        return hodin + "\n";
+    if (konci("Riskneš to na čierno? (A/N) > ", "without a ticket? (Y/N) > "))
+        return s.banka > 3500 ? ano + "\n" : nie + "\n";
+    if (konci("ctené meno: ", "honoured name here: ")) return "Automat\n";
     return "\n";
 }
 
@@ -156,8 +167,9 @@ std::string stara_tabulka() {
     return obraz(t);
 }
 
-Nahrata nahraj_hru(uint32_t seed, const std::string &meno) {
+Nahrata nahraj_hru(uint32_t seed, const std::string &meno, const Jazyk &j) {
     Hra h;
+    h.k.jazyk = &j;
     Pamat tabulka;
     Terminal t;
     t.hrac = [&h, &meno](const std::string &von) {
@@ -165,7 +177,7 @@ Nahrata nahraj_hru(uint32_t seed, const std::string &meno) {
         return r == "Automat\n" ? meno + "\n" : r;
     };
     pripoj(h.k, t);
-    std::string z = hlavicka(seed, false);
+    std::string z = hlavicka(seed, false, j);
     Zapis zapis = [&z](const std::string &r) { z += r; };
     int64_t ms = 0;
     nahravaj(

@@ -93,7 +93,8 @@ struct Nahrata {
     std::string nahravka, vstup;
     int64_t dni, penazi;
 };
-Nahrata nahraj_hru(uint32_t seed, const std::string &meno = "Automat");
+Nahrata nahraj_hru(uint32_t seed, const std::string &meno = "Automat",
+                   const Jazyk &j = slovencina);
 
 // A table with three entries of 50, 70 and 90 days above seven nobodies.
 std::string stara_tabulka();
