@@ -86,6 +86,41 @@ TEST(Nahravanie, AReplayOnAPipeGivesTheGamesBytesAndTouchesNoFile) {
     }
 }
 
+// An English game as the program plays it: the same bytes as in memory,
+// its recording headed by its language, and replayed in it whatever the
+// player's locale says.
+TEST(Nahravanie, AnEnglishGameIsRecordedAndReplayedInEnglish) {
+    const Jazyk &en = *jazyk("en");
+    const Nahrata n = nahraj_hru(SEED, "Automat", en);
+    Hra h;
+    h.k.jazyk = &en;
+    Terminal t{n.vstup};
+    pripoj(h.k, t);
+    Pamat tabulka;
+    h.sklad = tabulka.sklad();
+    h.semienko = SEED;
+    hraj(h);
+    ASSERT_TRUE(t.von.find("So you did it in 71 days. ") != std::string::npos) << t.von;
+    Adresar hra, kopia;
+    Skoncenie k = spusti(program(hra, {"--record", "z.vandrola", "--seed", std::to_string(SEED),
+                                       "--language", "en"}),
+                         n.vstup);
+    ASSERT_EQ(k.status, 0) << k.chyby;
+    EXPECT_EQ(k.von, t.von);
+    const std::string nahravka = obsah(hra.cesta + "/z.vandrola");
+    EXPECT_TRUE(nahravka.starts_with(
+        "vandrola-nahravka 1\nseed 1009\nterminal 0\npravidla 1\njazyk en\n"));
+    zapis_subor(kopia.cesta + "/z.vandrola", nahravka);
+    for (const char *lokalita : {"sk_SK.UTF-8", "C"}) {
+        Spustenie s = program(kopia, {"--replay", "z.vandrola", "--speed", "0"});
+        for (const char *m : {"LANG=", "LC_ALL=", "LANGUAGE="})
+            s.prostredie.push_back(std::string(m) + lokalita);
+        Skoncenie r = spusti(s, "");
+        EXPECT_EQ(r.status, 0) << r.chyby;
+        EXPECT_EQ(r.von, t.von) << lokalita;
+    }
+}
+
 TEST(Nahravanie, AKilledGameLeavesARecordingThatReplaysItsCompleteLines) {
     const Zaznamenana z = zaznamenaj(stara_tabulka());
     Adresar dir;

@@ -42,6 +42,40 @@ Overovac pevny(Overenie o) {
 
 } // namespace
 
+// A game played in English is verified by its recording's letters and
+// ranked by the same rule: its Slovak twin (the same seed, the same
+// decisions) gets the same days, money and rank.
+TEST(Podanie, AnEnglishGameIsRankedAsItsSlovakTwin) {
+    Subory s;
+    for (auto &[meno, pdb] : s.databazy()) {
+        const Databaza &db = *pdb;
+        SCOPED_TRACE(meno);
+        const Listok sk = novy_listok(db, TERAZ, 3600), en = novy_listok(db, TERAZ, 3600);
+        Listok dvojca = en;
+        dvojca.id = std::string(32, 'e');
+        dvojca.seed = sk.seed;
+        db.novy_listok(dvojca);
+        const Nahrata a = nahraj_hru(sk.seed, "Slovak"),
+                      b = nahraj_hru(sk.seed, "English", *jazyk("en"));
+        ASSERT_NE(a.vstup, b.vstup); // answered with other letters
+        const Verdikt v = podaj(db, sk.id, a.nahravka, TERAZ, naozaj);
+        const Verdikt w = podaj(db, dvojca.id, b.nahravka, TERAZ, naozaj);
+        ASSERT_EQ(v.kod, 201) << v.preco;
+        ASSERT_EQ(w.kod, 201) << w.preco;
+        EXPECT_EQ(w.vysledok.dni, v.vysledok.dni);
+        EXPECT_EQ(w.vysledok.penazi, v.vysledok.penazi);
+        EXPECT_EQ(w.miesto, v.miesto + 1); // equal: the earlier stays first
+        EXPECT_NE(w.vysledok.nahravka.find("\njazyk en\n"), std::string::npos);
+        // Read as Slovak, its answers would be another journey's.
+        const Citanie c = precitaj(b.nahravka);
+        std::string vstup;
+        for (const Vstup &x : c.n->vstupy) vstup += x.bajty;
+        const Overenie o = over(sk.seed, vstup);
+        EXPECT_FALSE(o.ako == Overenie::Ako::dohrana && o.dni == v.vysledok.dni &&
+                     o.penazi == v.vysledok.penazi);
+    }
+}
+
 TEST(Podanie, EveryVerdictOfTheCore) {
     Subory s;
     for (auto &[meno, pdb] : s.databazy()) {
