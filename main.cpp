@@ -3,11 +3,13 @@
 // wire, run.
 #include "cli/beh.h"
 #include "cli/volby.h"
+#include "konzola/hlasky.h"
 #include "posix/prava.h"
 #include "posix/zapoj.h"
 
 int main(int argc, char *argv[]) {
     standardne();
+    hovor(jazyk_hlasok()); // the messages as gettext's variables ask, the game as ever
     const Volby v = volby(argc, argv);
     Subor s;
     s.cesta = v.subor.empty() ? VANDROLA_TABULKA : v.subor; // the table's one path

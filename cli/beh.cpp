@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "cli/kluc.h"
+#include "konzola/hlasky.h"
 #include "nahravka/nahravka.h"
 #include "protokol/protokol.h"
 
@@ -403,7 +404,9 @@ std::string do_kedy(long long plati_do) {
 int beh(Hra &h, const Volby &v, const std::string &predvolena, const Sluzby &sluzby,
         const Hlas &hlas) {
     switch (v.co) {
-    case Volby::Co::zle: hlas("vandrola: " + v.chyba + "\nSkús 'vandrola --help'.\n"); return 2;
+    case Volby::Co::zle:
+        hlas("vandrola: " + v.chyba + "\n" + hl("Try 'vandrola --help'.\n"));
+        return 2;
     case Volby::Co::pomoc: surovo(h.k, pomoc(predvolena)); return vypisane(h, hlas);
     case Volby::Co::verzia: surovo(h.k, verzia()); return vypisane(h, hlas);
     case Volby::Co::prehraj: return prehraj(h, v, sluzby, hlas);

@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstdlib>
 
+#include "konzola/hlasky.h"
 #include "konzola/text.h"
 
 #ifndef VANDROLA_VERZIA
@@ -69,7 +70,7 @@ std::string meno_volby(char *const argv[]) {
 // more than one, an argument given to one that takes none, or no such option.
 std::string odmietnuta(char *const argv[]) {
     const std::string arg = argv[optind - 1];
-    if (!arg.starts_with("--")) return "neznáma voľba '" + meno_volby(argv) + "'";
+    if (!arg.starts_with("--")) return hlaska("unknown option '%s'", meno_volby(argv).c_str());
     const size_t rovna = arg.find('=');
     const std::string meno = arg.substr(2, rovna == std::string::npos ? rovna : rovna - 2);
     std::string mozne;
@@ -86,10 +87,10 @@ std::string odmietnuta(char *const argv[]) {
         ++zhod;
         mozne += std::string(mozne.empty() ? "" : ", ") + "--" + o->name;
     }
-    if (zhod > 1) return "voľba '--" + meno + "' je nejednoznačná: " + mozne;
+    if (zhod > 1) return hlaska("option '--%s' is ambiguous: %s", meno.c_str(), mozne.c_str());
     if (zhod == 1 && rovna != std::string::npos && jedina->has_arg == no_argument)
-        return "voľba '--" + std::string(jedina->name) + "' nechce argument";
-    return "neznáma voľba '--" + meno + "'";
+        return hlaska("option '--%s' takes no argument", jedina->name);
+    return hlaska("unknown option '%s'", ("--" + meno).c_str());
 }
 
 Volby zle(std::string chyba) {
@@ -106,7 +107,7 @@ Volby volby(int argc, char *const argv[]) {
     if (argc > 0 && argv[0] && *argv[0]) v.program = argv[0];
     bool rychlost = false, sleduj = false, von = false, dnu = false;
     optind = 0; // a fresh scan, also for a second call
-    opterr = 0; // the messages are the game's own, in Slovak
+    opterr = 0; // the messages are the game's own, in the person's language
     for (;;) {
         int dlha = -1;
         int c = getopt_long(argc, argv, "+:hVsf:r:", dlhe, &dlha);
@@ -116,14 +117,14 @@ Volby volby(int argc, char *const argv[]) {
         case 'V': v.co = Volby::Co::verzia; break;
         case 's': v.co = Volby::Co::skore; break;
         case 'f':
-            if (!*optarg) return zle("voľba --file chce meno súboru");
+            if (!*optarg) return zle(hl("option --file wants a file name"));
             v.subor = optarg;
             break;
         case SEED: {
             const auto n = cele(optarg, 0, 4294967295LL);
             if (!n)
-                return zle(std::string("voľba --seed chce celé číslo od 0 do 4294967295, nie '") +
-                           optarg + "'");
+                return zle(hlaska(
+                    "option --seed wants a whole number from 0 to 4294967295, not '%s'", optarg));
             v.seed = *n;
             break;
         }
@@ -134,8 +135,9 @@ Volby volby(int argc, char *const argv[]) {
         case POKRACUJ:
             // Named as written: the argument, empty, may be a word of its own.
             if (!*optarg)
-                return zle("voľba '" + (dlha >= 0 ? "--" + std::string(dlhe[dlha].name) : "-r") +
-                           "' chce meno súboru");
+                return zle(
+                    hlaska("option '%s' wants a file name",
+                           (dlha >= 0 ? "--" + std::string(dlhe[dlha].name) : "-r").c_str()));
             (c == 'r'        ? v.nahraj
              : c == PREHRAJ  ? v.prehraj
              : c == ODOVZDAJ ? v.odovzdaj
@@ -147,8 +149,8 @@ Volby volby(int argc, char *const argv[]) {
             errno = 0;
             double x = std::strtod(optarg, &koniec);
             if (!(*optarg >= '0' && *optarg <= '9') || *koniec || errno || !(x >= 0 && x <= 1e6))
-                return zle(std::string("voľba --speed chce číslo od 0 (hneď) do 1000000, nie '") +
-                           optarg + "'");
+                return zle(hlaska(
+                    "option --speed wants a number from 0 (at once) to 1000000, not '%s'", optarg));
             v.rychlost = x;
             rychlost = true;
             break;
@@ -161,8 +163,9 @@ Volby volby(int argc, char *const argv[]) {
                          u.size() <= 2000 && u.find("://") + 3 < u.size();
             for (unsigned char c : u) dobra = dobra && c > 0x20 && c < 0x7f;
             if (!dobra)
-                return zle("voľba --server chce adresu servera, http://… alebo https://…, nie '" +
-                           u + "'");
+                return zle(hlaska(
+                    "option --server wants a server's address, http://… or https://…, not '%s'",
+                    u.c_str()));
             v.server = u;
             while (v.server.ends_with("/")) v.server.pop_back();
             break;
@@ -174,10 +177,10 @@ Volby volby(int argc, char *const argv[]) {
         case DENNA: v.denna = true; break;
         case JAZYK:
             if (!(v.jazyk = jazyk(optarg)))
-                return zle(std::string("voľba --language chce jazyk hry (") + jazyky() + "), nie '" +
-                           optarg + "'");
+                return zle(hlaska("option --language wants a language of the game (%s), not '%s'",
+                                  jazyky().c_str(), optarg));
             break;
-        case ':': return zle("voľba '" + meno_volby(argv) + "' chce argument");
+        case ':': return zle(hlaska("option '%s' wants an argument", meno_volby(argv).c_str()));
         default: return zle(odmietnuta(argv));
         }
     }
@@ -187,111 +190,117 @@ Volby volby(int argc, char *const argv[]) {
         ++optind;
     } else if (sleduj && optind + 1 == argc) {
         const auto n = cele(argv[optind], 1, INT64_MAX);
-        if (!n) return zle(std::string("voľba --watch chce číslo hry, nie '") + argv[optind] + "'");
+        if (!n) return zle(hlaska("option --watch wants a game's number, not '%s'", argv[optind]));
         v.ziva = *n;
         ++optind;
     }
-    if (optind < argc) return zle(std::string("nečakaný argument '") + argv[optind] + "'");
+    if (optind < argc) return zle(hlaska("unexpected argument '%s'", argv[optind]));
     if (v.denna &&
         (v.server.empty() || v.co != Volby::Co::hraj || !v.prehraj.empty() || !v.odovzdaj.empty() ||
          sleduj || von || dnu || !v.pokracuj.empty() || v.seed || !v.cast.empty() || rychlost))
-        return zle("voľba --daily hrá dennú cestu, len s voľbou --server (a --record)");
+        return zle(hl("option --daily plays the day's journey, only with --server (and --record)"));
     if (von || dnu) {
         const char *ktora = von ? "--export-key" : "--import-key";
-        if (von && dnu) return zle("voľba --export-key a --import-key: len jedna z nich");
+        if (von && dnu) return zle(hl("options --export-key and --import-key: only one of them"));
         if (v.co != Volby::Co::hraj || !v.prehraj.empty() || !v.nahraj.empty() || v.seed ||
             !v.subor.empty() || !v.cast.empty() || rychlost || !v.odovzdaj.empty() || sleduj ||
             !v.pokracuj.empty() || (von && v.nahrad))
-            return zle(std::string("voľba ") + ktora + " narába s kľúčom, len s voľbou --server" +
-                       (dnu ? " (a --force)" : ""));
-        if (v.server.empty()) return zle(std::string("voľba ") + ktora + " chce aj --server URL");
+            return zle(dnu ? hl("option --import-key handles the key, only with --server (and "
+                                "--force)")
+                           : hl("option --export-key handles the key, only with --server"));
+        if (v.server.empty()) return zle(hlaska("option %s also wants --server URL", ktora));
         v.co = von ? Volby::Co::kluc_von : Volby::Co::kluc_dnu;
         return v;
     }
-    if (v.nahrad) return zle("voľba --force patrí k --import-key");
+    if (v.nahrad) return zle(hl("option --force belongs to --import-key"));
     // A recorded or followed game is shown in the language it was played in.
     if (v.jazyk && (sleduj || !v.prehraj.empty() || !v.pokracuj.empty() || !v.odovzdaj.empty()))
-        return zle("voľba --language je jazyk novej hry: hra z nahrávky či zo servera má svoj");
+        return zle(hl("option --language is a new game's: a game from a recording or a server is "
+                      "in its own"));
     if (sleduj) {
         if (v.co != Volby::Co::hraj || !v.prehraj.empty() || !v.nahraj.empty() || v.seed ||
             !v.subor.empty() || !v.cast.empty() || rychlost || !v.odovzdaj.empty())
-            return zle("voľba --watch sleduje hru, len s voľbou --server");
-        if (v.server.empty()) return zle("voľba --watch chce aj --server URL");
+            return zle(hl("option --watch follows a game, only with --server"));
+        if (v.server.empty()) return zle(hlaska("option %s also wants --server URL", "--watch"));
         v.co = Volby::Co::sleduj;
         return v;
     }
     if (!v.odovzdaj.empty()) {
         if (v.co != Volby::Co::hraj || !v.prehraj.empty() || !v.nahraj.empty() || v.seed ||
             !v.subor.empty() || !v.cast.empty() || rychlost)
-            return zle("voľba --submit odovzdá odloženú hru, len s voľbou --server");
-        if (v.server.empty()) return zle("voľba --submit chce aj --server URL");
+            return zle(hl("option --submit hands over a kept game, only with --server"));
+        if (v.server.empty()) return zle(hlaska("option %s also wants --server URL", "--submit"));
         v.co = Volby::Co::odovzdaj;
         return v;
     }
     if (!v.prehraj.empty()) {
-        if (v.co != Volby::Co::hraj) return zle("voľba --replay sa nedá spojiť s inou úlohou");
+        if (v.co != Volby::Co::hraj) return zle(hl("option --replay goes with no other task"));
         if (!v.nahraj.empty() || v.seed || !v.subor.empty())
-            return zle(
-                "voľba --replay berie hru aj tabuľku z nahrávky: bez --record, --seed a --file");
+            return zle(hl("option --replay takes the game and the table from the recording: no "
+                          "--record, --seed or --file"));
         v.co = Volby::Co::prehraj;
     } else if (!v.cast.empty() || rychlost) {
-        return zle(std::string("voľba --") + (v.cast.empty() ? "speed" : "cast") +
-                   " patrí k --replay");
+        return zle(hlaska("option %s belongs to --replay", v.cast.empty() ? "--speed" : "--cast"));
     }
     if (!v.nahraj.empty() && v.co != Volby::Co::hraj)
-        return zle("voľba --record nahráva hru, nie inú úlohu");
+        return zle(hl("option --record records a game, not another task"));
     if (!v.pokracuj.empty() && (v.co != Volby::Co::hraj || !v.nahraj.empty() || v.seed))
-        return zle("voľba --resume hrá ďalej hru zo svojej nahrávky: bez --record a --seed");
+        return zle(hl("option --resume plays on the game of its recording: no --record or --seed"));
     if (!v.server.empty()) {
-        if (v.co != Volby::Co::hraj) return zle("voľba --server hrá hru, nie inú úlohu");
-        if (v.seed) return zle("voľba --server berie hru zo servera: bez --seed");
+        if (v.co != Volby::Co::hraj)
+            return zle(hl("option --server plays a game, not another task"));
+        if (v.seed) return zle(hl("option --server takes the game from the server: no --seed"));
     }
     return v;
 }
 
 std::string pomoc(const std::string &tabulka) {
-    return "Použitie: vandrola [VOĽBA]...\n"
-           "Za 80 dní okolo sveta autobusom, vlakom a po svojich: textová hra.\n"
-           "\n"
-           "  -f, --file SÚBOR  tabuľka desiatich najrýchlejších v SÚBORE\n"
-           "                    namiesto predvolenej (" +
-           tabulka +
-           ")\n"
-           "  -s, --scores      ukáže tabuľku a skončí, nič nehrá ani nemení\n"
-           "      --seed N      hrá hru semienka N (0 až 4294967295; 0 až 65535\n"
-           "                    sú hry hodín): rovnaké N a odpovede, rovnaká hra\n"
-           "  -r, --record SÚBOR\n"
-           "                    nahrá hru do SÚBORU: semienko, odpovede, tabuľku\n"
-           "      --replay SÚBOR\n"
-           "                    prehrá nahrávku zo SÚBORU a nič nezapíše\n"
-           "      --speed X     prehráva X-krát rýchlejšie (0: hneď)\n"
-           "      --cast SÚBOR  prehrávku zapíše aj ako asciicast do SÚBORU\n"
-           "      --server URL  hrá o svetovú tabuľku servera URL (http://…):\n"
-           "                    hru dá server, na konci ju overí a zaradí\n"
-           "      --submit SÚBOR\n"
-           "                    s --server URL odovzdá hru, ktorú svet nevzal\n"
-           "                    a ktorá ostala odložená v SÚBORE\n"
-           "      --resume SÚBOR\n"
-           "                    hrá ďalej nedohranú hru nahranú do SÚBORU\n"
-           "                    (hneď ukáže, kde skončila, a pripisuje do neho)\n"
-           "      --watch [ČÍSLO]\n"
-           "                    s --server URL ukáže hry, ktoré sa práve hrajú,\n"
-           "                    alebo sleduje hru s týmto ČÍSLOM až do konca;\n"
-           "                    --watch tv sleduje najsledovanejšiu, potom ďalšiu\n"
-           "      --daily       s --server URL hrá dnešnú cestu, rovnakú pre všetkých,\n"
-           "                    o dennú tabuľku: raz za deň\n"
-           "      --export-key  s --server URL vypíše kľúč hráča pre ten server\n"
-           "                    ako riadok, ktorý sa dá prepísať rukou\n"
-           "      --import-key  s --server URL prečíta taký riadok zo vstupu\n"
-           "                    a kľúč si nechá (iný nahradí len s --force)\n"
-           "  -h, --help        ukáže túto pomoc a skončí\n"
-           "  -V, --version     ukáže verziu a skončí\n"
-           "\n"
-           "Návratová hodnota: 0 v poriadku, 1 chyba súboru, vstupu, výstupu alebo\n"
-           "servera, 2 zlé použitie.\n";
+    // TRANSLATORS: the columns as they are; %s is the default table's path.
+    return hlaska(
+        "Usage: vandrola [OPTION]...\n"
+        "Around the world in 80 days by bus, by train and on foot: a text game.\n"
+        "\n"
+        "  -f, --file FILE   the table of the ten fastest in FILE\n"
+        "                    in place of the default (%s)\n"
+        "  -s, --scores      shows the table and ends, plays and changes nothing\n"
+        "      --seed N      plays the game of seed N (0 to 4294967295; 0 to 65535\n"
+        "                    are the clock's games): same N and answers, same game\n"
+        "      --language LANG\n"
+        "                    plays the game in LANG: sk (Slovak, the default) or en\n"
+        "  -r, --record FILE\n"
+        "                    records the game into FILE: seed, answers, table\n"
+        "      --replay FILE\n"
+        "                    plays back the recording in FILE and writes nothing\n"
+        "      --speed X     plays back X times faster (0: at once)\n"
+        "      --cast FILE   also writes the playback as an asciicast into FILE\n"
+        "      --server URL  plays for the world table of the server URL (http://…):\n"
+        "                    the server gives the game, verifies and ranks it at its end\n"
+        "      --submit FILE\n"
+        "                    with --server URL hands over a game the world did not take\n"
+        "                    and that was kept in FILE\n"
+        "      --resume FILE\n"
+        "                    plays on an unfinished game recorded into FILE\n"
+        "                    (shows at once where it ended, and adds to it)\n"
+        "      --watch [NUMBER]\n"
+        "                    with --server URL shows the games being played now,\n"
+        "                    or follows the game of this NUMBER to its end;\n"
+        "                    --watch tv follows the most watched, then the next\n"
+        "      --daily       with --server URL plays today's journey, the same for all,\n"
+        "                    for the day's table: once a day\n"
+        "      --export-key  with --server URL prints the player's key for that server\n"
+        "                    as a line that can be copied by hand\n"
+        "      --import-key  with --server URL reads such a line from the input\n"
+        "                    and keeps the key (replaces another only with --force)\n"
+        "  -h, --help        shows this help and ends\n"
+        "  -V, --version     shows the version and ends\n"
+        "\n"
+        "Exit status: 0 all right, 1 a failure of a file, the input, the output or\n"
+        "the server, 2 bad usage.\n",
+        tabulka.c_str());
 }
 
 std::string verzia() {
-    return "vandrola " VANDROLA_VERZIA "\n"
-           "Licencia MIT: pozri súbor LICENSE.\n";
+    return hlaska("vandrola %s\n"
+                  "MIT License: see the file LICENSE.\n",
+                  VANDROLA_VERZIA);
 }

@@ -41,6 +41,7 @@ add_custom_command(OUTPUT ${KATALOGY_CPP}
   DEPENDS ${KATALOGY} ${PROJECT_SOURCE_DIR}/cmake/katalogy.cmake
   COMMENT "The catalogs' table" VERBATIM)
 add_library(vandrola_konzola STATIC konzola/konzola.cpp konzola/text.cpp konzola/jazyk.cpp
+  konzola/hlasky.cpp
   ${KATALOGY_CPP})
 vrstva(vandrola_konzola konzola)
 target_compile_features(vandrola_konzola PUBLIC cxx_std_20)

@@ -25,18 +25,25 @@ const Veta *najdi(const Jazyk &j, const char *s) {
     return katalog::najdi(j.vety, j.pocet, kluc_vety({}, s));
 }
 
+// A catalog the game is played in: Slovak's holds only the messages for the
+// person, as the game's own texts are Slovak.
+bool hratelny(const Jazyk &j) {
+    return std::string_view(j.kod) != slovencina.kod && katalog::dobre(j.pismena);
+}
+
 } // namespace
 
 const Jazyk *jazyk(std::string_view kod) {
     if (kod == slovencina.kod) return &slovencina;
     for (size_t i = 0; i < pocet_katalogov; ++i)
-        if (kod == katalogy[i]->kod) return katalogy[i];
+        if (kod == katalogy[i]->kod && hratelny(*katalogy[i])) return katalogy[i];
     return nullptr;
 }
 
 std::string jazyky() {
     std::string s = slovencina.kod;
-    for (size_t i = 0; i < pocet_katalogov; ++i) s += std::string(", ") + katalogy[i]->kod;
+    for (size_t i = 0; i < pocet_katalogov; ++i)
+        if (hratelny(*katalogy[i])) s += std::string(", ") + katalogy[i]->kod;
     return s;
 }
 

@@ -5,7 +5,10 @@
 #   po/aktualizuj.sh
 set -eu
 cd "$(dirname "$0")/.."
-sh po/xgettext.sh . po/vandrola.pot
+tmp=$(mktemp -d)
+trap 'rm -rf "$tmp"' EXIT
+sh po/xgettext.sh . "$tmp"
+cp "$tmp/vandrola.pot" po/vandrola.pot
 for po in po/*.po; do
     msgmerge --quiet --update --backup=none --no-fuzzy-matching "$po" po/vandrola.pot
 done

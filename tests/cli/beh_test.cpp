@@ -172,7 +172,7 @@ TEST(Beh, TheExitStatusSaysWhetherAnythingFailed) {
          true,
          1,
          "vandrola: http://x: down\n"},
-        {"bad usage", {"--seed"}, false, false, 2, "vandrola: voľba '--seed' chce argument\n"},
+        {"bad usage", {"--seed"}, false, false, 2, "vandrola: option '--seed' wants an argument\n"},
         {"the table alone", {"--scores"}, false, false, 0, ""},
     };
     for (const auto &p : pripady) {

@@ -19,11 +19,16 @@ namespace fs = std::filesystem;
 
 namespace {
 
-Skoncenie prikaz(const Adresar &dir, std::vector<std::string> argv, const std::string &vstup = "") {
+// The messages as a Slovak locale asks for them (gettext's variables), unless
+// `prostredie` says otherwise.
+Skoncenie prikaz(const Adresar &dir, std::vector<std::string> argv, const std::string &vstup = "",
+                 std::vector<std::string> prostredie = {"LANG=sk_SK.UTF-8",
+                                                        "LC_ALL=", "LC_MESSAGES=", "LANGUAGE="}) {
     Spustenie s;
     argv.insert(argv.begin(), PROGRAM);
     s.argv = argv;
     s.adresar = dir.cesta;
+    s.prostredie = std::move(prostredie);
     return spusti(s, vstup);
 }
 
@@ -186,6 +191,8 @@ TEST(Volby, TheWholeHelpAndVersion) {
               "  -s, --scores      ukáže tabuľku a skončí, nič nehrá ani nemení\n"
               "      --seed N      hrá hru semienka N (0 až 4294967295; 0 až 65535\n"
               "                    sú hry hodín): rovnaké N a odpovede, rovnaká hra\n"
+              "      --language JAZYK\n"
+              "                    hrá hru v JAZYKU: sk (slovensky, predvolený) alebo en\n"
               "  -r, --record SÚBOR\n"
               "                    nahrá hru do SÚBORU: semienko, odpovede, tabuľku\n"
               "      --replay SÚBOR\n"
@@ -217,6 +224,50 @@ TEST(Volby, TheWholeHelpAndVersion) {
               "servera, 2 zlé použitie.\n");
     EXPECT_EQ(prikaz(dir, {"--version"}).von, "vandrola " VANDROLA_VERZIA "\n"
                                               "Licencia MIT: pozri súbor LICENSE.\n");
+}
+
+// The messages for the person follow gettext's variables: English where
+// nothing asks otherwise or the locale is C (whatever LANGUAGE says then),
+// Slovak where the locale or LANGUAGE's first known language is; the game
+// itself is Slovak under all of them.
+TEST(Volby, TheMessagesSpeakTheLanguageGettextsVariablesAskFor) {
+    Adresar dir;
+    const std::string sk = "vandrola: voľba --seed chce celé číslo od 0 do 4294967295, nie 'x'\n"
+                           "Skús 'vandrola --help'.\n",
+                      en = "vandrola: option --seed wants a whole number from 0 to 4294967295, "
+                           "not 'x'\nTry 'vandrola --help'.\n";
+    const struct {
+        std::vector<std::string> prostredie;
+        const std::string &chyby;
+    } pripady[] = {
+        {{"LANG=", "LC_ALL=", "LC_MESSAGES=", "LANGUAGE="}, en},
+        {{"LANG=en_US.UTF-8", "LC_ALL=", "LC_MESSAGES=", "LANGUAGE="}, en},
+        {{"LANG=de_DE.UTF-8", "LC_ALL=", "LC_MESSAGES=", "LANGUAGE="}, en},
+        {{"LANG=C", "LC_ALL=", "LC_MESSAGES=", "LANGUAGE=sk"}, en},
+        {{"LANG=en_US.UTF-8", "LC_ALL=", "LC_MESSAGES=sk_SK.UTF-8", "LANGUAGE="}, sk},
+        {{"LANG=sk_SK.UTF-8", "LC_ALL=C.UTF-8", "LC_MESSAGES=", "LANGUAGE="}, en},
+        {{"LANG=en_US.UTF-8", "LC_ALL=", "LC_MESSAGES=", "LANGUAGE=de:sk:en"}, sk},
+        {{"LANG=sk_SK.UTF-8", "LC_ALL=", "LC_MESSAGES=", "LANGUAGE=en"}, en},
+    };
+    for (const auto &p : pripady) {
+        std::string opis;
+        for (const std::string &x : p.prostredie) opis += x + " ";
+        const Skoncenie k = prikaz(dir, {"--seed", "x"}, "", p.prostredie);
+        EXPECT_EQ(k.status, 2) << opis;
+        EXPECT_EQ(k.chyby, p.chyby) << opis;
+        EXPECT_EQ(prikaz(dir, {"--seed", "1"}, "\n", p.prostredie).von.substr(0, 40),
+                  (FF + UVOD).substr(0, 40))
+            << opis;
+    }
+    const std::string pomoc = prikaz(dir, {"--help"}, "", {"LANG=C"}).von;
+    EXPECT_TRUE(pomoc.starts_with("Usage: vandrola [OPTION]...\nAround the world in 80 days by "
+                                  "bus, by train and on foot: a text game.\n"))
+        << pomoc;
+    EXPECT_NE(pomoc.find("      --language LANG\n                    plays the game in LANG: sk "
+                         "(Slovak, the default) or en\n"),
+              std::string::npos);
+    EXPECT_EQ(prikaz(dir, {"--version"}, "", {"LANG=C"}).von,
+              "vandrola " VANDROLA_VERZIA "\nMIT License: see the file LICENSE.\n");
 }
 
 struct Prud {

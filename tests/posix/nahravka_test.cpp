@@ -108,8 +108,8 @@ TEST(Nahravanie, AnEnglishGameIsRecordedAndReplayedInEnglish) {
     ASSERT_EQ(k.status, 0) << k.chyby;
     EXPECT_EQ(k.von, t.von);
     const std::string nahravka = obsah(hra.cesta + "/z.vandrola");
-    EXPECT_TRUE(nahravka.starts_with(
-        "vandrola-nahravka 1\nseed 1009\nterminal 0\npravidla 1\njazyk en\n"));
+    EXPECT_TRUE(
+        nahravka.starts_with("vandrola-nahravka 1\nseed 1009\nterminal 0\npravidla 1\njazyk en\n"));
     zapis_subor(kopia.cesta + "/z.vandrola", nahravka);
     for (const char *lokalita : {"sk_SK.UTF-8", "C"}) {
         Spustenie s = program(kopia, {"--replay", "z.vandrola", "--speed", "0"});
@@ -215,7 +215,9 @@ TEST(Nahravanie, BadRecordingsAreToldAndNothingIsWritten) {
         SCOPED_TRACE(p.argv[0] + " " + p.argv[1]);
         std::vector<std::string> argv = p.argv;
         if (p.status == 1) argv.insert(argv.end(), {"--cast", "c.cast"});
-        Skoncenie k = spusti(program(dir, argv), "");
+        Spustenie s = program(dir, argv);
+        s.prostredie = {"LANG=sk_SK.UTF-8", "LC_ALL=", "LC_MESSAGES=", "LANGUAGE="};
+        Skoncenie k = spusti(s, "");
         EXPECT_TRUE(k.skoncil);
         EXPECT_EQ(k.status, p.status);
         EXPECT_EQ(k.von, "");
