@@ -69,7 +69,7 @@ std::string prikaz(const Volby &v, std::initializer_list<std::string> argumenty)
 int vypisane(Hra &h, const Hlas &hlas) {
     vyprazdni(h.k);
     if (!h.k.chyba_vystupu) return 0;
-    hlas(std::string("vandrola: standard output: ") + std::strerror(h.k.chyba_vystupu) + "\n");
+    hlas("vandrola: " + hlaska("standard output: %s", std::strerror(h.k.chyba_vystupu)) + "\n");
     return 1;
 }
 
@@ -172,7 +172,7 @@ int sleduj_hru(Hra &h, Svet &svet, long long id, const Volby &v, const Sluzby &s
             if (!dalej(s, koniec, chyba)) return !(skoncila = true);
             // A recording's bound holds for one followed, whatever the server sends.
             if (bajtov + s.size() > najviac_nahravky) {
-                chyba = "the game is over the bound of a recording";
+                chyba = hl("the game is over the bound of a recording");
                 return !(skoncila = true);
             }
             bajtov += s.size();
@@ -194,7 +194,7 @@ int sleduj_hru(Hra &h, Svet &svet, long long id, const Volby &v, const Sluzby &s
     }
     const std::string ktora = "vandrola: " + v.server + ": game " + std::to_string(id) + ": ";
     if (!z->hlava()) {
-        hlas(ktora + bez_riadiacich(z->chyba.empty() ? "it could not be followed" : z->chyba) +
+        hlas(ktora + bez_riadiacich(z->chyba.empty() ? hl("it could not be followed") : z->chyba) +
              "\n");
         return 1;
     }
@@ -224,7 +224,7 @@ int sleduj_hru(Hra &h, Svet &svet, long long id, const Volby &v, const Sluzby &s
     // Its server lost before the game's end: what was shown is not all.
     if (!z->chyba.empty()) {
         vypisane(h, hlas);
-        hlas(ktora + "the server was lost: " + bez_riadiacich(z->chyba) + "\n");
+        hlas(ktora + hlaska("the server was lost: %s", bez_riadiacich(z->chyba).c_str()) + "\n");
         return 1;
     }
     return 0;
@@ -257,7 +257,7 @@ int televizia(Hra &h, Svet &svet, const Volby &v, const Sluzby &sl, const Hlas &
         }
         vyprazdni(g.k);
         if (g.k.chyba_vystupu) {
-            hlas(std::string("vandrola: standard output: ") + std::strerror(g.k.chyba_vystupu) +
+            hlas("vandrola: " + hlaska("standard output: %s", std::strerror(g.k.chyba_vystupu)) +
                  "\n");
             return 1;
         }
@@ -270,7 +270,7 @@ int televizia(Hra &h, Svet &svet, const Volby &v, const Sluzby &sl, const Hlas &
 int sleduj(Hra &h, const Volby &v, const Sluzby &sl, const Hlas &hlas) {
     const std::shared_ptr<Svet> svet = sl.svet(v.server, h.sklad);
     if (!svet) {
-        hlas("vandrola: " + v.server + ": this build has no network client\n");
+        hlas("vandrola: " + v.server + ": " + hl("this build has no network client") + "\n");
         return 1;
     }
     if (!v.ziva && !v.tv) {
@@ -302,13 +302,13 @@ int sleduj(Hra &h, const Volby &v, const Sluzby &sl, const Hlas &hlas) {
 int odovzdaj(Hra &h, const Volby &v, const Sluzby &sl, const Hlas &hlas) {
     const std::shared_ptr<Svet> svet = sl.svet(v.server, h.sklad);
     if (!svet) {
-        hlas("vandrola: " + v.server + ": this build has no network client\n");
+        hlas("vandrola: " + v.server + ": " + hl("this build has no network client") + "\n");
         return 1;
     }
     const Citanie c = zo_suboru(sl, v.odovzdaj);
     std::string e = c.chyba;
-    if (e.empty() && !c.n->listok) e = "no ticket in it: not a game kept for the world";
-    if (e.empty() && c.n->odrezana) e = "its last line is cut short";
+    if (e.empty() && !c.n->listok) e = hl("no ticket in it: not a game kept for the world");
+    if (e.empty() && c.n->odrezana) e = hl("its last line is cut short");
     if (!e.empty()) {
         hlas("vandrola: " + v.odovzdaj + ": " + e + "\n");
         return 1;
@@ -330,7 +330,7 @@ int odovzdaj(Hra &h, const Volby &v, const Sluzby &sl, const Hlas &hlas) {
 int kluc_von(Hra &h, const Volby &v, const Sluzby &sl, const Hlas &hlas) {
     const Odklad &o = sl.odklad();
     if (!o.kluc) {
-        hlas("vandrola: " + v.server + ": this platform keeps no player's keys\n");
+        hlas("vandrola: " + v.server + ": " + hl("this platform keeps no player's keys") + "\n");
         return 1;
     }
     std::string e;
@@ -349,20 +349,20 @@ int kluc_von(Hra &h, const Volby &v, const Sluzby &sl, const Hlas &hlas) {
 int kluc_dnu(Hra &h, const Volby &v, const Sluzby &sl, const Hlas &hlas) {
     const Odklad &o = sl.odklad();
     if (!o.kluc || !o.vloz_kluc) {
-        hlas("vandrola: " + v.server + ": this platform keeps no player's keys\n");
+        hlas("vandrola: " + v.server + ": " + hl("this platform keeps no player's keys") + "\n");
         return 1;
     }
     std::string riadok;
     for (int c; riadok.size() <= 1000 && (c = znak(h.k)) != EOF && c != '\n';)
         riadok += static_cast<char>(c);
     if (h.k.chyba_vstupu) {
-        hlas(std::string("vandrola: standard input: ") + std::strerror(h.k.chyba_vstupu) + "\n");
+        hlas("vandrola: " + hlaska("standard input: %s", std::strerror(h.k.chyba_vstupu)) + "\n");
         return 1;
     }
     std::string e;
     const std::string k = z_riadku_kluca(riadok, e);
     if (k.empty()) {
-        hlas("vandrola: standard input: not a player's key: " + e + "\n");
+        hlas("vandrola: " + hlaska("standard input: not a player's key: %s", e.c_str()) + "\n");
         return 1;
     }
     const std::string stary = o.kluc(v.server, false, e);
@@ -373,9 +373,10 @@ int kluc_dnu(Hra &h, const Volby &v, const Sluzby &sl, const Hlas &hlas) {
     if (stary == k) return 0;
     if (!stary.empty()) {
         if (!v.nahrad) {
-            hlas("vandrola: " + v.server +
-                 ": another key is kept for this server; --force replaces it (printing it "
-                 "first)\n");
+            hlas("vandrola: " + v.server + ": " +
+                 hl("another key is kept for this server; --force replaces it (printing it "
+                    "first)") +
+                 "\n");
             return 1;
         }
         surovo(h.k, riadok_kluca(stary) + "\n");
@@ -390,12 +391,13 @@ int kluc_dnu(Hra &h, const Volby &v, const Sluzby &sl, const Hlas &hlas) {
 
 // Until when a ticket counts, as the person running the program reads it.
 std::string do_kedy(long long plati_do) {
-    if (plati_do <= 0) return "before its ticket expires";
+    if (plati_do <= 0) return hl("before its ticket expires");
     const std::time_t t = static_cast<std::time_t>(plati_do);
     std::tm tm{};
     char b[64];
-    if (!gmtime_r(&t, &tm) || !std::strftime(b, sizeof b, "by %Y-%m-%d %H:%M UTC", &tm))
-        return "before its ticket expires";
+    // TRANSLATORS: a strftime format: the date and time in UTC.
+    if (!gmtime_r(&t, &tm) || !std::strftime(b, sizeof b, hl("by %Y-%m-%d %H:%M UTC"), &tm))
+        return hl("before its ticket expires");
     return b;
 }
 
@@ -433,11 +435,11 @@ int beh(Hra &h, const Volby &v, const std::string &predvolena, const Sluzby &slu
             for (const Vstup &x : c.n->vstupy) vstup += x.bajty;
             const Overenie o = over(c.n->seed, vstup, jazyk_nahravky(*c.n));
             if (c.n->tab != Nahravka::Tab::ziadna || o.ako == Overenie::Ako::dohrana)
-                c.chyba = "the journey in it has ended";
+                c.chyba = hl("the journey in it has ended");
             else if (o.ako == Overenie::Ako::basa)
-                c.chyba = "the journey in it ended in jail";
+                c.chyba = hl("the journey in it ended in jail");
             else if (o.ako == Overenie::Ako::strop)
-                c.chyba = "the journey in it is over the bounds: " + o.chyba;
+                c.chyba = hlaska("the journey in it is over the bounds: %s", o.chyba.c_str());
         }
         if (!c.n || !c.chyba.empty()) {
             hlas("vandrola: " + v.pokracuj + ": " + c.chyba + "\n");
@@ -456,7 +458,7 @@ int beh(Hra &h, const Volby &v, const std::string &predvolena, const Sluzby &slu
     if (!v.server.empty()) {
         svet = sluzby.svet(v.server, h.sklad);
         if (!svet) {
-            hlas("vandrola: " + v.server + ": this build has no network client\n");
+            hlas("vandrola: " + v.server + ": " + hl("this build has no network client") + "\n");
             return 1;
         }
         pre_svet = std::make_shared<std::string>(stare);
@@ -471,8 +473,8 @@ int beh(Hra &h, const Volby &v, const std::string &predvolena, const Sluzby &slu
             const std::string listok = kept.substr(0, medzera),
                               den = medzera == std::string::npos ? "" : kept.substr(medzera + 1);
             if (!listok_klienta(listok)) {
-                hlas("vandrola: " + v.pokracuj + ": no ticket of " + v.server +
-                     " is kept for this game\n");
+                hlas("vandrola: " + v.pokracuj + ": " +
+                     hlaska("no ticket of %s is kept for this game", v.server.c_str()) + "\n");
                 return 1;
             }
             svet->pokracuj(listok, stare, den);
@@ -485,7 +487,9 @@ int beh(Hra &h, const Volby &v, const std::string &predvolena, const Sluzby &slu
                 if (std::string e = sluzby.odklad().drz(seed, v.server + " " + svet->listok() +
                                                                   (den.empty() ? "" : " " + den));
                     !e.empty())
-                    hlas("vandrola: the ticket could not be kept to resume the game: " + e + "\n");
+                    hlas("vandrola: " +
+                         hlaska("the ticket could not be kept to resume the game: %s", e.c_str()) +
+                         "\n");
             }
         } else if (v.denna) {
             // The day's journey or none: played offline it would be no one's.
@@ -550,18 +554,21 @@ int beh(Hra &h, const Volby &v, const std::string &predvolena, const Sluzby &slu
     // Each failure told on a line of its own; the exit status from them all.
     if (!h.chyba.empty()) hlas("vandrola: " + h.chyba + "\n");
     if (h.k.chyba_vstupu)
-        hlas(std::string("vandrola: standard input: ") + std::strerror(h.k.chyba_vstupu) + "\n");
+        hlas("vandrola: " + hlaska("standard input: %s", std::strerror(h.k.chyba_vstupu)) + "\n");
     if (!chyba_nahravky->empty()) hlas("vandrola: " + *chyba_nahravky + "\n");
     const std::string svetova = svet ? svet->chyba() : std::string();
     if (!svetova.empty()) hlas("vandrola: " + v.server + ": " + svetova + "\n");
     if (svet && !svet->odlozena().empty()) {
         const std::string kde = svet->odlozena();
-        hlas("vandrola: " + v.server + ": the game is kept in " + kde + "; submit it " +
-             do_kedy(svet->plati_do()) +
-             " with: " + prikaz(v, {"--server", v.server, "--submit", kde}) + "\n");
-    } else if (svet && !svet->chyba_odkladu().empty() && !svetova.empty()) {
-        hlas("vandrola: " + v.server + ": the game could not be kept: " + svet->chyba_odkladu() +
+        // TRANSLATORS: where the game is kept, until when, and the command.
+        hlas("vandrola: " + v.server + ": " +
+             hlaska("the game is kept in %s; submit it %s with: %s", kde.c_str(),
+                    do_kedy(svet->plati_do()).c_str(),
+                    prikaz(v, {"--server", v.server, "--submit", kde}).c_str()) +
              "\n");
+    } else if (svet && !svet->chyba_odkladu().empty() && !svetova.empty()) {
+        hlas("vandrola: " + v.server + ": " +
+             hlaska("the game could not be kept: %s", svet->chyba_odkladu().c_str()) + "\n");
     }
     const bool zlyhalo = !h.chyba.empty() || !vypis || h.k.chyba_vstupu ||
                          !chyba_nahravky->empty() || !svetova.empty();

@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "konzola/hlasky.h"
+
 namespace {
 
 char mala(char c) {
@@ -92,23 +94,19 @@ std::string z_riadku_kluca(const std::string &riadok, std::string &preco) {
         c = mala(c);
         if (hex(c) < 0) {
             const unsigned char u = static_cast<unsigned char>(c);
-            char b[64];
-            if (u > 0x20 && u < 0x7f)
-                std::snprintf(b, sizeof b, "'%c' is not a hex digit", c);
-            else
-                std::snprintf(b, sizeof b, "byte 0x%02x is not a hex digit", u);
-            preco = b;
+            preco = u > 0x20 && u < 0x7f ? hlaska("'%c' is not a hex digit", c)
+                                         : hlaska("byte 0x%02x is not a hex digit", u);
             return {};
         }
         h += c;
     }
     if (h.size() != dlzka_kluca + 8) {
-        preco = "a key is 72 hex digits, this has " + std::to_string(h.size());
+        preco = hlaska("a key is 72 hex digits, this has %zu", h.size());
         return {};
     }
     const std::string kluc = h.substr(0, dlzka_kluca);
     if (riadok_kluca(kluc).substr(riadok_kluca(kluc).size() - 8) != h.substr(dlzka_kluca)) {
-        preco = "its checksum does not match: a digit is mistyped";
+        preco = hl("its checksum does not match: a digit is mistyped");
         return {};
     }
     return kluc;

@@ -18,6 +18,6 @@ xgettext $spolocne --keyword=text:2 --keyword=pis:2 --keyword=pis_n:3,4 --keywor
     --flag=pis:2:c-format --flag=pis_n:3:c-format --flag=pis_n:4:c-format \
     -o "$kam/hra.pot" konzola/konzola.cpp konzola/jazyk.cpp topten/desat.cpp game/*.cpp 2>/dev/null
 # shellcheck disable=SC2086
-xgettext $spolocne --keyword=hl --keyword=hlaska --flag=hlaska:1:c-format \
+xgettext $spolocne --keyword=hl --keyword=hlaska --keyword=N_ --flag=hlaska:1:c-format \
     -o "$kam/hlasky.pot" main.cpp cli/*.cpp posix/*.cpp svet/*.cpp server/*.cpp
 msgcat --use-first -o "$kam/vandrola.pot" "$kam/hra.pot" "$kam/hlasky.pot"

@@ -11,6 +11,7 @@
 #include <mutex>
 #include <thread>
 
+#include "konzola/hlasky.h"
 #include "posix/siet.h"
 #include "topten/pamat.h"
 
@@ -79,16 +80,19 @@ class Pumpovany final : public Svet {
 } // namespace
 
 extern "C" __attribute__((visibility("default"))) bool
-vandrola_klient_1(const char *verzia, const std::string &url, const Sklad &zaloha,
-                  const Odklad &odklad, std::shared_ptr<Svet> &von) {
+vandrola_klient_2(const char *verzia, const std::string &url, const Sklad &zaloha,
+                  const Odklad &odklad, const Jazyk *hlasky, std::shared_ptr<Svet> &von) {
     if (std::strcmp(verzia, VANDROLA_VERZIA) != 0) return false;
+    hovor(hlasky);
     // The local table only shows in the world's stead, never changed. A
     // request that waits is told at 2 s, then every 10 s.
     auto caka = [url](int64_t ms) {
         const int64_t s = ms / 1000;
         if (s >= 2 && (s - 2) % 10 == 0)
-            std::fprintf(stderr, "vandrola: %s: waiting for the server's answer, %lld s so far\n",
-                         url.c_str(), static_cast<long long>(s));
+            std::fprintf(
+                stderr, "vandrola: %s: %s\n", url.c_str(),
+                hlaska("waiting for the server's answer, %lld s so far", static_cast<long long>(s))
+                    .c_str());
     };
     // The key kept for this server's origin alone, made when a game is
     // first asked of it; a game whose key can't be kept is played without.
@@ -96,8 +100,9 @@ vandrola_klient_1(const char *verzia, const std::string &url, const Sklad &zaloh
         std::string e, k;
         if (odklad.kluc) k = odklad.kluc(url, true, e);
         if (!e.empty())
-            std::fprintf(stderr, "vandrola: %s; the game is played without a player's key\n",
-                         e.c_str());
+            std::fprintf(
+                stderr, "vandrola: %s\n",
+                hlaska("%s; the game is played without a player's key", e.c_str()).c_str());
         return k;
     };
     von = std::make_shared<Pumpovany>(

@@ -14,6 +14,7 @@
 #include <optional>
 
 #include "cli/kluc.h"
+#include "konzola/hlasky.h"
 #include "konzola/text.h"
 
 namespace {
@@ -37,7 +38,7 @@ int otvor(const std::string &cesta, std::string &chyba) {
     }
     // Another user's folder, or one others may change, could lose the game.
     if (st.st_uid != ::geteuid() || (st.st_mode & (S_IWGRP | S_IWOTH))) {
-        chyba = cesta + ": not a folder of the player's own";
+        chyba = cesta + ": " + hl("not a folder of the player's own");
         ::close(d);
         return -1;
     }
@@ -60,7 +61,7 @@ int priecinok(std::string &cesta, std::string &chyba) {
     const char *d = std::getenv("HOME"), *x = std::getenv("XDG_STATE_HOME");
     cesta = priecinok_odkladu(d ? d : "", x ? x : "");
     if (cesta.empty()) {
-        chyba = "no HOME to keep it in";
+        chyba = hl("no HOME to keep it in");
         return -1;
     }
     return otvor(cesta, chyba);
@@ -185,7 +186,7 @@ std::string citaj_kluc(int dir, const std::string &cesta, const std::string &men
         !(st.st_mode & 077))
         n = ::read(fd, b, sizeof b);
     else
-        chyba = cesta + "/" + meno + ": not a key file of the player's own";
+        chyba = cesta + "/" + meno + ": " + hl("not a key file of the player's own");
     ::close(fd);
     if (!chyba.empty()) return {};
     const std::string k(b, n > 0 ? static_cast<size_t>(n) : 0);
@@ -222,7 +223,7 @@ int priecinok_kluca(const std::string &url, std::string &cesta, std::string &men
                     std::string &chyba) {
     const std::string p = povod(url);
     if (p.empty()) {
-        chyba = url + ": no server's origin in it";
+        chyba = url + ": " + hl("no server's origin in it");
         return -1;
     }
     meno = meno_kluca(p);
@@ -244,7 +245,7 @@ std::string kluc(const std::string &url, bool urob, std::string &chyba) {
             n += static_cast<size_t>(r);
         }
         if (n < sizeof b) {
-            chyba = std::string("the system's random source: ") + std::strerror(errno);
+            chyba = hlaska("the system's random source: %s", std::strerror(errno));
         } else if (chyba =
                        zapis_kluc(dir, cesta, meno, hex({reinterpret_cast<char *>(b), n}), false);
                    chyba.empty()) {

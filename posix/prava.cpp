@@ -8,6 +8,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include "konzola/hlasky.h"
+
 namespace {
 
 std::string zhod() {
@@ -15,7 +17,7 @@ std::string zhod() {
     if (::setresgid(g, g, g) != 0) return std::string("setresgid: ") + std::strerror(errno);
     gid_t r, e, u;
     if (::getresgid(&r, &e, &u) != 0 || r != g || e != g || u != g)
-        return "the group of the game could not be dropped";
+        return hl("the group of the game could not be dropped");
     return {};
 }
 
@@ -51,7 +53,7 @@ std::string prava(const Volby &v, Subor &s) {
     if (fd < 0)
         chyba = s.cesta + ": " + std::strerror(errno);
     else if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))
-        chyba = s.cesta + ": not a regular file";
+        chyba = s.cesta + ": " + hl("not a regular file");
     std::string z = zhod();
     if (!z.empty()) return z;
     if (!chyba.empty()) {

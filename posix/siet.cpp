@@ -10,8 +10,9 @@
 #include <mutex>
 #include <thread>
 
-#include "protokol/protokol.h"
+#include "konzola/hlasky.h"
 #include "posix/prijate.h"
+#include "protokol/protokol.h"
 
 namespace {
 
@@ -34,13 +35,15 @@ struct Strazca {
 // Why a request got no answer, for the person running the program.
 std::string preco(httplib::Error e) {
     switch (e) {
-    case httplib::Error::Connection: return "cannot connect to the server";
-    case httplib::Error::ConnectionTimeout: return "no connection within 5 s";
-    case httplib::Error::Read: return "no answer within 20 s, or the connection broke";
-    case httplib::Error::Write: return "the request could not be sent";
-    case httplib::Error::SSLConnection: return "the TLS connection failed";
-    case httplib::Error::SSLLoadingCerts: return "the system's certificates could not be loaded";
-    case httplib::Error::SSLServerVerification: return "the server's certificate is not trusted";
+    case httplib::Error::Connection: return hl("cannot connect to the server");
+    case httplib::Error::ConnectionTimeout: return hl("no connection within 5 s");
+    case httplib::Error::Read: return hl("no answer within 20 s, or the connection broke");
+    case httplib::Error::Write: return hl("the request could not be sent");
+    case httplib::Error::SSLConnection: return hl("the TLS connection failed");
+    case httplib::Error::SSLLoadingCerts:
+        return hl("the system's certificates could not be loaded");
+    case httplib::Error::SSLServerVerification:
+        return hl("the server's certificate is not trusted");
     default: return httplib::to_string(e);
     }
 }
@@ -137,11 +140,11 @@ Siet http(const std::string &url, std::function<void(int64_t ms)> caka) {
         if (st.preco == Strazca::Preco::cas) {
             o = Odozva{};
             o.ms = cakal;
-            o.chyba = "no answer within 20 s";
+            o.chyba = hl("no answer within 20 s");
         } else if (privela || st.preco == Strazca::Preco::velka) {
             o = Odozva{};
             o.ms = cakal;
-            o.chyba = "the answer is over " + std::to_string(najviac_odpovede) + " bytes";
+            o.chyba = hlaska("the answer is over %zu bytes", static_cast<size_t>(najviac_odpovede));
         } else if (!r) {
             o.chyba = preco(r.error());
         } else {
@@ -197,9 +200,9 @@ Prudy prudy(const std::string &url) {
                 const int fd = raw->fd.load();
                 const bool velka = fd >= 0 && prijate(fd) > najviac_hlavicky;
                 if (velka || std::chrono::steady_clock::now() >= koniec) {
-                    raw->chyba = velka ? "the stream's head is over " +
-                                             std::to_string(najviac_hlavicky) + " bytes"
-                                       : "no answer within 20 s";
+                    raw->chyba = velka ? hlaska("the stream's head is over %zu bytes",
+                                                static_cast<size_t>(najviac_hlavicky))
+                                       : hl("no answer within 20 s");
                     raw->k.stop();
                     break;
                 }
@@ -247,7 +250,7 @@ Prudy prudy(const std::string &url) {
                 tok->cv.notify_all();
                 return true;
             }
-            chyba = tok->chyba.empty() ? "the stream ended" : tok->chyba;
+            chyba = tok->chyba.empty() ? hl("the stream ended") : tok->chyba;
             return false;
         };
     };

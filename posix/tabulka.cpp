@@ -17,6 +17,8 @@
 #include <optional>
 #include <thread>
 
+#include "konzola/hlasky.h"
+
 // Why the table is rewritten in place and not replaced by a renamed copy:
 // a rename needs a folder the player may write, gives the file a new owner,
 // cannot be locked on the file it replaces and leaves a temporary file when
@@ -73,7 +75,7 @@ std::string meno_v_adresari(const std::string &cesta) {
     return lomka == std::string::npos ? cesta : cesta.substr(lomka + 1);
 }
 
-const char cudzi_odkaz[] = "a symbolic link of another user, not followed";
+const char *const cudzi_odkaz = N_("a symbolic link of another user, not followed");
 
 // A link is followed when it is the player's own, or root's in a folder
 // that nobody but root can change.
@@ -140,7 +142,7 @@ int po_odkazoch(const Subor &s, int f, std::string &chyba, mode_t mod = 0) {
         }
         if (!dovereny(s, n, d)) {
             s.sys.close(n);
-            return zlyhaj(cudzi_odkaz);
+            return zlyhaj(hl(cudzi_odkaz));
         }
         char ciel[4096];
         ssize_t r = s.sys.readlink(n, ciel, sizeof ciel);
@@ -245,14 +247,14 @@ bool zamkni(const Subor &s, int fd, int druh, std::string &chyba, Cakanie &c) {
         if (s.sys.flock(fd, druh | LOCK_NB) == 0) return true;
         if (errno == EINTR) continue;
         if (errno != EWOULDBLOCK) {
-            chyba = dovod(s, std::string("cannot lock the table: ") + std::strerror(errno));
+            chyba = dovod(s, hlaska("cannot lock the table: %s", std::strerror(errno)));
             return false;
         }
         const auto teraz = std::chrono::steady_clock::now();
         if (!c.zaciatok) c.zaciatok = teraz;
         const double cas = sekundy(*c.zaciatok);
         if (s.cakanie >= 0 && cas >= s.cakanie) {
-            chyba = dovod(s, "still locked by another game, gave up waiting");
+            chyba = dovod(s, hl("still locked by another game, gave up waiting"));
             return false;
         }
         if (s.stopnuty >= 0 && (pozrete < 0 || cas - pozrete >= 0.1)) {
@@ -264,14 +266,14 @@ bool zamkni(const Subor &s, int fd, int druh, std::string &chyba, Cakanie &c) {
                 c.stop_od = teraz;
             }
             if (p && sekundy(*c.stop_od) >= s.stopnuty) {
-                chyba = dovod(s, "locked by a stopped game (process " + std::to_string(p) +
-                                     "), gave up waiting");
+                chyba = dovod(s, hlaska("locked by a stopped game (process %lld), gave up waiting",
+                                        static_cast<long long>(p)));
                 return false;
             }
         }
         if (!c.ohlasene && cas >= s.ohlas) {
             c.ohlasene = true;
-            if (s.hlas) s.hlas(dovod(s, "waiting for another game to save the table"));
+            if (s.hlas) s.hlas(dovod(s, hl("waiting for another game to save the table")));
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(cas < 0.2 ? 2 : 10));
     }
@@ -345,7 +347,7 @@ bool zapis(const Subor &s, int fd, const std::string &data, ssize_t &zapisane) {
 
 // Why a write failed: its error, or a count short of the table.
 std::string nezapisane(const Subor &s, ssize_t zapisane) {
-    return zapisane < 0 ? dovod(s) : dovod(s, "the table's write was cut short");
+    return zapisane < 0 ? dovod(s) : dovod(s, hl("the table's write was cut short"));
 }
 
 bool sync(const Subor &s, int fd) {
@@ -362,7 +364,7 @@ std::string este_tu(const Subor &s, int fd, const struct stat &st) {
     if (st.st_nlink == 0 ||
         (fd == s.fd && (s.sys.fstatat(AT_FDCWD, s.cesta.c_str(), &p, AT_SYMLINK_NOFOLLOW) != 0 ||
                         p.st_dev != st.st_dev || p.st_ino != st.st_ino)))
-        return dovod(s, "the table was replaced during the game; the result was not saved");
+        return dovod(s, hl("the table was replaced during the game; the result was not saved"));
     return {};
 }
 
@@ -411,7 +413,7 @@ Prepis prepis(const Subor &s, int fd, Tabulka &t, const Zmena &zmen, bool novy, 
         if (!poznany) {
             chyba = dovod(s);
         } else if (!S_ISREG(st.st_mode)) {
-            chyba = dovod(s, "not a regular file");
+            chyba = dovod(s, hl("not a regular file"));
         } else if (st.st_nlink == 0 && fd != s.fd) {
             v = Prepis::znova; // the next open finds what is there now
         } else if (chyba = este_tu(s, fd, st); chyba.empty()) {
@@ -533,7 +535,7 @@ Nacitanie nacitaj(const Subor &s, bool len_citat, Cakanie &c) {
         if (s.sys.fstat(fd, &st) != 0) {
             n.chyba = dovod(s);
         } else if (!S_ISREG(st.st_mode)) {
-            n.chyba = dovod(s, "not a regular file");
+            n.chyba = dovod(s, hl("not a regular file"));
         } else {
             std::string zamok;
             const bool zamknute = zamkni(s, fd, LOCK_SH, zamok, c);
@@ -646,16 +648,16 @@ int vlastny(const std::string &cesta, std::string &chyba, const Volania &sys, of
         if (fd < 0) return -1;
     } else if (fd < 0) {
         // A FIFO or a device without its other end says ENXIO.
-        chyba = errno == ENXIO ? "not a regular file" : std::strerror(errno);
+        chyba = errno == ENXIO ? hl("not a regular file") : std::strerror(errno);
         return -1;
     }
     struct stat st;
     if (s.sys.fstat(fd, &st) != 0) {
         chyba = std::strerror(errno);
     } else if (!S_ISREG(st.st_mode)) {
-        chyba = "not a regular file";
+        chyba = hl("not a regular file");
     } else if (st.st_uid != ::geteuid()) {
-        chyba = "a file of another user, not written";
+        chyba = hl("a file of another user, not written");
     } else if (s.sys.ftruncate(fd, nechaj) != 0 || ::lseek(fd, 0, SEEK_END) < 0) {
         chyba = std::strerror(errno);
     } else {

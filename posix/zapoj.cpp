@@ -15,6 +15,7 @@
 #include <memory>
 #include <thread>
 
+#include "konzola/hlasky.h"
 #include "nahravka/nahravka.h"
 #include "posix/klient.h"
 #include "posix/konzola.h"
@@ -44,10 +45,10 @@ std::string nacitaj(const std::string &cesta, std::string &data) {
     if (::fstat(fd, &st) != 0) {
         chyba = std::strerror(errno);
     } else if (!S_ISREG(st.st_mode)) {
-        chyba = S_ISDIR(st.st_mode) ? std::strerror(EISDIR) : "not a regular file";
+        chyba = S_ISDIR(st.st_mode) ? std::strerror(EISDIR) : hl("not a regular file");
     } else if (static_cast<unsigned long long>(st.st_size) > najviac_nahravky) {
-        chyba = "too large for a recording (" + std::to_string(st.st_size) + " bytes, at most " +
-                std::to_string(najviac_nahravky) + ")";
+        chyba = hlaska("too large for a recording (%lld bytes, at most %zu)",
+                       static_cast<long long>(st.st_size), najviac_nahravky);
     } else {
         data.clear();
         char buf[65536];
@@ -61,7 +62,7 @@ std::string nacitaj(const std::string &cesta, std::string &data) {
             if (r == 0) break;
             data.append(buf, static_cast<size_t>(r));
             if (data.size() > najviac_nahravky) {
-                chyba = "too large for a recording";
+                chyba = hl("too large for a recording");
                 break;
             }
         }
@@ -149,12 +150,14 @@ class Posix final : public Sluzby {
         std::string chyba;
         if (!k) {
             const char *e = ::dlerror();
-            chyba = e ? e : "it could not be loaded";
-        } else if (!vstup || !vstup(VANDROLA_VERZIA, url, zaloha, odk, sv)) {
-            chyba = klient + ": not the world's client of vandrola " VANDROLA_VERZIA;
+            chyba = e ? e : hl("it could not be loaded");
+        } else if (!vstup || !vstup(VANDROLA_VERZIA, url, zaloha, odk, hovori(), sv)) {
+            chyba =
+                klient + ": " + hlaska("not the world's client of vandrola %s", VANDROLA_VERZIA);
         }
         // The game plays on offline, and says why at its end.
-        if (!chyba.empty()) sv = nedostupny(chyba, "the world's client: " + chyba, zaloha);
+        if (!chyba.empty())
+            sv = nedostupny(chyba, hlaska("the world's client: %s", chyba.c_str()), zaloha);
         return sv;
     }
     const Odklad &odklad() const override { return odk; }

@@ -7,13 +7,14 @@
 
 #include <cerrno>
 #include <chrono>
-#include <cstring>
 #include <condition_variable>
 #include <cstdio>
+#include <cstring>
 #include <ctime>
 #include <mutex>
 #include <thread>
 
+#include "konzola/hlasky.h"
 #include "konzola/text.h"
 #include "protokol/protokol.h"
 #include "server/api.h"
@@ -143,9 +144,11 @@ int sluz(const VolbyServera &v, std::shared_ptr<Databaza> d, const sigset_t &sig
                         r = d->uprac(pred, teraz - 60, 10000);
                         spolu += r;
                     } while (r == 10000);
-                    if (spolu > 0) n.hlas("removed " + std::to_string(spolu) + " expired tickets");
+                    if (spolu > 0)
+                        n.hlas(
+                            hlaska("removed %lld expired tickets", static_cast<long long>(spolu)));
                 } catch (const Vypadok &e) {
-                    n.hlas(std::string("expired tickets left for now: ") + e.what());
+                    n.hlas(hlaska("expired tickets left for now: %s", e.what()));
                 }
             }
             z.lock();
@@ -157,8 +160,9 @@ int sluz(const VolbyServera &v, std::shared_ptr<Databaza> d, const sigset_t &sig
         [&](int p) {
             // An IPv6 address in brackets, as a URL writes it.
             const bool v6 = v.hostitel.find(':') != std::string::npos;
-            std::fprintf(stderr, "vandrola-server: listening on %s%s%s:%d\n", v6 ? "[" : "",
-                         v.hostitel.c_str(), v6 ? "]" : "", p);
+            const std::string kde = (v6 ? "[" : "") + v.hostitel + (v6 ? "]" : "");
+            std::fprintf(stderr, "vandrola-server: %s\n",
+                         hlaska("listening on %s:%d", kde.c_str(), p).c_str());
         },
         signaly);
     {
@@ -174,18 +178,19 @@ int beh_servera(int argc, char *argv[]) {
     const VolbyServera v = volby_servera(argc, argv);
     switch (v.co) {
     case VolbyServera::Co::zle:
-        std::fprintf(stderr, "vandrola-server: %s\nTry 'vandrola-server --help'.\n",
-                     v.chyba.c_str());
+        std::fprintf(stderr, "vandrola-server: %s\n%s", v.chyba.c_str(),
+                     hl("Try 'vandrola-server --help'.\n"));
         return 2;
     case VolbyServera::Co::pomoc:
-        return std::fputs(pomoc_servera, stdout) == EOF || std::fflush(stdout);
+        return std::fputs(hl(pomoc_servera), stdout) == EOF || std::fflush(stdout);
     case VolbyServera::Co::verzia:
         return std::fputs("vandrola-server " VANDROLA_VERZIA "\n", stdout) == EOF ||
                std::fflush(stdout);
     case VolbyServera::Co::zaloha:
         if (je_postgres(v.db)) {
-            std::fprintf(stderr, "vandrola-server: --backup copies an SQLite database; back"
-                                 " PostgreSQL up with its own tools (pg_dump)\n");
+            std::fprintf(stderr, "vandrola-server: %s\n",
+                         hl("--backup copies an SQLite database; back PostgreSQL up with its own "
+                            "tools (pg_dump)"));
             return 2;
         }
         try {

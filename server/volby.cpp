@@ -5,45 +5,46 @@
 
 #include <cstdint>
 
+#include "konzola/hlasky.h"
 #include "konzola/text.h"
 
-const char pomoc_servera[] =
-    "Usage: vandrola-server [OPTION]...\n"
-    "The world top ten of Vandrola: hands out games, replays every submitted\n"
-    "recording with the game's own code and ranks what the replay proves.\n"
-    "\n"
-    "      --listen HOST:PORT  where to listen (127.0.0.1:8080; port 0: any free one;\n"
-    "                          IPv6 as [::1]:8080)\n"
-    "      --db FILE.db        the SQLite database, created if missing (vandrola.db)\n"
-    "      --db postgresql://...  a PostgreSQL database (a libpq connection string),\n"
-    "                          which any number of servers may share\n"
-    "      --web DIR           also serve the built page from DIR\n"
-    "      --rate N            new games, and submissions, an address may ask a\n"
-    "                          minute (60; 0: no limit)\n"
-    "      --ticket-hours N    how long a ticket counts (24; 0: it has expired at once)\n"
-    "      --replay-share P    percent of the cores that replays may keep busy on\n"
-    "                          average, whoever sends them (75; 100: all)\n"
-    "      --connections N     open connections in all (16384, or fewer where the\n"
-    "                          process may open fewer files)\n"
-    "      --per-address N     open connections from one address (64; 0: no limit,\n"
-    "                          as behind a proxy, nor on the four live games an\n"
-    "                          address may play at once)\n"
-    "      --backup FILE       write a consistent copy of the SQLite database,\n"
-    "                          servers running on it or not, to FILE, and exit\n"
-    "\n"
-    "The operator's hand, on the database --db names (servers running on it or\n"
-    "not), each kept in its audit; then exit:\n"
-    "      --hide ID --reason TEXT    take result ID off every list and rank\n"
-    "      --unhide ID                put it back\n"
-    "      --rename ID --reason TEXT  show result ID as \"bez mena\" and free its name\n"
-    "      --ban PLAYER --reason TEXT refuse the player new games, hide their results\n"
-    "      --unban PLAYER             let them play again, their results shown\n"
-    "      --audit                    list every action, oldest first\n"
-    "  -h, --help              show this help and exit\n"
-    "  -V, --version           show the version and exit\n"
-    "\n"
-    "Exit status: 0 once stopped by SIGTERM or SIGINT, 1 when it could not start,\n"
-    "2 for bad usage.\n";
+const char *const pomoc_servera =
+    N_("Usage: vandrola-server [OPTION]...\n"
+       "The world top ten of Vandrola: hands out games, replays every submitted\n"
+       "recording with the game's own code and ranks what the replay proves.\n"
+       "\n"
+       "      --listen HOST:PORT  where to listen (127.0.0.1:8080; port 0: any free one;\n"
+       "                          IPv6 as [::1]:8080)\n"
+       "      --db FILE.db        the SQLite database, created if missing (vandrola.db)\n"
+       "      --db postgresql://...  a PostgreSQL database (a libpq connection string),\n"
+       "                          which any number of servers may share\n"
+       "      --web DIR           also serve the built page from DIR\n"
+       "      --rate N            new games, and submissions, an address may ask a\n"
+       "                          minute (60; 0: no limit)\n"
+       "      --ticket-hours N    how long a ticket counts (24; 0: it has expired at once)\n"
+       "      --replay-share P    percent of the cores that replays may keep busy on\n"
+       "                          average, whoever sends them (75; 100: all)\n"
+       "      --connections N     open connections in all (16384, or fewer where the\n"
+       "                          process may open fewer files)\n"
+       "      --per-address N     open connections from one address (64; 0: no limit,\n"
+       "                          as behind a proxy, nor on the four live games an\n"
+       "                          address may play at once)\n"
+       "      --backup FILE       write a consistent copy of the SQLite database,\n"
+       "                          servers running on it or not, to FILE, and exit\n"
+       "\n"
+       "The operator's hand, on the database --db names (servers running on it or\n"
+       "not), each kept in its audit; then exit:\n"
+       "      --hide ID --reason TEXT    take result ID off every list and rank\n"
+       "      --unhide ID                put it back\n"
+       "      --rename ID --reason TEXT  show result ID as \"bez mena\" and free its name\n"
+       "      --ban PLAYER --reason TEXT refuse the player new games, hide their results\n"
+       "      --unban PLAYER             let them play again, their results shown\n"
+       "      --audit                    list every action, oldest first\n"
+       "  -h, --help              show this help and exit\n"
+       "  -V, --version           show the version and exit\n"
+       "\n"
+       "Exit status: 0 once stopped by SIGTERM or SIGINT, 1 when it could not start,\n"
+       "2 for bad usage.\n");
 
 namespace {
 
@@ -86,7 +87,7 @@ VolbyServera volby_servera(int argc, char *const argv[]) {
             const size_t d = a.rfind(':');
             const auto p = d == std::string::npos ? std::nullopt : cele(a.substr(d + 1), 0, 65535);
             if (d == std::string::npos || d == 0 || !p)
-                return zle("--listen wants HOST:PORT, not '" + a + "'");
+                return zle(hlaska("--listen wants HOST:PORT, not '%s'", a.c_str()));
             v.hostitel = a.substr(0, d);
             // An IPv6 address in brackets, as in a URL: [::]:8080.
             if (v.hostitel.size() > 2 && v.hostitel.front() == '[' && v.hostitel.back() == ']')
@@ -96,7 +97,7 @@ VolbyServera volby_servera(int argc, char *const argv[]) {
         }
         case 'd': v.db = optarg; break;
         case 'b':
-            if (!*optarg) return zle("--backup wants a file");
+            if (!*optarg) return zle(hl("--backup wants a file"));
             v.co = VolbyServera::Co::zaloha;
             v.zaloha = optarg;
             break;
@@ -106,7 +107,7 @@ VolbyServera volby_servera(int argc, char *const argv[]) {
         case 4:
         case 5: {
             static const char *const mena[] = {"", "hide", "unhide", "rename", "ban", "unban"};
-            if (v.co == VolbyServera::Co::zasah) return zle("one action at a time");
+            if (v.co == VolbyServera::Co::zasah) return zle(hl("one action at a time"));
             v.co = VolbyServera::Co::zasah;
             v.zasah = mena[c];
             v.ciel = optarg;
@@ -115,9 +116,11 @@ VolbyServera volby_servera(int argc, char *const argv[]) {
             if (hrac ? v.ciel.size() != 16 ||
                            v.ciel.find_first_not_of("0123456789abcdef") != std::string::npos
                      : !cele(v.ciel, 1, INT64_MAX))
-                return zle("--" + v.zasah + " wants " +
-                           (hrac ? "a player's public id (16 hex digits)" : "a result's id") +
-                           ", not '" + v.ciel + "'");
+                return zle(hrac
+                               ? hlaska("--%s wants a player's public id (16 hex digits), not '%s'",
+                                        v.zasah.c_str(), v.ciel.c_str())
+                               : hlaska("--%s wants a result's id, not '%s'", v.zasah.c_str(),
+                                        v.ciel.c_str()));
             break;
         }
         case 6: v.dovod = optarg; break;
@@ -144,26 +147,24 @@ VolbyServera volby_servera(int argc, char *const argv[]) {
             for (const auto &x : cisla) {
                 if (x.znak != c) continue;
                 const auto n = cele(optarg, x.lo, x.hi);
-                if (!n)
-                    return zle(std::string(x.meno) + " wants " + std::to_string(x.lo) + " to " +
-                               std::to_string(x.hi));
+                if (!n) return zle(hlaska("%s wants %lld to %lld", x.meno, x.lo, x.hi));
                 v.*x.kam = *n;
             }
             break;
         }
         case 'h': v.co = VolbyServera::Co::pomoc; return v;
         case 'V': v.co = VolbyServera::Co::verzia; return v;
-        case ':': return zle(std::string("option '") + argv[optind - 1] + "' wants an argument");
-        default: return zle(std::string("unknown option '") + argv[optind - 1] + "'");
+        case ':': return zle(hlaska("option '%s' wants an argument", argv[optind - 1]));
+        default: return zle(hlaska("unknown option '%s'", argv[optind - 1]));
         }
     }
-    if (optind < argc) return zle(std::string("unexpected argument '") + argv[optind] + "'");
+    if (optind < argc) return zle(hlaska("unexpected argument '%s'", argv[optind]));
     // What takes something away says why; what gives it back may.
     const bool berie = v.zasah == "hide" || v.zasah == "rename" || v.zasah == "ban";
     if (v.co == VolbyServera::Co::zasah && berie && v.dovod.empty())
-        return zle("--" + v.zasah + " wants --reason TEXT");
+        return zle(hlaska("--%s wants --reason TEXT", v.zasah.c_str()));
     if (!v.dovod.empty() && v.co != VolbyServera::Co::zasah)
-        return zle("--reason goes with an operator's action");
+        return zle(hl("--reason goes with an operator's action"));
     return v;
 }
 

@@ -25,5 +25,5 @@ VolbyServera volby_servera(int argc, char *const argv[]);
 
 // The text of --help, and the connection string `db` as it may be shown
 // (its password left out).
-extern const char pomoc_servera[];
+extern const char *const pomoc_servera; // its original, in English
 std::string bez_hesla(std::string db);

@@ -7,6 +7,7 @@
 #include <mutex>
 #include <optional>
 
+#include "konzola/hlasky.h"
 #include "protokol/protokol.h"
 #include "svet/json.h"
 
@@ -96,9 +97,8 @@ std::optional<Tabulka> desat(Pripojenie &s, Zlyhanie &z) {
         s.den.empty() ? std::string(cesta_desat) : cesta_dennych + ("/" + s.den) + cesta_desat;
     const Vybavena v = posli(s, {"GET", cesta, "", "", "", 0});
     if (v.o.kod == 200 && v.o.telo.size() == dlzka_suboru) return z_obrazu(v.o.telo);
-    z = v.o.kod == 200
-            ? nezrozumitelna(v, "the world table is not " + std::to_string(dlzka_suboru) + " bytes")
-            : zlyhanie(v);
+    z = v.o.kod == 200 ? nezrozumitelna(v, hlaska("the world table is not %zu bytes", dlzka_suboru))
+                       : zlyhanie(v);
     return std::nullopt;
 }
 
@@ -123,7 +123,7 @@ Odovzdanie odovzdaj(Pripojenie &s, const std::string &nahravka) {
             return {Ako::zaradena, m, {}, pravda(j, kluc_obsadene).value_or(false)};
         // Taken, most likely: kept all the same, since sent again it is
         // found by its 409.
-        return {Ako::nedostupna, {}, nezrozumitelna(v, "the server's answer is not a result")};
+        return {Ako::nedostupna, {}, nezrozumitelna(v, hl("the server's answer is not a result"))};
     }
     if (v.o.kod == 409 && cislo(j, kluc_id)) {
         // Its own recording, taken at the first sending whose answer was lost.
@@ -157,7 +157,8 @@ std::optional<Miesto> mimo_desiatky(Pripojenie &s, const Odovzdanie &o) {
 std::string povedz(const Zlyhanie &z) {
     if (z.pokusy < 2) return z.preco;
     const long long s = z.ms / 1000;
-    return z.preco + " (asked twice" + (s > 0 ? ", " + std::to_string(s) + " s in all" : "") + ")";
+    return s > 0 ? hlaska("%s (asked twice, %lld s in all)", z.preco.c_str(), s)
+                 : hlaska("%s (asked twice)", z.preco.c_str());
 }
 
 // A live game is its header and reads: the table its end shows is the
@@ -189,7 +190,8 @@ class Svetovy final : public Svet {
         // log could keep. A day's journey is a player's, or none.
         const std::string k = st->kluc ? st->kluc() : std::string();
         if (denna && k.empty()) {
-            zlyhaj(*st, {-1, 1, 0, "a day's journey is a player's, and no player's key is kept"});
+            zlyhaj(*st,
+                   {-1, 1, 0, hl("a day's journey is a player's, and no player's key is kept")});
             return st->chyba->preco;
         }
         std::string telo;
@@ -205,7 +207,7 @@ class Svetovy final : public Svet {
             zlyhaj(*st, zlyhanie(v));
         } else if (!n || *n < 0 || *n > 0xFFFFFFFFLL || !listok_klienta(l) ||
                    (denna && !datum(d))) {
-            zlyhaj(*st, nezrozumitelna(v, "the server's answer is not a ticket"));
+            zlyhaj(*st, nezrozumitelna(v, hl("the server's answer is not a ticket")));
         } else {
             st->den = denna ? d : std::string();
             st->listok = std::move(l);
@@ -341,7 +343,7 @@ class Svetovy final : public Svet {
         if (v.o.kod != 200) return povedz(zlyhanie(v));
         const Hodnota j = citaj_json(v.o.telo);
         const std::vector<Hodnota> *p = pole(j, kluc_hier);
-        if (!p) return povedz(nezrozumitelna(v, "the server's answer is not a list of games"));
+        if (!p) return povedz(nezrozumitelna(v, hl("the server's answer is not a list of games")));
         for (const Hodnota &x : *p)
             hry.push_back({cislo(x, kluc_id).value_or(0), cislo(x, kluc_dna).value_or(0),
                            cislo(x, kluc_ostava).value_or(0), cislo(x, kluc_divakov).value_or(0)});
@@ -352,10 +354,12 @@ class Svetovy final : public Svet {
         if (v.o.kod != 200) return povedz(zlyhanie(v));
         const Hodnota j = citaj_json(v.o.telo); // what `p` points into
         const std::vector<Hodnota> *p = pole(j, "desat");
-        if (!p) return povedz(nezrozumitelna(v, "the server's answer is not the world top ten"));
-        if (p->empty()) return "the world top ten is empty";
+        if (!p)
+            return povedz(nezrozumitelna(v, hl("the server's answer is not the world top ten")));
+        if (p->empty()) return hl("the world top ten is empty");
         const auto id = cislo((*p)[static_cast<size_t>(dalsia_z_desiatky++) % p->size()], kluc_id);
-        if (!id) return povedz(nezrozumitelna(v, "the server's answer is not the world top ten"));
+        if (!id)
+            return povedz(nezrozumitelna(v, hl("the server's answer is not the world top ten")));
         const Vybavena n = posli(
             *st, {"GET", std::string(cesta_vysledkov) + "/" + std::to_string(*id) + "/nahravka", "",
                   "", "", 0});
@@ -366,7 +370,7 @@ class Svetovy final : public Svet {
     Sledovanie sleduj(long long id) override {
         if (!prudy)
             return [](std::string &, std::string &, std::string &chyba) {
-                chyba = "this build can't follow a game";
+                chyba = hl("this build can't follow a game");
                 return false;
             };
         // The events as they come; a stream broken before the game's end
@@ -417,7 +421,7 @@ class Svetovy final : public Svet {
                 if (s->kusy(kus, preco)) {
                     // An event is at most a recording's worth of lines.
                     if (s->buf.size() + kus.size() > 2 * najviac_tela) {
-                        s->chyba = "an event over the bound of a recording";
+                        s->chyba = hl("an event over the bound of a recording");
                         s->koniec = true;
                         break;
                     }
@@ -445,7 +449,7 @@ class Svetovy final : public Svet {
     std::string chyba_odkladu() const override { return st->chyba_odkladu; }
     std::string odovzdaj(const std::string &nahravka, const std::string &listok,
                          std::optional<Tabulka> &t, std::optional<Miesto> &miesto) override {
-        if (!listok_klienta(listok)) return std::string("not a ticket of this game's servers");
+        if (!listok_klienta(listok)) return hl("not a ticket of this game's servers");
         st->listok = listok;
         const Odovzdanie o = ::odovzdaj(*st, nahravka);
         if (o.ako == Odovzdanie::Ako::zaradena || o.ako == Odovzdanie::Ako::vzata) {
