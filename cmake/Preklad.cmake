@@ -42,6 +42,9 @@ if(VANDROLA_WEB)
   # Nothing in the game throws: a page built to unwind pays for it in size
   # at every call.
   add_compile_options(-fno-exceptions)
+  # Every byte downloaded before the game plays: the smallest code, which
+  # the game's pace at a keyboard never notices.
+  set(CMAKE_CXX_FLAGS_MINSIZEREL "-Oz -DNDEBUG")
 endif()
 
 add_compile_options(-Wall -Wextra -Wpedantic)

@@ -33,6 +33,11 @@ target_compile_features(vandrola_protokol INTERFACE cxx_std_20)
 # Every language but Slovak from its catalog, compiled in as a table.
 file(GLOB KATALOGY CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/po/*.po)
 list(SORT KATALOGY)
+# The page speaks to its player in its own lines: Slovak's catalog (the
+# messages for the person alone) is not downloaded with it.
+if(VANDROLA_WEB)
+  list(FILTER KATALOGY EXCLUDE REGEX "/sk\\.po$")
+endif()
 list(JOIN KATALOGY "|" katalogy_)
 set(KATALOGY_CPP ${PROJECT_BINARY_DIR}/katalogy.cpp)
 add_custom_command(OUTPUT ${KATALOGY_CPP}

@@ -65,7 +65,7 @@ foreach(po IN LISTS PO)
           if(kontext STREQUAL "")
             set(kontext "\"\"")
           endif()
-          string(APPEND vety "    veta(kluc_vety(${kontext}, ${msgid}), ${text}),\n")
+          string(APPEND vety "    katalog::zdroj(kluc_vety(${kontext}, ${msgid}), ${text}),\n")
         endif()
         set(ma OFF)
         set(fuzzy OFF)
@@ -110,14 +110,18 @@ foreach(po IN LISTS PO)
   endif()
   literal("${vety}" vety)
   string(APPEND telo "
-constexpr auto vety_${kod} = katalog::zorad(std::array{
-${vety}});
+constexpr katalog::Zdroj zdroj_${kod}[] = {
+${vety}};
+constexpr size_t dlzka_${kod} = katalog::dlzka(zdroj_${kod});
+static_assert(dlzka_${kod} <= 65535, \"${kod}: its texts over 64 KiB\");
+constexpr auto texty_${kod} = katalog::texty<dlzka_${kod}>(zdroj_${kod});
+constexpr auto vety_${kod} = katalog::vety(zdroj_${kod});
 static_assert(katalog::jedinecne(vety_${kod}), \"two entries of ${kod} with one key\");
 unsigned long tvar_${kod}(unsigned long n) {
     return static_cast<unsigned long>(${pravidlo});
 }
-constexpr Jazyk jazyk_${kod}{\"${kod}\", vety_${kod}.data(), vety_${kod}.size(), tvar_${kod}, ${tvarov},
-                          katalog::pismena(vety_${kod})};
+constexpr Jazyk jazyk_${kod}{\"${kod}\", vety_${kod}.data(), vety_${kod}.size(), texty_${kod}.data(),
+                          tvar_${kod}, ${tvarov}, katalog::pismena(vety_${kod}, texty_${kod})};
 ")
   if(NOT kod STREQUAL "sk") # Slovak is played from the originals, its catalog is the messages'
     string(APPEND telo "static_assert(katalog::dobre(jazyk_${kod}.pismena), \"${kod}: the letters of its prompts missing or colliding\");\n")

@@ -49,16 +49,16 @@ std::string jazyky() {
 
 const char *preloz(const Jazyk &j, const char *s) {
     const Veta *v = najdi(j, s);
-    return v ? v->text : s;
+    return v ? j.texty + v->od : s;
 }
 
 const char *preloz(const Jazyk &j, const char *s, const char *mnozne, unsigned long n) {
-    const Veta *v = j.vety ? katalog::najdi(j.vety, j.pocet, kluc_vety({}, s)) : nullptr;
+    const Veta *v = najdi(j, s);
     if (!v) return n == 1 ? s : mnozne;
     unsigned long tvar = j.tvar ? j.tvar(n) : 0;
     if (tvar >= j.tvarov) tvar = 0;
     // The forms follow one another, each ended by a NUL.
-    const char *t = v->text, *koniec = v->text + v->dlzka;
+    const char *zaciatok = j.texty + v->od, *t = zaciatok, *koniec = zaciatok + v->dlzka;
     for (; tvar > 0 && t < koniec; --tvar) t += std::strlen(t) + 1;
-    return t < koniec ? t : v->text;
+    return t < koniec ? t : zaciatok;
 }

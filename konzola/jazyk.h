@@ -14,26 +14,22 @@
 #include <string>
 #include <string_view>
 
-// One translated text: its original's key, and its forms, joined by NULs
-// (one form, or as many as the language has plural forms).
+// One translated text: its original's key, and where its forms are in its
+// catalog's texts (one form, or as many as the language has plural forms,
+// each ended by a NUL).
 struct Veta {
-    uint64_t kluc = 0;
-    const char *text = nullptr;
-    size_t dlzka = 0; // of all the forms and the NULs between them
+    uint32_t kluc = 0;
+    uint16_t od = 0, dlzka = 0; // of all the forms and the NULs after them
 };
 
 // What a catalog is read by: a context (empty: none) and an original.
-constexpr uint64_t kluc_vety(std::string_view kontext, std::string_view s) {
-    uint64_t h = 14695981039346656037ull; // FNV-1a, 64 bits
-    auto pridaj = [&h](unsigned char c) { h = (h ^ c) * 1099511628211ull; };
+constexpr uint32_t kluc_vety(std::string_view kontext, std::string_view s) {
+    uint32_t h = 2166136261u; // FNV-1a, 32 bits
+    auto pridaj = [&h](unsigned char c) { h = (h ^ c) * 16777619u; };
     for (char c : kontext) pridaj(static_cast<unsigned char>(c));
     if (!kontext.empty()) pridaj(4); // as gettext joins a context to its text
     for (char c : s) pridaj(static_cast<unsigned char>(c));
     return h;
-}
-
-template <size_t N> constexpr Veta veta(uint64_t k, const char (&s)[N]) {
-    return {k, s, N - 1};
 }
 
 // The letters that answer prompts, lowercase; their capitals answer too.
@@ -48,6 +44,7 @@ struct Jazyk {
     const char *kod = "sk";
     const Veta *vety = nullptr; // sorted by key; none: the originals are shown
     size_t pocet = 0;
+    const char *texty = nullptr;                      // every entry's forms, one after another
     unsigned long (*tvar)(unsigned long n) = nullptr; // the plural form for n
     unsigned long tvarov = 0;                         // how many the language has
     Pismena pismena;
@@ -82,10 +79,41 @@ constexpr const char *C_(const char *, const char *s) {
 extern const Jazyk *const katalogy[];
 extern const size_t pocet_katalogov;
 
-// What the catalogs' generated code builds its languages with.
+// What the catalogs' generated code builds its languages with: each entry
+// as the compiler sees it, and from them, at compile time, the texts in one
+// block and the entries sorted by key, which is all a build keeps.
 namespace katalog {
 
-template <size_t N> constexpr std::array<Veta, N> zorad(std::array<Veta, N> v) {
+struct Zdroj {
+    uint32_t kluc;
+    const char *text;
+    size_t dlzka; // of its forms and the NULs between them
+};
+template <size_t N> constexpr Zdroj zdroj(uint32_t k, const char (&s)[N]) {
+    return {k, s, N - 1};
+}
+
+template <size_t N> constexpr size_t dlzka(const Zdroj (&z)[N]) {
+    size_t n = 0;
+    for (const Zdroj &x : z) n += x.dlzka + 1;
+    return n;
+}
+template <size_t D, size_t N> constexpr std::array<char, D> texty(const Zdroj (&z)[N]) {
+    std::array<char, D> t{};
+    size_t n = 0;
+    for (const Zdroj &x : z) {
+        for (size_t i = 0; i < x.dlzka; ++i) t[n++] = x.text[i];
+        t[n++] = 0;
+    }
+    return t;
+}
+template <size_t N> constexpr std::array<Veta, N> vety(const Zdroj (&z)[N]) {
+    std::array<Veta, N> v{};
+    size_t n = 0;
+    for (size_t i = 0; i < N; ++i) {
+        v[i] = {z[i].kluc, static_cast<uint16_t>(n), static_cast<uint16_t>(z[i].dlzka)};
+        n += z[i].dlzka + 1;
+    }
     std::sort(v.begin(), v.end(), [](const Veta &a, const Veta &b) { return a.kluc < b.kluc; });
     return v;
 }
@@ -94,7 +122,7 @@ template <size_t N> constexpr bool jedinecne(const std::array<Veta, N> &v) {
         if (v[i - 1].kluc == v[i].kluc) return false;
     return true;
 }
-constexpr const Veta *najdi(const Veta *v, size_t n, uint64_t k) {
+constexpr const Veta *najdi(const Veta *v, size_t n, uint32_t k) {
     const Veta *z = v, *p = v + n;
     while (z < p) {
         const Veta *s = z + (p - z) / 2;
@@ -107,15 +135,17 @@ constexpr const Veta *najdi(const Veta *v, size_t n, uint64_t k) {
 }
 // A prompt's letter as the catalog has it: one lowercase ASCII letter, or
 // 0 where it has none (which fails the build).
-template <size_t N>
-constexpr char pismeno(const std::array<Veta, N> &v, const char *kontext, const char *s) {
+template <size_t N, size_t D>
+constexpr char pismeno(const std::array<Veta, N> &v, const std::array<char, D> &t,
+                       const char *kontext, const char *s) {
     const Veta *p = najdi(v.data(), N, kluc_vety(kontext, s));
-    if (!p || p->dlzka != 1 || p->text[0] < 'a' || p->text[0] > 'z') return 0;
-    return p->text[0];
+    if (!p || p->dlzka != 1 || t[p->od] < 'a' || t[p->od] > 'z') return 0;
+    return t[p->od];
 }
-template <size_t N> constexpr Pismena pismena(const std::array<Veta, N> &v) {
-    return {pismeno(v, "áno", "a"), pismeno(v, "vlak", "v"), pismeno(v, "autobus", "b"),
-            pismeno(v, "nohy", "n"), pismeno(v, "banka", "b")};
+template <size_t N, size_t D>
+constexpr Pismena pismena(const std::array<Veta, N> &v, const std::array<char, D> &t) {
+    return {pismeno(v, t, "áno", "a"), pismeno(v, t, "vlak", "v"), pismeno(v, t, "autobus", "b"),
+            pismeno(v, t, "nohy", "n"), pismeno(v, t, "banka", "b")};
 }
 constexpr bool dobre(const Pismena &p) {
     return p.ano && p.vlak && p.bus && p.nohy && p.banka && p.vlak != p.bus && p.vlak != p.nohy &&

@@ -13,6 +13,127 @@
   // The address as the command line, and the game in progress looked for
   // at once: the storage's answer comes while the terminal is made.
   const adresa = new URLSearchParams(location.search);
+  // The page's lines in English, by their Slovak originals.
+  const ANGLICKY = {
+    "Práve sa nehrá žiadna hra a svetová tabuľka je prázdna: skúsim to znova o chvíľu.": "No game is being played and the world table is empty: I'll try again in a while.",
+    "Svetový server sa nedá zastihnúť: skúsim to znova o chvíľu.": "The world's server can't be reached: I'll try again in a while.",
+    "Odpoveď hre": "Answer to the game",
+    "Tabuľku práve zapisuje iná hra, skús to znova.": "Another game is writing the table just now, try again.",
+    "Úložisko prehliadača nedovolí tabuľku uložiť.": "The browser's storage won't let the table be saved.",
+    "To meno patrí inému hráčovi: vo svetovej tabuľke si ako „bez mena“.": "That name is another player's: in the world table you are “bez mena”.",
+    "Tvoj výsledok": "Your result",
+    "Pokračovať v hre": "Play on",
+    "Hrať znova": "Play again",
+    "Tá istá hra ešte raz": "The same game once more",
+    "Nahrávka je na tento prehliadač priveľká.": "The recording is too large for this browser.",
+    "Dnešnú cestu si už začal: denná cesta sa hrá raz za deň.": "You have begun today's journey already: the day's journey is played once a day.",
+    "Denná cesta je hráčova, a úložisko prehliadača kľúč hráča neudrží.": "The day's journey is a player's, and the browser's storage won't keep a player's key.",
+    "Hra je odložená v prehliadači a odošle sa pri ďalšej návšteve tejto stránky.": "The game is kept in the browser and will be sent on your next visit to this page.",
+    "Hru sa nepodarilo odložiť: úložisko prehliadača ju neprijalo.": "The game could not be kept: the browser's storage refused it.",
+    "server mlčí už minútu": "the server has been silent for a minute",
+    "spojenie sa prerušilo": "the connection broke",
+    "kontrolný súčet nesedí: niektorá číslica je odpísaná zle": "its checksum does not match: a digit is copied wrong",
+    "Úložisko prehliadača kľúč neudrží.": "The browser's storage won't keep a key.",
+    "Úložisko prehliadača kľúč neprijalo.": "The browser's storage refused the key.",
+    "Prehrať sa dá len nahrávka z tejto stránky.": "Only a recording from this site can be played back.",
+    "Nahrávku sa nepodarilo stiahnuť.": "The recording could not be downloaded.",
+    "Rozohratú hru sa nepodarilo obnoviť, ďalšia hra bude nová.": "The game in progress could not be restored; the next game will be a new one.",
+    "Nahrávka sa nedá prehrať: nie je to nahrávka tejto hry, alebo je poškodená.": "The recording can't be played back: it is not a recording of this game, or it is damaged.",
+    "Hra skončila chybou (podrobnosti sú v konzole prehliadača).": "The game ended with an error (the details are in the browser's console).",
+    "Hru sa nepodarilo načítať (podrobnosti sú v konzole prehliadača).": "The game could not be loaded (the details are in the browser's console).",
+    "Sledovať sa dá hra s číslom zo zoznamu hier, ktoré sa práve hrajú.": "A game can be followed by its number from the list of games being played.",
+    "Hry sa dajú sledovať len na stránke svetového servera.": "Games can be followed only on the world server's page.",
+    "Tabuľka zo súboru {0} je načítaná.": "The table from the file {0} is loaded.",
+    "Úložisko prehliadača je plné: hra sa hrá ďalej, ale neukladá sa, po zatvorení stránky sa v nej nedá pokračovať.": "The browser's storage is full: the game plays on, but it is not kept, and once the page is closed it can't be played on.",
+    "Úložisko prehliadača zlyhalo: hra sa hrá ďalej, ale neukladá sa, po zatvorení stránky sa v nej nedá pokračovať.": "The browser's storage failed: the game plays on, but it is not kept, and once the page is closed it can't be played on.",
+    "Čakám na odpoveď svetového servera: {0} s.": "Waiting for the world server's answer: {0} s.",
+    "odpoveď servera je väčšia ako 1 MiB": "the server's answer is over 1 MiB",
+    "server neodpovedal za {0} s": "the server did not answer within {0} s",
+    "server sa nedá zastihnúť": "the server can't be reached",
+    "server odpovedal niečím iným, než mal": "the server answered with something else than it should",
+    "server odpovedal chybou {0}": "the server answered with error {0}",
+    ", aj na druhý pokus (spolu {0} s)": ", at the second try too ({0} s in all)",
+    ", aj na druhý pokus": ", at the second try too",
+    "Svetová tabuľka nie je dostupná ({0}), platí tabuľka prehliadača.": "The world table is not available ({0}); the browser's table counts.",
+    "Hra odložená pri minulej návšteve je v dennej tabuľke {0} na {1}. mieste.": "The game kept at your last visit is in the day table {0}, in place {1}.",
+    "Hra odložená pri minulej návšteve je v dennej tabuľke {0}.": "The game kept at your last visit is in the day table {0}.",
+    "Hra odložená pri minulej návšteve je vo svetovej tabuľke na {0}. mieste.": "The game kept at your last visit is in the world table, in place {0}.",
+    "Hra odložená pri minulej návšteve je vo svetovej tabuľke.": "The game kept at your last visit is in the world table.",
+    "Hru odloženú pri minulej návšteve server neprijal (chyba {0}).": "The server did not take the game kept at your last visit (error {0}).",
+    "Tvoju hru práve sleduje 1 divák.": "1 watcher is watching your game.",
+    "Tvoju hru práve sleduje {0} divákov.": "{0} watchers are watching your game.",
+    "znak „{0}“ nie je šestnástková číslica": "the character “{0}” is not a hex digit",
+    "kľúč má 72 šestnástkových číslic, tento {0}": "a key is 72 hex digits, this one {0}",
+    "Kľúč sa nedá prevziať: {0}.": "The key can't be taken: {0}.",
+    "Kľúč je prevzatý a platí od ďalšej hry.": "The key is taken and counts from the next game.",
+    "Doterajší bol {0}.": "The one before was {0}.",
+    "Denná cesta: dnešný deň sa skončí o {0} tvojho času, o {1} h {2} min.": "The day's journey: today ends at {0} your time, in {1} h {2} min.",
+    "Nahrávku sa nepodarilo stiahnuť ({0}).": "The recording could not be downloaded ({0}).",
+    "Spojenie so svetovým serverom sa stratilo, hru číslo {0} už nemožno sledovať ďalej.": "The connection to the world's server was lost; game number {0} can't be followed any further.",
+    "Hru číslo {0} sa nedá sledovať (podrobnosti sú v konzole prehliadača).": "Game number {0} can't be followed (the details are in the browser's console).",
+    "Tvoju hru práve sleduje {0} diváci.": "{0} watchers are watching your game.",
+  };
+  // The game's language, and the page's lines with it: the one the address
+  // asks for (?lang=en), kept in the browser for the next visit; else the
+  // one kept; else Slovak.
+  const JAZYKY = ['sk', 'en'];
+  const jazyk = (() => {
+    const z = adresa.get('lang');
+    try {
+      if (JAZYKY.includes(z)) localStorage.setItem('vandrola/jazyk', z);
+      const u = localStorage.getItem('vandrola/jazyk');
+      if (JAZYKY.includes(u)) return u;
+    } catch (e) {} // no storage: the address alone
+    return JAZYKY.includes(z) ? z : 'sk';
+  })();
+  // A line of the page, given as its Slovak original with {0}, {1}… where
+  // its values go, in the game's language.
+  const po = (sk, ...h) => (jazyk === 'en' && ANGLICKY[sk] ? ANGLICKY[sk] : sk).replace(/\{(\d)\}/g, (_, i) => String(h[i]));
+
+  // The page itself in the game's language; and the control that changes
+  // it, for the next game (a game in progress plays on in its own).
+  const STRANKA_EN = [
+    ['h1', 'Vandrola: around the world in 80 days'],
+    ['#terminal', null, 'The game Vandrola in a terminal: type your answers and press Enter'],
+    ['#stiahni', 'Download desat.txt', 'Download the table of the ten fastest as the file desat.txt'],
+    ['#nahraj', 'Load desat.txt', 'Load the table from a file desat.txt'],
+    ['#subor', null, 'The file desat.txt'],
+    ['#citacka', 'Screen reader'],
+    ['#svet', 'World table'],
+    ['#denna', "The day's journey"],
+    ['#kluc', 'Your key'],
+    ['#kluc-nadpis', 'Your key'],
+    [
+      '#kluc-okno p',
+      'The key is your name at this server: your results are its, and it holds your name in the top ten. It is in this browser alone. Copy it down; another browser or the game on a console (vandrola --server … --import-key) takes it. There is no other way to get it back.',
+    ],
+    ['label[for="kluc-novy"]', 'Take a key'],
+    ['#kluc-prevezmi', 'Take'],
+    ['#kluc-zavri', 'Close'],
+    ['#stiahni-nahravku', 'Download the recording', "Download this game's recording"],
+    ['#nahraj-nahravku', 'Play a recording', "Play back a game's recording from a file"],
+    ['#nahravka-subor', null, 'The file of a recording'],
+    ['#rychlost', null, 'Playback speed'],
+    ['#rychlost button[data-rychlost="0"]', 'At once'],
+  ];
+  if (jazyk === 'en') {
+    document.documentElement.lang = 'en';
+    for (const [kde, text, popis] of STRANKA_EN) {
+      const e = document.querySelector(kde);
+      if (!e) continue;
+      if (text !== null) e.textContent = text;
+      if (popis) e.setAttribute('aria-label', popis);
+    }
+  }
+  {
+    const inak = jazyk === 'en' ? 'sk' : 'en';
+    const prepni = document.getElementById('jazyk');
+    const a = new URLSearchParams(location.search);
+    a.set('lang', inak);
+    prepni.href = location.pathname + '?' + a.toString();
+    prepni.textContent = inak === 'en' ? 'English' : 'Slovensky';
+    prepni.lang = prepni.hreflang = inak;
+  }
   const cislo = /^[1-9][0-9]{0,17}$/.exec(adresa.get('watch') || '');
   const sleduje = adresa.has('watch'); // a game being played, followed: nothing is typed
   const prehra = adresa.has('replay') || sleduje;
@@ -52,9 +173,9 @@
           if (Number.isInteger(d.desat[n].id))
             return location.replace('index.html?tv&replay=' + encodeURIComponent('@CESTA_VYSLEDKOV@/' + d.desat[n].id + '/nahravka'));
         }
-        stav.textContent = 'Práve sa nehrá žiadna hra a svetová tabuľka je prázdna: skúsim to znova o chvíľu.';
+        stav.textContent = po('Práve sa nehrá žiadna hra a svetová tabuľka je prázdna: skúsim to znova o chvíľu.');
       } catch (e) {
-        stav.textContent = 'Svetový server sa nedá zastihnúť: skúsim to znova o chvíľu.';
+        stav.textContent = po('Svetový server sa nedá zastihnúť: skúsim to znova o chvíľu.');
       }
       setTimeout(() => location.reload(), 10000);
     })();
@@ -110,7 +231,7 @@
     spellcheck: 'false',
     inputmode: 'text',
     enterkeyhint: 'enter',
-    'aria-label': 'Odpoveď hre',
+    'aria-label': po('Odpoveď hre'),
   }))
     term.textarea.setAttribute(k, v);
   okno.addEventListener('touchend', () => term.focus());
@@ -374,14 +495,14 @@
     const t = akoHra(data);
     const pusti = await zamok('exclusive', 5000);
     if (!pusti) {
-      stav.textContent = 'Tabuľku práve zapisuje iná hra, skús to znova.';
+      stav.textContent = po('Tabuľku práve zapisuje iná hra, skús to znova.');
       return;
     }
     const ok = await uloz(t);
     pusti();
     stav.textContent = ok
-      ? 'Tabuľka zo súboru ' + f.name + ' je načítaná.'
-      : 'Úložisko prehliadača nedovolí tabuľku uložiť.';
+      ? po('Tabuľka zo súboru {0} je načítaná.', f.name)
+      : po('Úložisko prehliadača nedovolí tabuľku uložiť.');
   });
 
   function koniec(kod) {
@@ -398,21 +519,21 @@
     if (riadky.length > 0) document.getElementById('stiahni-nahravku').hidden = false;
     if (obsadene)
       stav.append(
-        document.createTextNode((stav.textContent ? ' ' : '') + 'To meno patrí inému hráčovi: vo svetovej tabuľke si ako „bez mena“.'),
+        document.createTextNode((stav.textContent ? ' ' : '') + po('To meno patrí inému hráčovi: vo svetovej tabuľke si ako „bez mena“.')),
       );
-    if (vysledok !== null) odkaz('svet.html?vysledok=' + vysledok, 'Tvoj výsledok');
+    if (vysledok !== null) odkaz('svet.html?vysledok=' + vysledok, po('Tvoj výsledok'));
     if (zivaPumpa !== null) clearInterval(zivaPumpa);
     // A journey left before its end (Ctrl-C, Ctrl-D) stays to be played on;
     // a new game lets it go.
     const rozohrata = rozohrana !== null && !hotova && riadky.length > 0;
     if (rozohrata) {
       ulozHru(true);
-      odkaz(location.pathname + '?pokracuj=' + encodeURIComponent(rozohrana.id), 'Pokračovať v hre');
+      odkaz(location.pathname + '?pokracuj=' + encodeURIComponent(rozohrana.id), po('Pokračovať v hre'));
     }
-    odkaz(location.pathname, 'Hrať znova'); // a new game, with a new seed
+    odkaz(location.pathname, po('Hrať znova')); // a new game, with a new seed
     if (adresa.has('tv')) setTimeout(() => location.replace('index.html?tv'), 3000); // the next
     if (adresa.has('seed'))
-      odkaz(location.pathname + '?seed=' + encodeURIComponent(adresa.get('seed')), 'Tá istá hra ešte raz');
+      odkaz(location.pathname + '?seed=' + encodeURIComponent(adresa.get('seed')), po('Tá istá hra ešte raz'));
   }
 
   // ---- the game in progress, kept to be played on ----
@@ -515,8 +636,9 @@
         if (!neulozena) {
           neulozena = true;
           stav.textContent =
-            (e && e.name === 'QuotaExceededError' ? 'Úložisko prehliadača je plné' : 'Úložisko prehliadača zlyhalo') +
-            ': hra sa hrá ďalej, ale neukladá sa, po zatvorení stránky sa v nej nedá pokračovať.';
+            e && e.name === 'QuotaExceededError'
+              ? po('Úložisko prehliadača je plné: hra sa hrá ďalej, ale neukladá sa, po zatvorení stránky sa v nej nedá pokračovať.')
+              : po('Úložisko prehliadača zlyhalo: hra sa hrá ďalej, ale neukladá sa, po zatvorení stránky sa v nej nedá pokračovať.');
         }
       }
     }
@@ -594,7 +716,7 @@
     try {
       sessionStorage.setItem(NAHRAVKA, btoa(text));
     } catch (e) {
-      stav.textContent = 'Nahrávka je na tento prehliadač priveľká.';
+      stav.textContent = po('Nahrávka je na tento prehliadač priveľká.');
       return;
     }
     location.search = '?replay';
@@ -622,7 +744,7 @@
     const t = setInterval(() => {
       const s = Math.floor((uz + performance.now() - od) / 1000);
       if (s < 1) return;
-      svet.cakanie = 'Čakám na odpoveď svetového servera: ' + s + ' s.';
+      svet.cakanie = po('Čakám na odpoveď svetového servera: {0} s.', s);
       ukazSvet();
     }, 250);
     return () => {
@@ -673,7 +795,7 @@
     } catch (e) {
       o.telo = new Uint8Array(0);
       o.chyba =
-        e.message === PRIVELA ? PRIVELA : ac.signal.aborted ? 'server neodpovedal za ' + lehota / 1000 + ' s' : 'server sa nedá zastihnúť';
+        e.message === PRIVELA ? po(PRIVELA) : ac.signal.aborted ? po('server neodpovedal za {0} s', lehota / 1000) : po('server sa nedá zastihnúť');
     } finally {
       clearTimeout(budik);
       koniecCakania();
@@ -732,23 +854,23 @@
   }
   // Why the world can't be had, in the page's words.
   function dovod(kod, pokusy, ms, preco) {
-    let d = kod === 0 ? preco : kod === -1 ? 'server odpovedal niečím iným, než mal' : 'server odpovedal chybou ' + kod;
+    let d = kod === 0 ? preco : kod === -1 ? po('server odpovedal niečím iným, než mal') : po('server odpovedal chybou {0}', kod);
     const s = Math.floor(ms / 1000);
-    if (pokusy > 1) d += ', aj na druhý pokus' + (s > 0 ? ' (spolu ' + s + ' s)' : '');
+    if (pokusy > 1) d += s > 0 ? po(', aj na druhý pokus (spolu {0} s)', s) : po(', aj na druhý pokus');
     return d;
   }
   function neda(d) {
-    svet.zlyhanie = 'Svetová tabuľka nie je dostupná (' + d + '), platí tabuľka prehliadača.';
+    svet.zlyhanie = po('Svetová tabuľka nie je dostupná ({0}), platí tabuľka prehliadača.', d);
     ukazSvet();
   }
   function hlas(kod, pokusy, ms, p, n) {
     // The day's journey refused is no failure of the world: told as it is.
     if (adresa.has('denna') && kod === 409) {
-      stav.textContent = 'Dnešnú cestu si už začal: denná cesta sa hrá raz za deň.';
+      stav.textContent = po('Dnešnú cestu si už začal: denná cesta sa hrá raz za deň.');
       return;
     }
     if (adresa.has('denna') && !window.vandrolaKluc()) {
-      stav.textContent = 'Denná cesta je hráčova, a úložisko prehliadača kľúč hráča neudrží.';
+      stav.textContent = po('Denná cesta je hráčova, a úložisko prehliadača kľúč hráča neudrží.');
       return;
     }
     neda(dovod(kod, pokusy, ms, text(p, n)));
@@ -767,10 +889,10 @@
       if (!m) throw new Error('no ticket');
       await odlozene('readwrite', (s) => s.put(hra, m[1]));
       odlozenaKluc = m[1];
-      svet.odlozena = 'Hra je odložená v prehliadači a odošle sa pri ďalšej návšteve tejto stránky.';
+      svet.odlozena = po('Hra je odložená v prehliadači a odošle sa pri ďalšej návšteve tejto stránky.');
       return 1;
     } catch (e) {
-      svet.odlozena = 'Hru sa nepodarilo odložiť: úložisko prehliadača ju neprijalo.';
+      svet.odlozena = po('Hru sa nepodarilo odložiť: úložisko prehliadača ju neprijalo.');
       return 0;
     } finally {
       if (svet.zlyhanie) ukazSvet();
@@ -822,19 +944,23 @@
         if (id !== undefined) {
           const a = document.createElement('a');
           a.href = 'svet.html?vysledok=' + id;
-          a.textContent = 'Tvoj výsledok';
+          a.textContent = po('Tvoj výsledok');
           p.append(' ', a);
         }
         stav.before(p);
       };
       if ((o.kod === 201 || o.kod === 409) && j && Number.isInteger(j.id))
         zapis(
-          'Hra odložená pri minulej návšteve je ' +
-            (typeof j.den === 'string' && /^\d{4}-\d{2}-\d{2}$/.test(j.den) ? 'v dennej tabuľke ' + j.den : 'vo svetovej tabuľke') +
-            (Number.isInteger(j.poradie) ? ' na ' + j.poradie + '. mieste.' : '.'),
+          typeof j.den === 'string' && /^\d{4}-\d{2}-\d{2}$/.test(j.den)
+            ? Number.isInteger(j.poradie)
+              ? po('Hra odložená pri minulej návšteve je v dennej tabuľke {0} na {1}. mieste.', j.den, j.poradie)
+              : po('Hra odložená pri minulej návšteve je v dennej tabuľke {0}.', j.den)
+            : Number.isInteger(j.poradie)
+              ? po('Hra odložená pri minulej návšteve je vo svetovej tabuľke na {0}. mieste.', j.poradie)
+              : po('Hra odložená pri minulej návšteve je vo svetovej tabuľke.'),
           j.id,
         );
-      else zapis('Hru odloženú pri minulej návšteve server neprijal (chyba ' + o.kod + ').');
+      else zapis(po('Hru odloženú pri minulej návšteve server neprijal (chyba {0}).', o.kod));
     }
   }
 
@@ -888,7 +1014,11 @@
     const n = /^[0-9]{1,9}$/.test(h || '') ? Number(h) : 0;
     p.hidden = n < 1 || skoncena;
     p.textContent =
-      n === 1 ? 'Tvoju hru práve sleduje 1 divák.' : 'Tvoju hru práve sleduje ' + n + (n < 5 ? ' diváci.' : ' divákov.');
+      n === 1
+        ? po('Tvoju hru práve sleduje 1 divák.')
+        : n < 5
+          ? po('Tvoju hru práve sleduje {0} diváci.', n)
+          : po('Tvoju hru práve sleduje {0} divákov.', n);
   }
   function pumpuj() {
     zivaPumpa = setInterval(() => {
@@ -909,7 +1039,7 @@
         if (r.status === 200) p.citac = r.body.getReader();
         else p.chyba = 'HTTP ' + r.status;
       })
-      .catch(() => (p.chyba = 'server sa nedá zastihnúť'));
+      .catch(() => (p.chyba = po('server sa nedá zastihnúť')));
     prudy.set(h, p);
     return h;
   }
@@ -930,7 +1060,7 @@
     try {
       const r = await Promise.race([
         p.citac.read(),
-        new Promise((_, zle) => (budik = setTimeout(() => zle(new Error('server mlčí už minútu')), 60000))),
+        new Promise((_, zle) => (budik = setTimeout(() => zle(new Error(po('server mlčí už minútu'))), 60000))),
       ]);
       if (r.done) {
         await spomal(p);
@@ -941,7 +1071,7 @@
     } catch (e) {
       p.ac.abort();
       await spomal(p);
-      odpoved = kodovac.encode(e.message || 'spojenie sa prerušilo');
+      odpoved = kodovac.encode(e.message || po('spojenie sa prerušilo'));
       return -1;
     } finally {
       clearTimeout(budik);
@@ -969,9 +1099,9 @@
   function zRiadkuKluca(r) {
     const h = r.replace(/[\s-]/g, '').toLowerCase();
     const zly = /[^0-9a-f]/.exec(h);
-    if (zly) throw new Error('znak „' + zly[0] + '“ nie je šestnástková číslica');
-    if (h.length !== 72) throw new Error('kľúč má 72 šestnástkových číslic, tento ' + h.length);
-    if (crc32(h.slice(0, 64)) !== h.slice(64)) throw new Error('kontrolný súčet nesedí: niektorá číslica je odpísaná zle');
+    if (zly) throw new Error(po('znak „{0}“ nie je šestnástková číslica', zly[0]));
+    if (h.length !== 72) throw new Error(po('kľúč má 72 šestnástkových číslic, tento {0}', h.length));
+    if (crc32(h.slice(0, 64)) !== h.slice(64)) throw new Error(po('kontrolný súčet nesedí: niektorá číslica je odpísaná zle'));
     return h.slice(0, 64);
   }
   const klucOkno = document.getElementById('kluc-okno');
@@ -979,7 +1109,7 @@
   const klucStav = document.getElementById('kluc-stav');
   function ukazKluc() {
     const k = window.vandrolaKluc();
-    document.getElementById('kluc-riadok').textContent = k ? riadokKluca(k) : 'Úložisko prehliadača kľúč neudrží.';
+    document.getElementById('kluc-riadok').textContent = k ? riadokKluca(k) : po('Úložisko prehliadača kľúč neudrží.');
   }
   klucOdkaz.addEventListener('click', (e) => {
     e.preventDefault();
@@ -1001,7 +1131,7 @@
     try {
       k = zRiadkuKluca(pole.value);
     } catch (e) {
-      klucStav.textContent = 'Kľúč sa nedá prevziať: ' + e.message + '.';
+      klucStav.textContent = po('Kľúč sa nedá prevziať: {0}.', e.message);
       return;
     }
     const stary = window.vandrolaKluc();
@@ -1009,13 +1139,13 @@
       localStorage.setItem('vandrola/kluc', k);
     } catch (e) {}
     if (window.vandrolaKluc() !== k) {
-      klucStav.textContent = 'Úložisko prehliadača kľúč neprijalo.';
+      klucStav.textContent = po('Úložisko prehliadača kľúč neprijalo.');
       return;
     }
     pole.value = '';
     ukazKluc();
     klucStav.textContent =
-      'Kľúč je prevzatý a platí od ďalšej hry.' + (stary && stary !== k ? ' Doterajší bol ' + riadokKluca(stary) + '.' : '');
+      po('Kľúč je prevzatý a platí od ďalšej hry.') + (stary && stary !== k ? ' ' + po('Doterajší bol {0}.', riadokKluca(stary)) : '');
   });
 
   // ---- the day's journey: how long its day lasts, in the player's time ----
@@ -1025,8 +1155,8 @@
       const teraz = new Date();
       const koniec = new Date(Date.UTC(teraz.getUTCFullYear(), teraz.getUTCMonth(), teraz.getUTCDate() + 1));
       const min = Math.max(0, Math.ceil((koniec - teraz) / 60000));
-      const o = koniec.toLocaleTimeString('sk-SK', { hour: '2-digit', minute: '2-digit' });
-      p.textContent = 'Denná cesta: dnešný deň sa skončí o ' + o + ' tvojho času, o ' + Math.floor(min / 60) + ' h ' + (min % 60) + ' min.';
+      const o = koniec.toLocaleTimeString(jazyk === 'en' ? 'en-GB' : 'sk-SK', { hour: '2-digit', minute: '2-digit' });
+      p.textContent = po('Denná cesta: dnešný deň sa skončí o {0} tvojho času, o {1} h {2} min.', o, Math.floor(min / 60), min % 60);
     };
     ukaz();
     p.hidden = false;
@@ -1037,6 +1167,8 @@
   const argumenty = [];
   if (adresa.has('seed')) argumenty.push('--seed', adresa.get('seed'));
   if (adresa.has('scores')) argumenty.push('--scores');
+  // A new game in the game's language; a recorded or followed one is in its own.
+  if (jazyk !== 'sk' && !prehra) argumenty.push('--language', jazyk);
   // A replay never touches the table; a game here is always recorded.
   if (sleduje);
   else if (prehra) argumenty.push('--replay', 'nahravka');
@@ -1055,15 +1187,15 @@
     }
     const url = new URL(odkial, location.href);
     if (url.origin !== location.origin) {
-      stav.textContent = 'Prehrať sa dá len nahrávka z tejto stránky.';
+      stav.textContent = po('Prehrať sa dá len nahrávka z tejto stránky.');
       return;
     }
     try {
       const r = await fetch(url);
       if (r.ok) nahravka = new Uint8Array(await r.arrayBuffer());
-      else stav.textContent = 'Nahrávku sa nepodarilo stiahnuť (' + r.status + ').';
+      else stav.textContent = po('Nahrávku sa nepodarilo stiahnuť ({0}).', r.status);
     } catch (e) {
-      stav.textContent = 'Nahrávku sa nepodarilo stiahnuť.';
+      stav.textContent = po('Nahrávku sa nepodarilo stiahnuť.');
     }
   }
 
@@ -1075,18 +1207,18 @@
       // The world's failure is told already, in the page's words; any other
       // in the page's language, its details left in the browser's console.
       if (sleduje && t.startsWith('vandrola: ' + svetovy + ': game ' + cislo[0] + ': the server was lost: '))
-        stav.textContent = 'Spojenie so svetovým serverom sa stratilo, hru číslo ' + cislo[0] + ' už nemožno sledovať ďalej.';
+        stav.textContent = po('Spojenie so svetovým serverom sa stratilo, hru číslo {0} už nemožno sledovať ďalej.', cislo[0]);
       else if (sleduje && t.startsWith('vandrola: ' + svetovy + ': game '))
-        stav.textContent = 'Hru číslo ' + cislo[0] + ' sa nedá sledovať (podrobnosti sú v konzole prehliadača).';
+        stav.textContent = po('Hru číslo {0} sa nedá sledovať (podrobnosti sú v konzole prehliadača).', cislo[0]);
       else if (svetovy && t.startsWith('vandrola: ' + svetovy + ': ')) return;
       else if (rozohrana && rozohrana.nahravka && t.startsWith('vandrola: nahravka: ')) {
         // A kept game that can't be played on is let go: the next is new.
         zabudniHru();
-        stav.textContent = 'Rozohratú hru sa nepodarilo obnoviť, ďalšia hra bude nová.';
-      } else if (t.startsWith('vandrola: ./desat.txt: ')) stav.textContent = 'Úložisko prehliadača nedovolí tabuľku uložiť.';
+        stav.textContent = po('Rozohratú hru sa nepodarilo obnoviť, ďalšia hra bude nová.');
+      } else if (t.startsWith('vandrola: ./desat.txt: ')) stav.textContent = po('Úložisko prehliadača nedovolí tabuľku uložiť.');
       else if (t.startsWith('vandrola: nahravka: '))
-        stav.textContent = 'Nahrávka sa nedá prehrať: nie je to nahrávka tejto hry, alebo je poškodená.';
-      else stav.textContent = 'Hra skončila chybou (podrobnosti sú v konzole prehliadača).';
+        stav.textContent = po('Nahrávka sa nedá prehrať: nie je to nahrávka tejto hry, alebo je poškodená.');
+      else stav.textContent = po('Hra skončila chybou (podrobnosti sú v konzole prehliadača).');
     },
     // The game is loaded while the page asks what it is to play; it starts
     // once both are done.
@@ -1104,7 +1236,7 @@
         .then((m) => WebAssembly.instantiate(m, imports))
         .then((i) => hotovy(i))
         .catch((e) => {
-          stav.textContent = 'Hru sa nepodarilo načítať (podrobnosti sú v konzole prehliadača).';
+          stav.textContent = po('Hru sa nepodarilo načítať (podrobnosti sú v konzole prehliadača).');
           console.error(e);
         });
       return {};
@@ -1192,11 +1324,11 @@
     let svetova = online && hraSveta;
     if (sleduje) {
       if (!cislo) {
-        stav.textContent = 'Sledovať sa dá hra s číslom zo zoznamu hier, ktoré sa práve hrajú.';
+        stav.textContent = po('Sledovať sa dá hra s číslom zo zoznamu hier, ktoré sa práve hrajú.');
         return;
       }
       if (!online) {
-        if (!stav.textContent) stav.textContent = 'Hry sa dajú sledovať len na stránke svetového servera.';
+        if (!stav.textContent) stav.textContent = po('Hry sa dajú sledovať len na stránke svetového servera.');
         return;
       }
       argumenty.push('--server', svetovy, '--watch', cislo[0]);
@@ -1206,8 +1338,10 @@
       rozohrana = r;
       nahravka = r.nahravka;
       riadky.push(r.nahravka);
-      const seed = argumenty.indexOf('--seed');
-      if (seed >= 0) argumenty.splice(seed, 2);
+      for (const v of ['--seed', '--language']) {
+        const i = argumenty.indexOf(v);
+        if (i >= 0) argumenty.splice(i, 2);
+      }
       argumenty.splice(argumenty.indexOf('--record'), 2, '--resume', 'nahravka');
       // A world game plays on for its ticket even while its server can't be
       // reached: the world's failure is told, and the finished game is kept

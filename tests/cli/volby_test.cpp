@@ -19,11 +19,14 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// The messages as a Slovak locale asks for them (gettext's variables), unless
-// `prostredie` says otherwise.
+// gettext's variables as a Slovak locale sets them, and as none does.
+const std::vector<std::string> SLOVENSKY = {"LANG=sk_SK.UTF-8",
+                                            "LC_ALL=", "LC_MESSAGES=", "LANGUAGE="},
+                               ANGLICKY = {"LANG=C", "LC_ALL=", "LC_MESSAGES=", "LANGUAGE="};
+
+// The messages in English, unless `prostredie` says otherwise.
 Skoncenie prikaz(const Adresar &dir, std::vector<std::string> argv, const std::string &vstup = "",
-                 std::vector<std::string> prostredie = {"LANG=sk_SK.UTF-8",
-                                                        "LC_ALL=", "LC_MESSAGES=", "LANGUAGE="}) {
+                 std::vector<std::string> prostredie = ANGLICKY) {
     Spustenie s;
     argv.insert(argv.begin(), PROGRAM);
     s.argv = argv;
@@ -166,7 +169,7 @@ TEST(Volby, EachOptionAndEachKindOfBadUsage) {
     };
     for (const Volba &r : riadky) {
         Adresar dir;
-        Skoncenie k = prikaz(dir, r.argv);
+        Skoncenie k = prikaz(dir, r.argv, "", SLOVENSKY);
         SCOPED_TRACE(r.argv[0]);
         EXPECT_TRUE(k.skoncil);
         EXPECT_EQ(k.status, r.status);
@@ -182,7 +185,7 @@ TEST(Volby, EachOptionAndEachKindOfBadUsage) {
 
 TEST(Volby, TheWholeHelpAndVersion) {
     Adresar dir;
-    EXPECT_EQ(prikaz(dir, {"--help"}).von,
+    EXPECT_EQ(prikaz(dir, {"--help"}, "", SLOVENSKY).von,
               "Použitie: vandrola [VOĽBA]...\n"
               "Za 80 dní okolo sveta autobusom, vlakom a po svojich: textová hra.\n"
               "\n"
@@ -222,8 +225,9 @@ TEST(Volby, TheWholeHelpAndVersion) {
               "\n"
               "Návratová hodnota: 0 v poriadku, 1 chyba súboru, vstupu, výstupu alebo\n"
               "servera, 2 zlé použitie.\n");
-    EXPECT_EQ(prikaz(dir, {"--version"}).von, "vandrola " VANDROLA_VERZIA "\n"
-                                              "Licencia MIT: pozri súbor LICENSE.\n");
+    EXPECT_EQ(prikaz(dir, {"--version"}, "", SLOVENSKY).von,
+              "vandrola " VANDROLA_VERZIA "\n"
+              "Licencia MIT: pozri súbor LICENSE.\n");
 }
 
 // The messages for the person follow gettext's variables: English where

@@ -202,13 +202,13 @@ TEST(Nahravanie, BadRecordingsAreToldAndNothingIsWritten) {
          1,
          "vandrola: verzia: line 1: version 7, this program reads version 1\n"},
         {{"--replay", "hlavicka"}, 1, "vandrola: hlavicka: line 2: the header is cut short\n"},
-        {{"--cast", "c.cast"}, 2, "vandrola: voľba --cast patrí k --replay\n"},
-        {{"--speed", "2"}, 2, "vandrola: voľba --speed patrí k --replay\n"},
-        {{"--replay", "verzia", "--speed", "rychlo"}, 2, "vandrola: voľba --speed chce číslo"},
-        {{"--replay", "verzia", "--record", "x"}, 2, "vandrola: voľba --replay berie hru"},
-        {{"--replay", "verzia", "--seed", "1"}, 2, "vandrola: voľba --replay berie hru"},
-        {{"--replay", "verzia", "--scores"}, 2, "vandrola: voľba --replay sa nedá spojiť"},
-        {{"--record", "x", "--scores"}, 2, "vandrola: voľba --record nahráva hru"},
+        {{"--cast", "c.cast"}, 2, "vandrola: option --cast belongs to --replay\n"},
+        {{"--speed", "2"}, 2, "vandrola: option --speed belongs to --replay\n"},
+        {{"--replay", "verzia", "--speed", "rychlo"}, 2, "vandrola: option --speed wants a number"},
+        {{"--replay", "verzia", "--record", "x"}, 2, "vandrola: option --replay takes the game"},
+        {{"--replay", "verzia", "--seed", "1"}, 2, "vandrola: option --replay takes the game"},
+        {{"--replay", "verzia", "--scores"}, 2, "vandrola: option --replay goes with no other"},
+        {{"--record", "x", "--scores"}, 2, "vandrola: option --record records a game"},
     };
     const auto pred = subory(d);
     for (const auto &p : pripady) {
@@ -216,7 +216,7 @@ TEST(Nahravanie, BadRecordingsAreToldAndNothingIsWritten) {
         std::vector<std::string> argv = p.argv;
         if (p.status == 1) argv.insert(argv.end(), {"--cast", "c.cast"});
         Spustenie s = program(dir, argv);
-        s.prostredie = {"LANG=sk_SK.UTF-8", "LC_ALL=", "LC_MESSAGES=", "LANGUAGE="};
+        s.prostredie = {"LANG=C", "LC_ALL=", "LC_MESSAGES=", "LANGUAGE="};
         Skoncenie k = spusti(s, "");
         EXPECT_TRUE(k.skoncil);
         EXPECT_EQ(k.status, p.status);

@@ -155,6 +155,7 @@ TEST(Program, AWorldClientThatCannotBeLoadedIsToldAndTheGamePlaysOffline) {
     Spustenie s;
     s.argv = {BEZ_KLIENTA, "--server", "http://127.0.0.1:1"};
     s.adresar = dir.cesta;
+    s.prostredie = {"LANG=C", "LC_ALL=", "LC_MESSAGES=", "LANGUAGE="}; // its message in English
     const Skoncenie k = spusti(s, "\n");
     EXPECT_EQ(k.status, 1);
     EXPECT_NE(k.von.find("Ctrl-Pause'"), std::string::npos) << k.von;
