@@ -287,4 +287,7 @@ TEST(Program, ThePagesRecordingsAreWhatItPlays) {
     EXPECT_EQ(obsah(dir.subor()), obsah(web + "/cela-hra.desat"));
     EXPECT_EQ(hraj({"--scores"}, ""), obsah(web + "/skore.von"));
     EXPECT_EQ(hraj({"--seed", "1009"}, obsah(web + "/ctrl-d.vstup")), obsah(web + "/ctrl-d.von"));
+    EXPECT_EQ(hraj({"--seed", "1009", "--language", "en", "--file", "en.txt"},
+                   obsah(web + "/cela-hra-en.vstup")),
+              obsah(web + "/cela-hra-en.von"));
 }

@@ -181,6 +181,44 @@ async function main() {
       .map((r) => Buffer.from(r.split(' ')[2], 'hex'));
     rovnake(Buffer.concat(napisane), nahravka('cela-hra.vstup'), "the page's recording holds the answers as typed");
 
+    // The same game in English, chosen by the address and kept by the
+    // browser: the console's English bytes, its recording headed by its
+    // language, and the page's own lines and labels in English too.
+    await vymaz(page);
+    await page.goto(adresa + '?seed=1009&lang=en');
+    await ukazuje(page, "Ctrl-Pause'");
+    await page.click('#terminal');
+    await napis(page, nahravka('cela-hra-en.vstup'));
+    await skoncil(page);
+    rovnake(await vystup(page), akoTerminal(nahravka('cela-hra-en.von')), 'an English game, the bytes of the program');
+    const anglicka = await page.evaluate(() => Module.vandrola.riadky.map((b) => new TextDecoder('latin1').decode(b)).join(''));
+    over(anglicka.startsWith('vandrola-nahravka 1\nseed 1009\nterminal 1\npravidla 1\njazyk en\n'), 'an English recording names its language');
+    const po = await page.evaluate(() => ({
+      lang: document.documentElement.lang,
+      odkaz: document.getElementById('jazyk').textContent,
+      znova: [...document.querySelectorAll('#stav a')].map((a) => a.textContent),
+    }));
+    over(
+      po.lang === 'en' && po.odkaz === 'Slovensky' && po.znova.includes('Play again'),
+      `the page speaks English with the game (${JSON.stringify(po)})`,
+    );
+    await page.goto(adresa + '?scores');
+    await ukazuje(page, 'THE TEN FASTEST TRAVELLERS');
+    await page.goto(adresa + '?replay=stranka.css&speed=0');
+    await skoncil(page);
+    const zlaEn = await page.evaluate(() => document.getElementById('stav').textContent);
+    over(zlaEn.startsWith("The recording can't be played back"), `the page's line in English, kept ("${zlaEn}")`);
+    await Promise.all([page.waitForNavigation(), page.click('#jazyk')]);
+    over(new URL(page.url()).searchParams.get('lang') === 'sk', `the control asks for Slovak (${page.url()})`);
+    await page.goto(adresa + '?scores');
+    await ukazuje(page, 'DESAŤ NAJLEPŠ');
+    await vymaz(page);
+    await page.goto(adresa + '?seed=1009');
+    await ukazuje(page, "Ctrl-Pause'");
+    await page.click('#terminal');
+    await napis(page, nahravka('cela-hra.vstup'));
+    await skoncil(page);
+
     // A console recording replays in the page at once, to the screen the
     // console's replay shows, and leaves the table alone.
     await page.goto(adresa + '?replay=test/nahravka&speed=0');
