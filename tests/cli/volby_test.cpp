@@ -97,6 +97,18 @@ TEST(Volby, EachOptionAndEachKindOfBadUsage) {
          true,
          "vandrola: voľba --watch sleduje hru, len s voľbou --server\n"},
         {{"--help=1"}, 2, false, true, "vandrola: voľba '--help' nechce argument\n"},
+        // The game's language: a new game's, never a recorded or followed one's.
+        {{"--language", "sk", "--seed", "1"}, 0, true, false, FF + UVOD + "\n"},
+        {{"--language", "xx"},
+         2,
+         false,
+         true,
+         "vandrola: voľba --language chce jazyk hry (sk, en), nie 'xx'\n"},
+        {{"--language", "en", "--replay", "z"},
+         2,
+         false,
+         true,
+         "vandrola: voľba --language je jazyk novej hry: hra z nahrávky či zo servera má svoj\n"},
         {{"--ver=1"}, 2, false, true, "vandrola: voľba '--version' nechce argument\n"},
         {{"--seed", "65535"}, 0, true, false, FF + UVOD + "\n"}, // the last clock seed
         {{"--seed", "4294967295"}, 0, true, false, FF + UVOD + "\n"},

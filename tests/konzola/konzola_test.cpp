@@ -73,6 +73,19 @@ TEST(Konzola, YesIsOnlyAOrCapitalAAndInEnglishY) {
     EXPECT_TRUE(ano(en, 'y') && ano(en, 'Y'));
 }
 
+// A catalog's letters: one lowercase letter each, the three means apart;
+// a catalog that fails this does not build.
+TEST(Konzola, APromptsLettersNeverCollide) {
+    EXPECT_TRUE(katalog::dobre(Pismena{}));
+    EXPECT_TRUE(katalog::dobre(jazyk("en")->pismena));
+    EXPECT_FALSE(katalog::dobre(Pismena{'y', 't', 't', 'f', 'b'}));
+    EXPECT_FALSE(katalog::dobre(Pismena{'y', 't', 'b', 'b', 'b'}));
+    EXPECT_FALSE(katalog::dobre(Pismena{0, 't', 'b', 'f', 'b'}));
+    EXPECT_EQ(jazyk("sk"), &slovencina);
+    EXPECT_EQ(jazyk("de"), nullptr);
+    EXPECT_EQ(jazyky(), "sk, en");
+}
+
 TEST(Konzola, PushedBackByteIsReadFirst) {
     Hra h;
     Terminal t{"b\n"};
