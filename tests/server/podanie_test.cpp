@@ -66,6 +66,15 @@ TEST(Podanie, AnEnglishGameIsRankedAsItsSlovakTwin) {
         EXPECT_EQ(w.vysledok.penazi, v.vysledok.penazi);
         EXPECT_EQ(w.miesto, v.miesto + 1); // equal: the earlier stays first
         EXPECT_NE(w.vysledok.nahravka.find("\njazyk en\n"), std::string::npos);
+        // A language this server lacks is no recording it can replay.
+        const Listok x = novy_listok(db, TERAZ, 3600);
+        std::string cudzi = nahraj_hru(x.seed, "Cudzi", *jazyk("en")).nahravka;
+        cudzi.replace(cudzi.find("\njazyk en\n"), 10, "\njazyk xx\n");
+        const Verdikt z = podaj(db, x.id, cudzi, TERAZ, naozaj);
+        EXPECT_EQ(z.kod, 400);
+        EXPECT_EQ(z.ako, "bad_recording");
+        EXPECT_EQ(z.preco,
+                  "not a recording: line 5: a game in language 'xx', this program plays sk, en");
         // Read as Slovak, its answers would be another journey's.
         const Citanie c = precitaj(b.nahravka);
         std::string vstup;
@@ -153,11 +162,12 @@ TEST(Podanie, EveryVerdictOfTheCore) {
             // it, is not replayed again.
             if (p.kod == 422 && p.ako != "other_game") {
                 int replayov = 0;
-                const Verdikt z = podaj(db, p.listok, hra, TERAZ,
-                                        [&](long long s, std::string_view v, Postup &od, const Jazyk &j) {
-                                            ++replayov;
-                                            return over(s, v, od, j);
-                                        });
+                const Verdikt z =
+                    podaj(db, p.listok, hra, TERAZ,
+                          [&](long long s, std::string_view v, Postup &od, const Jazyk &j) {
+                              ++replayov;
+                              return over(s, v, od, j);
+                          });
                 EXPECT_EQ(z.kod, 409);
                 EXPECT_FALSE(z.id);
                 EXPECT_EQ(replayov, 0);
@@ -361,7 +371,9 @@ TEST(Zive, ALiveGameIsReplayedFromWhereItsLastBatchLeftIt) {
         size_t po = h.find("\nv ") + 1, batchov = 0;
         ASSERT_EQ(pripis(db, l.id, 0, h.substr(0, po), TERAZ, meria, "a", 0, prvy).kod, 200);
         // A batch refused, and one told to wait, leave the replay where it was.
-        const Overovac caka = [](long long, std::string_view, Postup &, const Jazyk &) -> Overenie { throw 7; };
+        const Overovac caka = [](long long, std::string_view, Postup &, const Jazyk &) -> Overenie {
+            throw 7;
+        };
         while (po < h.size()) {
             const size_t dalej = h.find('\n', po) + 1;
             Overene &ktory = ++batchov % 2 ? prvy : druhy;
