@@ -208,7 +208,8 @@ struct Sledovany final : Nedostupny {
 };
 
 // Game 5 followed in world `w` on `s`: the exit status, and what was told.
-std::pair<int, std::string> sleduj_5(const std::shared_ptr<Svet> &w, Platforma &s) {
+std::pair<int, std::string> sleduj_5(const std::shared_ptr<Svet> &w, Platforma &s,
+                                     std::string *von = nullptr) {
     s.svet_ako = w;
     std::vector<std::string> argv = {"vandrola", "--server", "http://x", "--watch", "5"};
     std::vector<char *> a;
@@ -220,6 +221,7 @@ std::pair<int, std::string> sleduj_5(const std::shared_ptr<Svet> &w, Platforma &
     std::string chyby;
     const int stav = beh(h, volby(static_cast<int>(a.size()), a.data()), "./desat.txt", s,
                          [&](const std::string &x) { chyby += x; });
+    if (von) *von = t.von;
     return {stav, chyby};
 }
 
@@ -252,6 +254,28 @@ TEST(Beh, AFollowedGameStopsAtTheBoundOfARecording) {
         EXPECT_TRUE(chyby.ends_with("vandrola: http://x: game 5: " + p.chyba + "\n")) << chyby;
         EXPECT_LT(volani, 3000); // stopped at the bound, not at the stream's end
     }
+}
+
+// A game played in English is shown to its watchers in English, whatever
+// the watcher's own game would be in.
+TEST(Beh, AFollowedEnglishGameIsShownInEnglish) {
+    const std::string hra = hlavicka(1009, false, *jazyk("en")) + riadok_vstupu(10, "\n") +
+                            riadok_vstupu(20, "0\n") + riadok_vstupu(30, "y\n");
+    auto w = std::make_shared<Sledovany>();
+    bool poslane = false;
+    w->dalej = [&](std::string &riadky, std::string &, std::string &) {
+        if (poslane) return false;
+        riadky = hra;
+        return poslane = true;
+    };
+    Platforma s;
+    std::string von;
+    EXPECT_EQ(sleduj_5(w, s, &von).first, 0);
+    EXPECT_NE(von.find("You have 20000 crowns there. How much will you take? > "),
+              std::string::npos)
+        << von;
+    EXPECT_NE(von.find("Do you want to find an ATM ?(Y/N) > "), std::string::npos) << von;
+    EXPECT_EQ(von.find("peňazí"), std::string::npos) << von;
 }
 
 // A followed game echoes its player's answers as a replay does, each as a

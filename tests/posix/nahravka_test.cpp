@@ -110,6 +110,22 @@ TEST(Nahravanie, AnEnglishGameIsRecordedAndReplayedInEnglish) {
     const std::string nahravka = obsah(hra.cesta + "/z.vandrola");
     EXPECT_TRUE(
         nahravka.starts_with("vandrola-nahravka 1\nseed 1009\nterminal 0\npravidla 1\njazyk en\n"));
+    // On a terminal, answered a line a read as typed: the same journey.
+    Adresar pty;
+    bool poslane = false;
+    const Skoncenie p = na_terminale(program(pty, {"--record", "t.vandrola", "--seed",
+                                                   std::to_string(SEED), "--language", "en"}),
+                                     30, [&](const std::string &) {
+                                         return poslane ? std::string() : (poslane = true, n.vstup);
+                                     });
+    EXPECT_TRUE(p.skoncil);
+    EXPECT_EQ(p.status, 0) << p.chyby;
+    for (const char *text : {"Do you want to find an ATM ?(Y/N) > ", "So you did it in 71 days. ",
+                             "THE TEN FASTEST TRAVELLERS", "Automat  in  71 days, money left:"})
+        EXPECT_NE(p.von.find(text), std::string::npos) << text;
+    EXPECT_TRUE(
+        obsah(pty.cesta + "/t.vandrola")
+            .starts_with("vandrola-nahravka 1\nseed 1009\nterminal 1\npravidla 1\njazyk en\n"));
     zapis_subor(kopia.cesta + "/z.vandrola", nahravka);
     for (const char *lokalita : {"sk_SK.UTF-8", "C"}) {
         Spustenie s = program(kopia, {"--replay", "z.vandrola", "--speed", "0"});
