@@ -208,6 +208,18 @@ struct Sledovany final : Nedostupny {
 };
 
 // Game 5 followed in world `w` on `s`: the exit status, and what was told.
+// A followed game whose lines all come at once, and then its end.
+std::shared_ptr<Sledovany> naraz(const std::string &hra) {
+    auto w = std::make_shared<Sledovany>();
+    auto poslane = std::make_shared<bool>(false);
+    w->dalej = [hra, poslane](std::string &riadky, std::string &, std::string &) {
+        if (*poslane) return false;
+        riadky = hra;
+        return *poslane = true;
+    };
+    return w;
+}
+
 std::pair<int, std::string> sleduj_5(const std::shared_ptr<Svet> &w, Platforma &s,
                                      std::string *von = nullptr) {
     s.svet_ako = w;
@@ -261,13 +273,7 @@ TEST(Beh, AFollowedGameStopsAtTheBoundOfARecording) {
 TEST(Beh, AFollowedEnglishGameIsShownInEnglish) {
     const std::string hra = hlavicka(1009, false, *jazyk("en")) + riadok_vstupu(10, "\n") +
                             riadok_vstupu(20, "0\n") + riadok_vstupu(30, "y\n");
-    auto w = std::make_shared<Sledovany>();
-    bool poslane = false;
-    w->dalej = [&](std::string &riadky, std::string &, std::string &) {
-        if (poslane) return false;
-        riadky = hra;
-        return poslane = true;
-    };
+    const auto w = naraz(hra);
     Platforma s;
     std::string von;
     EXPECT_EQ(sleduj_5(w, s, &von).first, 0);
@@ -284,13 +290,7 @@ TEST(Beh, AFollowedGameEchoesItsAnswersAsAReplayDoes) {
     const std::string vstupy[] = {"\n", "0\n", "\x1b[2J\n"};
     std::string hra = hlavicka(1009, false);
     for (const std::string &v : vstupy) hra += riadok_vstupu(10, v);
-    auto w = std::make_shared<Sledovany>();
-    bool poslane = false;
-    w->dalej = [&](std::string &riadky, std::string &, std::string &) {
-        if (poslane) return false;
-        riadky = hra;
-        return poslane = true;
-    };
+    const auto w = naraz(hra);
     Platforma s;
     EXPECT_EQ(sleduj_5(w, s).first, 0);
     EXPECT_EQ(s.ozveny, ozvena("\n") + ozvena("0\n") + ozvena("\x1b[2J\n"));

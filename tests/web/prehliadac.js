@@ -50,6 +50,15 @@ function server() {
   return new Promise((ok) => s.listen(0, '127.0.0.1', () => ok(s)));
 }
 
+// A whole game, `vstup` typed into a page just loaded from `url`, to its end.
+async function celaHra(page, url, vstup) {
+  await page.goto(url);
+  await ukazuje(page, "Ctrl-Pause'");
+  await page.click('#terminal');
+  await napis(page, vstup);
+  await skoncil(page);
+}
+
 const ulozene = async (page) => {
   const b = await page.evaluate(async () => {
     const t = await Module.vandrola.tabulka.ulozena();
@@ -185,11 +194,7 @@ async function main() {
     // browser: the console's English bytes, its recording headed by its
     // language, and the page's own lines and labels in English too.
     await vymaz(page);
-    await page.goto(adresa + '?seed=1009&lang=en');
-    await ukazuje(page, "Ctrl-Pause'");
-    await page.click('#terminal');
-    await napis(page, nahravka('cela-hra-en.vstup'));
-    await skoncil(page);
+    await celaHra(page, adresa + '?seed=1009&lang=en', nahravka('cela-hra-en.vstup'));
     rovnake(await vystup(page), akoTerminal(nahravka('cela-hra-en.von')), 'an English game, the bytes of the program');
     const anglicka = await page.evaluate(() => Module.vandrola.riadky.map((b) => new TextDecoder('latin1').decode(b)).join(''));
     over(anglicka.startsWith('vandrola-nahravka 1\nseed 1009\nterminal 1\npravidla 1\njazyk en\n'), 'an English recording names its language');
@@ -213,11 +218,7 @@ async function main() {
     await page.goto(adresa + '?scores');
     await ukazuje(page, 'DESAŤ NAJLEPŠ');
     await vymaz(page);
-    await page.goto(adresa + '?seed=1009');
-    await ukazuje(page, "Ctrl-Pause'");
-    await page.click('#terminal');
-    await napis(page, nahravka('cela-hra.vstup'));
-    await skoncil(page);
+    await celaHra(page, adresa + '?seed=1009', nahravka('cela-hra.vstup'));
 
     // A console recording replays in the page at once, to the screen the
     // console's replay shows, and leaves the table alone.
