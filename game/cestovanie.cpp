@@ -40,7 +40,7 @@ static void prostriedok(Hra &h) {
     text(h.k, "N) > ");
     d.c = static_cast<int16_t>(znak(h.k));
     if (h.k.dosiel) return;
-    // A means not running today becomes a letter that names none.
+    // A means not running today names none: no letter at all.
     const Pismena &p = h.k.jazyk->pismena;
     if ((!d.bus && je_pismeno(d.c, p.bus)) || (!d.vlak && je_pismeno(d.c, p.vlak))) d.c = 0;
     freebuff(h.k);

@@ -8,11 +8,13 @@
 //      kilometres, in `Stav`, for the statistics;
 //   2. game/rano.cpp: its draw and its fare on the day's screen (the order
 //      of the draws is the game's: a new one goes after the others);
-//   3. game/cestovanie.cpp: its letter in the menu and in the switch that
+//   3. konzola/jazyk.h: its letter in `Pismena`, marked with a context of
+//      its own in konzola/jazyk.cpp and given in every catalog (po/*.po);
+//   4. game/cestovanie.cpp: its letter in the menu and in the choice that
 //      starts the trip, and a procedure of its own (declared in game/hra.h)
 //      built on the functions below;
-//   4. game/zaver.cpp: its share of the kilometres;
-//   5. tests/game/cesta_test.cpp: its rows in the trip tables.
+//   5. game/zaver.cpp: its share of the kilometres;
+//   6. tests/game/cesta_test.cpp: its rows in the trip tables.
 #pragma once
 
 #include <cmath>
