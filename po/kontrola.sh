@@ -22,6 +22,8 @@ zle=0
 over() {
     "$@" >"$tmp/von" 2>&1 || { cat "$tmp/von" >&2; zle=1; }
 }
+# The template translators merge from holds every text there is.
+over msgcmp --use-untranslated "$zdroj/po/vandrola.pot" "$tmp/vandrola.pot"
 for po in "$zdroj"/po/*.po; do
     over msgfmt --check --check-format -o /dev/null "$po"
     # Slovak is played from the game's originals, English the messages' own.

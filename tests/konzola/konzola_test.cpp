@@ -2,7 +2,10 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <fstream>
+#include <map>
 
+#include "konzola/hlasky.h"
 #include "tests/spolocne/hrac.h"
 
 namespace {
@@ -84,6 +87,94 @@ TEST(Konzola, APromptsLettersNeverCollide) {
     EXPECT_EQ(jazyk("sk"), &slovencina);
     EXPECT_EQ(jazyk("de"), nullptr);
     EXPECT_EQ(jazyky(), "sk, en");
+}
+
+namespace {
+
+// A .po string's C escapes undone.
+std::string bez_uvodzoviek(std::string_view r) {
+    std::string s;
+    for (size_t i = 1; i + 1 < r.size(); ++i) {
+        if (r[i] != '\\') {
+            s += r[i];
+            continue;
+        }
+        const char c = r[++i];
+        s += c == 'n' ? '\n' : c == 't' ? '\t' : c == 'a' ? '\a' : c;
+    }
+    return s;
+}
+
+} // namespace
+
+// A catalog finds a text by its original's 32-bit key: no two texts of the
+// template (translated anywhere or not) share one, so no text not yet
+// translated is ever shown as another's translation.
+TEST(Konzola, NoTwoTextsShareAKey) {
+    std::ifstream f(SABLONA);
+    ASSERT_TRUE(f) << SABLONA;
+    std::map<uint32_t, std::string> kluce;
+    std::string riadok, kontext, original, *pole = nullptr;
+    size_t textov = 0;
+    auto koniec = [&] {
+        if (!original.empty()) {
+            ++textov;
+            const auto [i, nove] = kluce.emplace(kluc_vety(kontext, original), original);
+            EXPECT_TRUE(nove) << original << " and " << i->second;
+        }
+        kontext.clear();
+        original.clear();
+        pole = nullptr;
+    };
+    while (std::getline(f, riadok)) {
+        if (riadok.empty()) koniec();
+        if (riadok.starts_with("msgctxt ")) {
+            kontext = bez_uvodzoviek(riadok.substr(8));
+            pole = &kontext;
+        } else if (riadok.starts_with("msgid ")) {
+            original = bez_uvodzoviek(riadok.substr(6));
+            pole = &original;
+        } else if (riadok.starts_with("\"") && pole) {
+            *pole += bez_uvodzoviek(riadok);
+        } else if (!riadok.starts_with("#")) {
+            pole = nullptr;
+        }
+    }
+    koniec();
+    EXPECT_GT(textov, 150u);
+}
+
+// gettext's variables, in its order: the catalog of the messages.
+TEST(Konzola, TheMessagesLanguageIsGettexts) {
+    const Jazyk *sk = jazyk_hlasok(nullptr, nullptr, nullptr, "sk_SK.UTF-8");
+    ASSERT_NE(sk, nullptr);
+    EXPECT_STREQ(sk->kod, "sk");
+    const struct {
+        const char *language, *lc_all, *lc_messages, *lang;
+        const Jazyk *j;
+    } pripady[] = {
+        {nullptr, nullptr, nullptr, nullptr, nullptr},
+        {"", "", "", "", nullptr},
+        {nullptr, nullptr, nullptr, "sk", sk},
+        {nullptr, nullptr, nullptr, "sk_SK@euro", sk},
+        {nullptr, nullptr, "sk_SK.UTF-8", "en_US.UTF-8", sk},
+        {nullptr, "C", "sk_SK.UTF-8", nullptr, nullptr},
+        {nullptr, "C.UTF-8", nullptr, "sk_SK.UTF-8", nullptr},
+        {"sk", nullptr, nullptr, "POSIX", nullptr},
+        {"sk", nullptr, nullptr, "de_DE.UTF-8", sk},
+        {"de:sk", nullptr, nullptr, "en_US.UTF-8", sk},
+        {"en:sk", nullptr, nullptr, "sk_SK.UTF-8", nullptr},
+        {"de", nullptr, nullptr, "sk_SK.UTF-8", nullptr},
+        {nullptr, nullptr, nullptr, "de_DE.UTF-8", nullptr},
+    };
+    for (const auto &p : pripady)
+        EXPECT_EQ(jazyk_hlasok(p.language, p.lc_all, p.lc_messages, p.lang), p.j)
+            << (p.language ? p.language : "-") << " " << (p.lc_all ? p.lc_all : "-") << " "
+            << (p.lc_messages ? p.lc_messages : "-") << " " << (p.lang ? p.lang : "-");
+    hovor(sk);
+    EXPECT_EQ(hlaska("unexpected argument '%s'", "x"), "nečakaný argument 'x'");
+    hovor(nullptr);
+    EXPECT_STREQ(hl("unexpected argument '%s'"), "unexpected argument '%s'");
 }
 
 TEST(Konzola, PushedBackByteIsReadFirst) {
