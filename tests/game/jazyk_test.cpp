@@ -47,7 +47,8 @@ Hrana zahrana(uint32_t seed, const Jazyk &j) {
 // English, which a Slovak text left untranslated would break (every one of
 // them but the shortest has a letter only Slovak uses).
 TEST(Jazyk, AnEnglishJourneyIsItsSlovakTwin) {
-    for (uint32_t seed : {1009u, 1u, 77u, 4242u, 65535u, 3000000000u}) {
+    // 21 and 102 ask whether to ride without a ticket.
+    for (uint32_t seed : {1009u, 1u, 21u, 77u, 102u, 4242u, 65535u, 3000000000u}) {
         const Hrana sk = zahrana(seed, slovencina), en = zahrana(seed, anglictina());
         EXPECT_EQ(en.dni, sk.dni) << seed;
         EXPECT_EQ(en.penazi, sk.penazi) << seed;
@@ -73,9 +74,10 @@ TEST(Jazyk, ADayInEnglishByteForByte) {
     h.s.den = 1;
     // The wage, the train and the bus running, their fares.
     dane(h, {{101, 67}, {100, 60}, {100, 30}, {16, 3}, {23, 4}});
-    EXPECT_EQ(faza(h, "", rano), "Day 1.\n\nYou still have 40000 km to go.\nYou carry 0 crowns.\n"
-                                 "There's an odd job here for 67 crowns an hour.\nFrom here you "
-                                 "can go on foot, by bus (0.80 cr./km), by train (1.20 cr./km).\n\n");
+    EXPECT_EQ(faza(h, "", rano),
+              "Day 1.\n\nYou still have 40000 km to go.\nYou carry 0 crowns.\n"
+              "There's an odd job here for 67 crowns an hour.\nFrom here you "
+              "can go on foot, by bus (0.80 cr./km), by train (1.20 cr./km).\n\n");
     // "a" is no answer in English; "y" is.
     EXPECT_EQ(faza(h, "a\n", hladaj), "Do you want to find an ATM ?(Y/N) > ");
     dane(h, {{3, 0}});

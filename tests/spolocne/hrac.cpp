@@ -107,15 +107,15 @@ std::string rozumny(const Hra &h, const std::string &von) {
     if (konci("(B/H) > ", "(B/C) > ")) return en ? "c\n" : "h\n";
     if (konci("kilometrík? (A/N) > ", "kilometre or two? (Y/N) > "))
         return d.vlak || d.bus ? ano + "\n" : nie + "\n";
-    if (konci("N) > ", "F) > ")) {
-        // The cheaper fare of what runs.
+    // The means: the cheaper fare of what runs. The fare-dodging question
+    // ends as the Slovak menu does, "(A/N) > ", and so is answered with a
+    // means letter, which declines it: in English too, to play the same game.
+    if (konci("N) > ", "F) > ") || (en && von.ends_with("without a ticket? (Y/N) > "))) {
         if (d.vlak && (!d.bus || d.vlakcena <= d.buscena)) return std::string(1, p.vlak) + "\n";
         return std::string(1, d.bus ? p.bus : p.nohy) + "\n";
     }
     if (konci("pôjdeš? (1 - " + hodin + ") > ", "go this way? (1 - " + hodin + ") > "))
         return hodin + "\n";
-    if (konci("Riskneš to na čierno? (A/N) > ", "without a ticket? (Y/N) > "))
-        return s.banka > 3500 ? ano + "\n" : nie + "\n";
     if (konci("ctené meno: ", "honoured name here: ")) return "Automat\n";
     return "\n";
 }
