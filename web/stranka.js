@@ -73,22 +73,9 @@
     "Hru číslo {0} sa nedá sledovať (podrobnosti sú v konzole prehliadača).": "Game number {0} can't be followed (the details are in the browser's console).",
     "Tvoju hru práve sleduje {0} diváci.": "{0} watchers are watching your game.",
   };
-  // The game's language, and the page's lines with it: the one the address
-  // asks for (?lang=en), kept in the browser for the next visit; else the
-  // one kept; else Slovak.
-  const JAZYKY = ['sk', 'en'];
-  const jazyk = (() => {
-    const z = adresa.get('lang');
-    try {
-      if (JAZYKY.includes(z)) localStorage.setItem('vandrola/jazyk', z);
-      const u = localStorage.getItem('vandrola/jazyk');
-      if (JAZYKY.includes(u)) return u;
-    } catch (e) {} // no storage: the address alone
-    return JAZYKY.includes(z) ? z : 'sk';
-  })();
-  // A line of the page, given as its Slovak original with {0}, {1}… where
-  // its values go, in the game's language.
-  const po = (sk, ...h) => (jazyk === 'en' && ANGLICKY[sk] ? ANGLICKY[sk] : sk).replace(/\{(\d)\}/g, (_, i) => String(h[i]));
+  // The game's language, and the page's lines and labels with it.
+  const jazyk = window.vandrolaJazyk.kod;
+  const po = window.vandrolaJazyk.po(ANGLICKY);
 
   // The page itself in the game's language; and the control that changes
   // it, for the next game (a game in progress plays on in its own).
@@ -104,7 +91,7 @@
     ['#kluc', 'Your key'],
     ['#kluc-nadpis', 'Your key'],
     [
-      '#kluc-okno p',
+      '#kluc-okno > p:first-of-type',
       'The key is your name at this server: your results are its, and it holds your name in the top ten. It is in this browser alone. Copy it down; another browser or the game on a console (vandrola --server … --import-key) takes it. There is no other way to get it back.',
     ],
     ['label[for="kluc-novy"]', 'Take a key'],
@@ -116,24 +103,8 @@
     ['#rychlost', null, 'Playback speed'],
     ['#rychlost button[data-rychlost="0"]', 'At once'],
   ];
-  if (jazyk === 'en') {
-    document.documentElement.lang = 'en';
-    for (const [kde, text, popis] of STRANKA_EN) {
-      const e = document.querySelector(kde);
-      if (!e) continue;
-      if (text !== null) e.textContent = text;
-      if (popis) e.setAttribute('aria-label', popis);
-    }
-  }
-  {
-    const inak = jazyk === 'en' ? 'sk' : 'en';
-    const prepni = document.getElementById('jazyk');
-    const a = new URLSearchParams(location.search);
-    a.set('lang', inak);
-    prepni.href = location.pathname + '?' + a.toString();
-    prepni.textContent = inak === 'en' ? 'English' : 'Slovensky';
-    prepni.lang = prepni.hreflang = inak;
-  }
+  window.vandrolaJazyk.stitky(STRANKA_EN);
+  window.vandrolaJazyk.prepinac(document.getElementById('jazyk'));
   const cislo = /^[1-9][0-9]{0,17}$/.exec(adresa.get('watch') || '');
   const sleduje = adresa.has('watch'); // a game being played, followed: nothing is typed
   const prehra = adresa.has('replay') || sleduje;

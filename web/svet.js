@@ -6,11 +6,90 @@
 // its player's list, and this browser's player's own results are marked.
 'use strict';
 (function () {
+  // The page's lines in English, by their Slovak originals; its labels.
+  const ANGLICKY = {
+    "Výsledky jedného hráča": "One player's results",
+    "odpoveď servera je väčšia ako 1 MiB": "the server's answer is over 1 MiB",
+    "odpoveď servera nie je JSON": "the server's answer is not JSON",
+    "odpoveď servera nemá tvar zoznamu": "the server's answer is not a list",
+    "Svetová tabuľka nie je dostupná ({0}).": "The world table is not available ({0}).",
+    "tvoj výsledok": "your result",
+    "Výsledky hráča {0}": "The results of player {0}",
+    "Pozrieť": "Watch",
+    "Pozrieť hru {0}. miesta": "Watch the game in place {0}",
+    "Strana {0} z {1}, {2} hier.": "Page {0} of {1}, {2} games.",
+    "Zoznam hier, ktoré sa práve hrajú, nie je dostupný ({0}).": "The list of the games being played is not available ({0}).",
+    " (pred {0} min)": " ({0} min ago)",
+    "Sledovať": "Follow",
+    "Sledovať hru {0}": "Follow game {0}",
+    "Práve sa hrá 1 hra.": "1 game is being played.",
+    "Práve sa hrá {0} hry.": "{0} games are being played.",
+    "Práve sa hrá {0} hier.": "{0} games are being played.",
+    " Zobrazených je {0} najsledovanejších.": " The {0} most watched are shown.",
+    "Práve sa nehrá žiadna hra.": "No game is being played.",
+    "Denná tabuľka nie je dostupná ({0}).": "The day's table is not available ({0}).",
+    "Pozrieť hru {0}. miesta dňa {1}": "Watch the game in place {0} of {1}",
+    "Cesta": "Journey",
+    "Cesta hry {0}. miesta dňa {1} deň po dni": "The journey of the game in place {0} of {1}, day by day",
+    "po skončení dňa": "once the day is over",
+    "Deň {0}: 1 cesta.": "{0}: 1 journey.",
+    "Deň {0}: {1} cesty.": "{0}: {1} journeys.",
+    "Deň {0}: {1} ciest.": "{0}: {1} journeys.",
+    "načierno": "without a ticket",
+    "pokuta": "fined",
+    "basa": "jail",
+    "zrútil sa": "collapsed",
+    "{0}. deň: {1}": "day {0}: {1}",
+    "Modrá: kilometre, ktoré ostávajú (zo {0}), žltá: peniaze pri sebe (od {1} do {2}), červené body: dni, keď sa niečo stalo. ": "Blue: the kilometres to go (of {0}), yellow: the cash held (from {1} to {2}), red dots: the days something happened. ",
+    "1 deň, po {0}. deň.": "1 day, up to day {0}.",
+    "{0} dni, po {1}. deň.": "{0} days, up to day {1}.",
+    "{0} dní, po {1}. deň.": "{0} days, up to day {1}.",
+  };
+  const jazyk = window.vandrolaJazyk.kod;
+  const po = window.vandrolaJazyk.po(ANGLICKY);
+  window.vandrolaJazyk.stitky([
+    ['title', 'Vandrola: the world table'],
+    ['h1', 'World table'],
+    ['#svetova > p:first-of-type', "Every game here the server replayed and verified. The link by a game plays it in the terminal; the link on a name shows all that player's results."],
+    ['#cely', 'The whole world table'],
+    ['#vysledky th:nth-child(1), #denne th:nth-child(1)', 'Rank'],
+    ['#vysledky th:nth-child(2), #denne th:nth-child(2)', 'Name'],
+    ['#vysledky th:nth-child(3), #denne th:nth-child(3)', 'Days'],
+    ['#vysledky th:nth-child(4), #denne th:nth-child(4)', 'Money'],
+    ['#vysledky th:nth-child(5)', 'Date'],
+    ['#vysledky th:nth-child(6), #denne th:nth-child(6)', 'Game'],
+    ['#denne th:nth-child(5)', 'Days in a row'],
+    ['#predosla', 'Previous page'],
+    ['#dalsia', 'Next page'],
+    ['#cesta-nadpis', 'The journey day by day'],
+    ['#cesta summary', 'The table of days'],
+    ['#dni th:nth-child(1)', 'Day'],
+    ['#dni th:nth-child(2)', 'Km to go'],
+    ['#dni th:nth-child(3)', 'Cash held'],
+    ['#dni th:nth-child(4)', 'What happened'],
+    ['#denna-nadpis', "The day's journey"],
+    ['#denna-popis', 'Each day (UTC) one journey for all, once a day: '],
+    ['#denna-odkaz', "play today's"],
+    ['#denna-koniec', "; a day's games can be watched once the day is over."],
+    ['#den-pred', 'Previous day'],
+    ['#den-po', 'Next day'],
+    ['#zive-nadpis', 'Being played'],
+    ['#zive-popis', 'A link shows a game being played in the terminal from its start, then move by move as it is played.'],
+    ['#zive th:nth-child(1)', 'Game'],
+    ['#zive th:nth-child(2)', 'Began'],
+    ['#zive th:nth-child(3)', 'Day'],
+    ['#zive th:nth-child(4)', 'Km to go'],
+    ['#zive th:nth-child(5)', 'Watchers'],
+    ['#zive th:nth-child(6)', 'Last'],
+    ['#zive th:nth-child(7)', 'Follow'],
+    ['#hraj', 'Play'],
+  ]);
+  window.vandrolaJazyk.prepinac(document.getElementById('jazyk'));
   const KOLKO = 10;
   const parametre = new URLSearchParams(location.search);
   const hrac = /^[0-9a-f]{16}$/.test(parametre.get('hrac') || '') ? parametre.get('hrac') : null;
   if (hrac !== null) {
-    document.querySelector('h1').textContent = 'Výsledky jedného hráča';
+    document.querySelector('h1').textContent = po('Výsledky jedného hráča');
     document.getElementById('cely').hidden = false;
   }
   // This browser's player, as the server names them: a hash of a hash of
@@ -69,7 +148,7 @@
       n += value.length;
       if (n > NAJVIAC) {
         ac.abort();
-        throw new Error('odpoveď servera je väčšia ako 1 MiB');
+        throw new Error(po('odpoveď servera je väčšia ako 1 MiB'));
       }
       kusy.push(value);
     }
@@ -77,9 +156,9 @@
     try {
       j = JSON.parse(new TextDecoder().decode(await new Blob(kusy).arrayBuffer()));
     } catch (e) {
-      throw new Error('odpoveď servera nie je JSON');
+      throw new Error(po('odpoveď servera nie je JSON'));
     }
-    if (pole !== null && !(j && Array.isArray(j[pole]))) throw new Error('odpoveď servera nemá tvar zoznamu');
+    if (pole !== null && !(j && Array.isArray(j[pole]))) throw new Error(po('odpoveď servera nemá tvar zoznamu'));
     return j;
   }
 
@@ -90,7 +169,7 @@
       const zoznam = hrac !== null ? '@CESTA_HRACOV@/' + hrac : '@CESTA_VYSLEDKOV@';
       j = await ziskaj(zoznam + '?kolko=' + KOLKO + '&strana=' + n, 'vysledky');
     } catch (e) {
-      strana.textContent = 'Svetová tabuľka nie je dostupná (' + e.message + ').';
+      strana.textContent = po('Svetová tabuľka nie je dostupná ({0}).', e.message);
       return;
     }
     telo.replaceChildren();
@@ -107,25 +186,25 @@
       if (!meno) {
         meno = document.createElement('i');
         meno.className = 'bez-mena';
-        meno.textContent = v.id === tvoj ? 'tvoj výsledok' : 'bez mena';
+        meno.textContent = v.id === tvoj ? po('tvoj výsledok') : 'bez mena';
       }
       const hracov = typeof v.hrac === 'string' && /^[0-9a-f]{16}$/.test(v.hrac);
       if (hracov && hrac === null) {
         const a = document.createElement('a');
         a.href = 'svet.html?hrac=' + v.hrac;
         a.append(meno);
-        a.setAttribute('aria-label', 'Výsledky hráča ' + (v.meno || 'bez mena'));
+        a.setAttribute('aria-label', po('Výsledky hráča {0}', v.meno || 'bez mena'));
         meno = a;
       }
       if (hracov && v.hrac === moj) tr.classList.add('vlastny');
       tr.append(menoBunka(meno, hracov && v.hrac === moj));
       bunka(tr, String(v.dni));
       bunka(tr, String(v.penazi));
-      bunka(tr, new Date(v.cas * 1000).toLocaleDateString('sk-SK'));
+      bunka(tr, new Date(v.cas * 1000).toLocaleDateString(jazyk === 'en' ? 'en-GB' : 'sk-SK'));
       const a = document.createElement('a');
       a.href = 'index.html?replay=' + encodeURIComponent('@CESTA_VYSLEDKOV@/' + v.id + '/nahravka');
-      a.textContent = 'Pozrieť';
-      a.setAttribute('aria-label', 'Pozrieť hru ' + v.poradie + '. miesta');
+      a.textContent = po('Pozrieť');
+      a.setAttribute('aria-label', po('Pozrieť hru {0}. miesta', v.poradie));
       bunka(tr, a);
       telo.append(tr);
     }
@@ -133,7 +212,7 @@
     if (oznaceny) oznaceny.scrollIntoView({ block: 'center' });
     const spolu = Number.isInteger(j.spolu) ? j.spolu : j.vysledky.length;
     const stran = Math.max(1, Math.ceil(spolu / KOLKO));
-    strana.textContent = 'Strana ' + n + ' z ' + stran + ', ' + spolu + ' hier.';
+    strana.textContent = po('Strana {0} z {1}, {2} hier.', n, stran, spolu);
     predosla.hidden = n <= 1;
     dalsia.hidden = n >= stran;
     predosla.onclick = (e) => {
@@ -152,13 +231,13 @@
   const ZIVYCH = 100;
   const zive = document.querySelector('#zive tbody');
   const zivyStav = document.getElementById('zive-stav');
-  const cas = (s) => new Date(s * 1000).toLocaleTimeString('sk-SK', { hour: '2-digit', minute: '2-digit' });
+  const cas = (s) => new Date(s * 1000).toLocaleTimeString(jazyk === 'en' ? 'en-GB' : 'sk-SK', { hour: '2-digit', minute: '2-digit' });
   async function ukazZive() {
     let j;
     try {
       j = await ziskaj('@CESTA_ZIVYCH@', 'hry');
     } catch (e) {
-      zivyStav.textContent = 'Zoznam hier, ktoré sa práve hrajú, nie je dostupný (' + e.message + ').';
+      zivyStav.textContent = po('Zoznam hier, ktoré sa práve hrajú, nie je dostupný ({0}).', e.message);
       return;
     }
     zive.replaceChildren();
@@ -171,18 +250,19 @@
       bunka(tr, String(h.ostava));
       bunka(tr, String(h.divaci));
       const necinna = Number.isInteger(h.posledne) ? Math.floor(Date.now() / 1000) - h.posledne : 0;
-      bunka(tr, cas(h.posledne) + (necinna >= 60 ? ' (pred ' + Math.floor(necinna / 60) + ' min)' : ''));
+      bunka(tr, cas(h.posledne) + (necinna >= 60 ? po(' (pred {0} min)', Math.floor(necinna / 60)) : ''));
       const a = document.createElement('a');
       a.href = 'index.html?watch=' + h.id;
-      a.textContent = 'Sledovať';
-      a.setAttribute('aria-label', 'Sledovať hru ' + h.id);
+      a.textContent = po('Sledovať');
+      a.setAttribute('aria-label', po('Sledovať hru {0}', h.id));
       bunka(tr, a);
       zive.append(tr);
     }
     const n = Number.isInteger(j.spolu) ? j.spolu : hry.length;
     zivyStav.textContent = n
-      ? 'Práve sa hrá ' + n + (n === 1 ? ' hra.' : n < 5 ? ' hry.' : ' hier.') + (n > hry.length ? ' Zobrazených je ' + hry.length + ' najsledovanejších.' : '')
-      : 'Práve sa nehrá žiadna hra.';
+      ? (n === 1 ? po('Práve sa hrá 1 hra.') : n < 5 ? po('Práve sa hrá {0} hry.', n) : po('Práve sa hrá {0} hier.', n)) +
+        (n > hry.length ? po(' Zobrazených je {0} najsledovanejších.', hry.length) : '')
+      : po('Práve sa nehrá žiadna hra.');
   }
   ukazZive();
   setInterval(ukazZive, 10000);
@@ -200,12 +280,12 @@
     try {
       j = await ziskaj('@CESTA_DENNYCH@' + (den ? '/' + den : '') + '?kolko=' + KOLKO, 'vysledky');
     } catch (e) {
-      dennyStav.textContent = 'Denná tabuľka nie je dostupná (' + e.message + ').';
+      dennyStav.textContent = po('Denná tabuľka nie je dostupná ({0}).', e.message);
       return;
     }
     const d = typeof j.den === 'string' && /^\d{4}-\d{2}-\d{2}$/.test(j.den) ? j.den : null;
     if (!d) {
-      dennyStav.textContent = 'Denná tabuľka nie je dostupná (odpoveď servera nemá tvar zoznamu).';
+      dennyStav.textContent = po('Denná tabuľka nie je dostupná ({0}).', po('odpoveď servera nemá tvar zoznamu'));
       return;
     }
     const dnes = new Date().toISOString().slice(0, 10);
@@ -224,19 +304,20 @@
         const td = document.createElement('td');
         const a = document.createElement('a');
         a.href = 'index.html?replay=' + encodeURIComponent('@CESTA_VYSLEDKOV@/' + v.id + '/nahravka');
-        a.textContent = 'Pozrieť';
-        a.setAttribute('aria-label', 'Pozrieť hru ' + v.poradie + '. miesta dňa ' + d);
+        a.textContent = po('Pozrieť');
+        a.setAttribute('aria-label', po('Pozrieť hru {0}. miesta dňa {1}', v.poradie, d));
         const c = document.createElement('a');
         c.href = 'svet.html?vysledok=' + v.id + '#cesta';
-        c.textContent = 'Cesta';
-        c.setAttribute('aria-label', 'Cesta hry ' + v.poradie + '. miesta dňa ' + d + ' deň po dni');
+        c.textContent = po('Cesta');
+        c.setAttribute('aria-label', po('Cesta hry {0}. miesta dňa {1} deň po dni', v.poradie, d));
         td.append(a, ' ', c);
         tr.append(td);
-      } else bunka(tr, 'po skončení dňa');
+      } else bunka(tr, po('po skončení dňa'));
       denne.append(tr);
     }
     const spolu = Number.isInteger(j.spolu) ? j.spolu : j.vysledky.length;
-    dennyStav.textContent = 'Deň ' + d + ': ' + spolu + (spolu === 1 ? ' cesta.' : spolu >= 2 && spolu < 5 ? ' cesty.' : ' ciest.');
+    dennyStav.textContent =
+      spolu === 1 ? po('Deň {0}: 1 cesta.', d) : spolu >= 2 && spolu < 5 ? po('Deň {0}: {1} cesty.', d, spolu) : po('Deň {0}: {1} ciest.', d, spolu);
     denPred.onclick = (e) => {
       e.preventDefault();
       ukazDen(posun(d, -1));
@@ -253,7 +334,7 @@
   // A result's journey, day by day as the game's own code replays it: the
   // kilometres left and the cash at each day's start, and what befell the
   // player; drawn, and told in a table behind the drawing.
-  const UDALOSTI = { nacierno: 'načierno', pokuta: 'pokuta', basa: 'basa', kolaps: 'zrútil sa' };
+  const UDALOSTI = { nacierno: po('načierno'), pokuta: po('pokuta'), basa: po('basa'), kolaps: po('zrútil sa') };
   async function ukazCestu(id) {
     let j;
     try {
@@ -292,7 +373,7 @@
         b.setAttribute('cy', yKm(d.ostava).toFixed(1));
         b.setAttribute('r', '4');
         const t = document.createElementNS(NS, 'title');
-        t.textContent = d.den + '. deň: ' + u.join(', ');
+        t.textContent = po('{0}. deň: {1}', d.den, u.join(', '));
         b.append(t);
         graf.append(b);
       }
@@ -304,8 +385,12 @@
       telo_.append(tr);
     });
     document.getElementById('cesta-popis').textContent =
-      'Modrá: kilometre, ktoré ostávajú (zo ' + maxKm + '), žltá: peniaze pri sebe (od ' + lo + ' do ' + hi + '), červené body: dni, keď sa niečo stalo. ' +
-      dni.length + (dni.length === 1 ? ' deň' : dni.length < 5 ? ' dni' : ' dní') + ', po ' + dni[dni.length - 1].den + '. deň.';
+      po('Modrá: kilometre, ktoré ostávajú (zo {0}), žltá: peniaze pri sebe (od {1} do {2}), červené body: dni, keď sa niečo stalo. ', maxKm, lo, hi) +
+      (dni.length === 1
+        ? po('1 deň, po {0}. deň.', dni[0].den)
+        : dni.length < 5
+          ? po('{0} dni, po {1}. deň.', dni.length, dni[dni.length - 1].den)
+          : po('{0} dní, po {1}. deň.', dni.length, dni[dni.length - 1].den));
     document.getElementById('cesta').hidden = false;
   }
 

@@ -676,6 +676,22 @@ async function main() {
       await page.waitForFunction(() => document.getElementById('strana').textContent !== '');
       const t = await page.evaluate(() => document.getElementById('strana').textContent);
       over(t === 'Svetová tabuľka nie je dostupná (odpoveď servera nemá tvar zoznamu).', `results that are no list: said so ("${t}")`);
+      // In English, chosen here as on the game's page: its labels and lines.
+      zasah = (u) => u.startsWith('/api/v1/zive') && dlha;
+      await page.goto(cez + '?lang=en');
+      await page.waitForFunction(() => document.getElementById('zive-stav').textContent !== '');
+      const en = await page.evaluate(() => ({
+        lang: document.documentElement.lang,
+        h1: document.querySelector('h1').textContent,
+        stav: document.getElementById('zive-stav').textContent,
+        prepni: document.getElementById('jazyk').textContent,
+      }));
+      over(
+        en.lang === 'en' && en.h1 === 'World table' && en.stav === '150 games are being played. The 100 most watched are shown.' && en.prepni === 'Slovensky',
+        `the world table's page in English (${JSON.stringify(en)})`,
+      );
+      await page.goto(cez + '?lang=sk');
+      over((await page.evaluate(() => document.querySelector('h1').textContent)) === 'Svetová tabuľka', 'and back in Slovak');
     }
 
     console.log(
