@@ -122,8 +122,9 @@ std::string riadok_nahravky(Nahravka &n, size_t cislo_riadku, std::string_view r
                                 std::to_string(verzia_pravidiel));
         n.pravidla = p;
     } else if (cislo_riadku == (n.pravidla ? 5u : 4u) && je(r, "jazyk", z)) {
+        // The code as the reason shows it: a short one, whatever the line holds.
         if (!jazyk(z))
-            return chyba(cislo_riadku, "a game in language '" + bez_riadiacich(z) +
+            return chyba(cislo_riadku, "a game in language '" + bez_riadiacich(z.substr(0, 16)) +
                                            "', this program plays " + jazyky());
         n.jazyk = std::string(z);
     } else if (je(r, "v", z)) {
